@@ -1,0 +1,27 @@
+#pragma once
+// How the suite finds and runs brox.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_run.h"
+
+namespace brox_test {
+
+// BROX_BIN when set, else the brox built beside the suite. Throws
+// std::runtime_error when no executable file is there.
+std::filesystem::path locate_brox();
+
+// Fail with "brox binary must be built: <error>" when brox is not found.
+Invocation hook_idle_command(const std::filesystem::path& root, std::string_view version);
+Invocation version_remind_command(const std::filesystem::path& root,
+                                  std::vector<std::string> extra_args);
+
+// Fail with "brox hook-idle subprocess: <error>" (or version-remind) when
+// the child cannot be started or waited for.
+CapturedOutput run_hook_idle(const Invocation& invocation, std::string_view stdin_bytes);
+CapturedOutput run_version_remind(const Invocation& invocation);
+
+}  // namespace brox_test

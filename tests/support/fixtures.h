@@ -1,0 +1,31 @@
+#pragma once
+// The files a case lays in its sandbox before running brox, and the
+// sentinel read back afterwards. Writes replace whole files and throw
+// std::system_error (or std::filesystem::filesystem_error) on failure.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brox_test {
+
+std::filesystem::path sentinel_path(const std::filesystem::path& root);
+std::filesystem::path perch_dir(const std::filesystem::path& root, std::string_view perch_id);
+
+void write_perch(const std::filesystem::path& root, std::string_view perch_id);
+void write_perch_with_psyche(const std::filesystem::path& root, std::string_view perch_id);
+void write_sentinel(const std::filesystem::path& root, std::string_view version);
+void write_sentinel_text(const std::filesystem::path& root, std::string_view text);
+void write_changelog(const std::filesystem::path& root);
+// Writes `bytes` to `path`, replacing the file.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole sentinel text; nothing when it is missing, unreadable or not
+// valid UTF-8. Never throws.
+std::optional<std::string> read_sentinel(const std::filesystem::path& root);
+
+// The six-entry changelog, 1.10.10 down to 1.10.5 (312 bytes).
+extern const std::string_view kChangelog;
+
+}  // namespace brox_test

@@ -1,0 +1,21 @@
+#pragma once
+// Read-only looks into a perch's message spool,
+// <home>/broxery/<perch id>/spool.db. Every failure folds into 0 or
+// nothing; a probe never creates a file.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brox_test {
+
+std::filesystem::path spool_path(const std::filesystem::path& home, std::string_view perch_id);
+
+std::int64_t spool_version_change_count(const std::filesystem::path& home,
+                                        std::string_view perch_id);
+std::optional<std::string> spool_latest_version_change_body(const std::filesystem::path& home,
+                                                            std::string_view perch_id);
+
+}  // namespace brox_test

@@ -1,0 +1,24 @@
+#pragma once
+// Text as the checks see it, through ICU.
+
+#include <string>
+#include <string_view>
+
+namespace brox_test {
+
+// UTF-8 decoding that never fails: each invalid sequence becomes U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+// Removes Unicode White_Space at both ends.
+std::string trim_unicode_whitespace(std::string_view text);
+inline bool is_trimmed_empty(std::string_view text) { return trim_unicode_whitespace(text).empty(); }
+
+// Full Unicode lower-casing (root locale).
+std::string to_lower_full(std::string_view text);
+
+// The checks' plain, case-sensitive substring test.
+inline bool contains(std::string_view text, std::string_view piece) {
+    return text.find(piece) != std::string_view::npos;
+}
+
+}  // namespace brox_test
