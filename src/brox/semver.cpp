@@ -1,0 +1,1 @@
+#include "brox/semver.h"
