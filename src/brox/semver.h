@@ -1,1 +1,36 @@
 #pragma once
+
+// Strict Semantic Versioning 2.0.0: MAJOR.MINOR.PATCH[-PRERELEASE][+BUILD], no leading "v",
+// no leading zeros in numeric parts, and precedence as the standard defines it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brox {
+
+class Version {
+public:
+    // Returns nothing unless `text` is a valid version in full.
+    static std::optional<Version> parse(std::string_view text);
+
+    // The text the version was parsed from; it holds only [0-9A-Za-z.+-].
+    const std::string& text() const { return text_; }
+
+private:
+    explicit Version(std::string_view text) : text_(text) {}
+
+    friend int compare_precedence(const Version& a, const Version& b);
+
+    std::string text_;
+    std::size_t core_end_ = 0;        // end of MAJOR.MINOR.PATCH
+    std::size_t prerelease_end_ = 0;  // end of the pre-release part (== core_end_ if none)
+};
+
+// Negative, zero or positive as `a` has lower, equal or higher precedence than `b`. Build
+// metadata does not take part, so 1.0.0+a and 1.0.0+b compare equal.
+int compare_precedence(const Version& a, const Version& b);
+
+inline bool operator<(const Version& a, const Version& b) { return compare_precedence(a, b) < 0; }
+
+}  // namespace brox

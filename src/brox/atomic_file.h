@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brox {
+
+// Replaces `path` with `content` so that a reader, or the file after a crash, shows either the
+// old or the new content and never a mix: a temporary file in the same directory is written and
+// fsynced, renamed over `path`, and the directory is fsynced so the rename itself is durable.
+void replace_file_atomically(const std::string& path, std::string_view content);
+
+}  // namespace brox

@@ -1,0 +1,92 @@
+#include "brox/changelog.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "brox/sys.h"
+
+namespace brox {
+namespace {
+
+struct Heading {
+    std::optional<Version> version;
+    std::string_view date;  // empty if missing or malformed
+};
+
+// "## [<version>]" optionally followed by " - <date>" and, as Keep a Changelog allows for
+// yanked releases, further text after a blank.
+Heading parse_heading(std::string_view line) {
+    Heading heading;
+    constexpr std::string_view prefix = "## [";
+    if (!line.starts_with(prefix)) return heading;
+    line.remove_prefix(prefix.size());
+    std::size_t close = line.find(']');
+    if (close == std::string_view::npos) return heading;
+    heading.version = Version::parse(line.substr(0, close));
+    std::string_view rest = line.substr(close + 1);
+    constexpr std::string_view separator = " - ";
+    if (rest.starts_with(separator)) {
+        rest.remove_prefix(separator.size());
+        std::string_view date = rest.substr(0, 10);
+        bool ends = rest.size() == 10 || rest[10] == ' ';
+        if (ends && is_iso_date(date)) heading.date = date;
+    }
+    return heading;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool is_iso_date(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!is_digit(text[i])) return false;
+    }
+    return true;
+}
+
+ChangelogSummary summarize_changelog(std::string_view text, const Version& old_version,
+                                     const Version& new_version) {
+    ChangelogSummary summary;
+    bool old_seen = false;
+    bool new_seen = false;
+    std::vector<Version> steps;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+
+        Heading heading = parse_heading(line);
+        if (!heading.version) continue;
+        const Version& v = *heading.version;
+        // The first heading of a version is its entry; a later duplicate does not change it.
+        if (!old_seen && compare_precedence(v, old_version) == 0) {
+            old_seen = true;
+            if (!heading.date.empty()) summary.old_date = heading.date;
+        }
+        if (!new_seen && compare_precedence(v, new_version) == 0) {
+            new_seen = true;
+            if (!heading.date.empty()) summary.new_date = heading.date;
+        }
+        if (old_version < v && !(new_version < v)) steps.push_back(v);
+    }
+    // A release listed twice is still one release.
+    std::sort(steps.begin(), steps.end());
+    auto equal = [](const Version& a, const Version& b) { return compare_precedence(a, b) == 0; };
+    std::size_t distinct = static_cast<std::size_t>(
+        std::unique(steps.begin(), steps.end(), equal) - steps.begin());
+    summary.step_count = std::max<std::uint64_t>(1, distinct);
+    return summary;
+}
+
+ChangelogSummary read_changelog_summary(const std::optional<std::string>& plugin_root,
+                                        const Version& old_version, const Version& new_version) {
+    if (!plugin_root) return {};
+    FileText file = read_file(*plugin_root + "/CHANGELOG.md", kMaxChangelogBytes);
+    if (file.status != ReadStatus::ok) return {};
+    return summarize_changelog(file.text, old_version, new_version);
+}
+
+}  // namespace brox

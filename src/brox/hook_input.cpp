@@ -1,0 +1,26 @@
+#include "brox/hook_input.h"
+
+#include <array>
+
+#include "brox/json_members.h"
+#include "brox/sys.h"
+
+namespace brox {
+
+HookInput parse_hook_input(std::string_view text) {
+    HookInput input;
+    if (text.size() > kMaxHookInputBytes) return input;
+    std::array<JsonMember, 2> members{{{"session_id", {}}, {"stop_hook_active", {}}}};
+    if (!read_json_members(text, members)) return input;
+    if (auto* session = member_as<std::string>(members[0])) input.session_id = std::move(*session);
+    if (auto* active = member_as<bool>(members[1])) input.stop_hook_active = *active;
+    return input;
+}
+
+HookInput read_hook_input(int fd) {
+    std::string text;
+    if (!read_up_to(fd, kMaxHookInputBytes, text, "standard input")) return {};
+    return parse_hook_input(text);
+}
+
+}  // namespace brox

@@ -1,0 +1,25 @@
+#pragma once
+
+// The JSON object the host writes to a Stop hook's standard input.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brox {
+
+inline constexpr std::size_t kMaxHookInputBytes = 1024 * 1024;
+
+struct HookInput {
+    std::string session_id;         // empty: no session
+    bool stop_hook_active = false;  // true only for the JSON literal true
+};
+
+// Anything that is not a JSON object, or is larger than kMaxHookInputBytes, yields an input
+// with no session and no flags.
+HookInput parse_hook_input(std::string_view text);
+
+// Reads at most kMaxHookInputBytes + 1 bytes from `fd` and parses them.
+HookInput read_hook_input(int fd);
+
+}  // namespace brox

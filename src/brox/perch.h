@@ -1,0 +1,31 @@
+#pragma once
+
+// A perch is a running brox instance registered under <home>/broxery/<id>/: an empty `ready`
+// file marks it as usable and `info.json` says which host session it serves.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brox {
+
+// Perch records are a few hundred bytes; anything far larger is not one.
+inline constexpr std::size_t kMaxPerchRecordBytes = 64 * 1024;
+
+struct Perch {
+    std::string id;
+    std::string dir;   // <home>/broxery/<id>
+    std::string mode;  // "live", "listen", "psyche", ...; empty if the record has none
+};
+
+std::string broxery_dir(const std::string& home);
+
+// The perch whose record names `session_id` and a live process; among several, the first in
+// byte order of the id. Unreadable or malformed records are skipped. An empty session, or a
+// missing broxery directory, yields nothing.
+std::optional<Perch> resolve_perch(const std::string& home, std::string_view session_id);
+
+// kill(pid, 0) semantics: the process exists, even if it belongs to another user.
+bool process_alive(long long pid);
+
+}  // namespace brox

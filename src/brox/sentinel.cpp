@@ -1,0 +1,42 @@
+#include "brox/sentinel.h"
+
+#include <array>
+
+#include "brox/atomic_file.h"
+#include "brox/json_members.h"
+
+namespace brox {
+
+std::string sentinel_path(const std::string& home) { return home + "/last-seen-version.json"; }
+
+std::string sentinel_lock_path(const std::string& home) {
+    return home + "/last-seen-version.json.lock";
+}
+
+Sentinel read_sentinel(const std::string& path) {
+    Sentinel sentinel;
+    sentinel.file = read_file(path, kMaxSentinelBytes);
+    if (sentinel.file.status != ReadStatus::ok) return sentinel;
+    std::array<JsonMember, 1> members{{{"version", {}}}};
+    if (!read_json_members(sentinel.file.text, members)) return sentinel;
+    if (const auto* text = member_as<std::string>(members[0])) {
+        sentinel.version = Version::parse(*text);
+    }
+    return sentinel;
+}
+
+bool same_sentinel(const Sentinel& a, const Sentinel& b) {
+    if (a.file.status != b.file.status) return false;
+    return a.file.status != ReadStatus::ok || a.file.text == b.file.text;
+}
+
+std::string sentinel_text(const Version& version) {
+    // A valid version holds only [0-9A-Za-z.+-], so it needs no JSON escaping.
+    return "{\"version\":\"" + version.text() + "\"}";
+}
+
+void write_sentinel(const std::string& path, const Version& version) {
+    replace_file_atomically(path, sentinel_text(version));
+}
+
+}  // namespace brox

@@ -1,0 +1,22 @@
+#pragma once
+
+// Each perch has a message spool, an SQLite database at <perch dir>/spool.db with one table:
+//   messages(id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL, to_id TEXT NOT NULL,
+//            body TEXT NOT NULL, created_at TEXT NOT NULL)
+// and an index on (from_id, id), so the newest message of a sender is found without a scan.
+
+#include <string>
+#include <string_view>
+
+namespace brox {
+
+inline constexpr std::string_view kVersionChangeSender = "version-change";
+
+std::string spool_path(const std::string& perch_dir);
+
+// Appends one message and commits it durably before returning. The database is created if
+// missing; a file that is not a database is left as it is and std::runtime_error is thrown.
+void enqueue_message(const std::string& db_path, std::string_view from_id, std::string_view to_id,
+                     std::string_view body);
+
+}  // namespace brox

@@ -1,0 +1,117 @@
+#include "brox/sys.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace brox {
+
+void throw_errno(int error, std::string_view operation, std::string_view path) {
+    std::string what(operation);
+    if (!path.empty()) {
+        what += ' ';
+        what += path;
+    }
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Fd::close(std::string_view path) {
+    // close(2) must not be retried on EINTR on Linux: the descriptor is gone either way.
+    check(::close(release()), "close", path);
+}
+
+Fd open_file(const std::string& path, int flags, unsigned mode) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    return Fd(check(fd, "open", path));
+}
+
+void write_all(int fd, std::string_view data, std::string_view path) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        check(n, "write", path);
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool read_up_to(int fd, std::size_t max_bytes, std::string& out, std::string_view what) {
+    char buffer[16384];
+    while (out.size() <= max_bytes) {
+        std::size_t want = std::min(sizeof buffer, max_bytes + 1 - out.size());
+        ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        check(n, "read", what);
+        if (n == 0) return true;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+}
+
+FileText read_file(const std::string& path, std::size_t max_bytes) {
+    FileText result;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::absent : ReadStatus::failed;
+        return result;
+    }
+    Fd owner(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.status = ReadStatus::failed;
+        return result;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+        result.status = ReadStatus::too_large;
+        return result;
+    }
+    // One read usually suffices; the size is a hint only, the file may change under us.
+    result.text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    try {
+        result.status = read_up_to(fd, max_bytes, result.text, path) ? ReadStatus::ok
+                                                                      : ReadStatus::too_large;
+    } catch (const std::system_error&) {
+        result.status = ReadStatus::failed;
+    }
+    if (result.status != ReadStatus::ok) result.text.clear();
+    return result;
+}
+
+bool path_exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void make_directory(const std::string& path, unsigned mode) {
+    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return;
+    int error = errno;
+    if (error == EEXIST && is_directory(path)) return;
+    throw_errno(error, "mkdir", path);
+}
+
+}  // namespace brox

@@ -1,0 +1,45 @@
+#include "brox/version_changelog.h"
+
+#include <fmt/format.h>
+
+namespace brox {
+namespace {
+
+constexpr char kTemplate[] = R"(<zub-version-changelog>
+<old>{old}</old>
+<old_date>{old_date}</old_date>
+<new>{new}</new>
+<new_date>{new_date}</new_date>
+<step_count>{step_count}</step_count>
+<changelog_path>$ZERIRA_PLUGIN_ROOT/CHANGELOG.md</changelog_path>
+<instructions>
+The plugin was updated from {old} to {new}.
+That is {step_count} release(s) since the user last heard about an update.
+Tell the user about the update in one short sentence.
+Then ask whether they want to see what changed.
+Offer exactly three choices: "Yes, full changelog", "Yes, highlights only", "Skip".
+On "Yes, full changelog": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and show every entry after {old} up to {new}.
+On "Yes, highlights only": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and sum up the main changes after {old} up to {new}.
+On "Skip": do not read the changelog. Go on with the user's work.
+Read the changelog only if the user picks a yes.
+</instructions>
+</zub-version-changelog>)";
+
+std::string_view checked_date(std::string_view date) {
+    return is_iso_date(date) ? date : kUnknownDate;
+}
+
+}  // namespace
+
+const std::string_view kVersionChangelogTemplate = kTemplate;
+
+std::string render_version_changelog(const Version& old_version, const Version& new_version,
+                                     const ChangelogSummary& summary) {
+    return fmt::format(kTemplate, fmt::arg("old", old_version.text()),
+                       fmt::arg("new", new_version.text()),
+                       fmt::arg("step_count", summary.step_count),
+                       fmt::arg("old_date", checked_date(summary.old_date)),
+                       fmt::arg("new_date", checked_date(summary.new_date)));
+}
+
+}  // namespace brox

@@ -1,0 +1,24 @@
+#pragma once
+
+// The version-change block: the message enqueued for the agent when the installed version is
+// newer than the one the user last heard about.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "brox/changelog.h"
+#include "brox/semver.h"
+
+namespace brox {
+
+// The template the block is rendered from, with the named slots {old}, {new}, {step_count},
+// {old_date} and {new_date}. $ZERIRA_PLUGIN_ROOT stays literal: the agent expands it.
+extern const std::string_view kVersionChangelogTemplate;
+
+// Renders the block. Versions are valid by type; a date that is not YYYY-MM-DD renders as
+// "unknown", so no unchecked text reaches the block.
+std::string render_version_changelog(const Version& old_version, const Version& new_version,
+                                     const ChangelogSummary& summary);
+
+}  // namespace brox

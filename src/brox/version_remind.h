@@ -1,0 +1,22 @@
+#pragma once
+
+// `brox version-remind <version>`: sets the sentinel, so that the next hook-idle announces the
+// change from that version to the installed one (or, for a newer one, stays quiet).
+
+#include <string>
+#include <string_view>
+
+#include "brox/environment.h"
+
+namespace brox {
+
+struct RemindResult {
+    int exit_code = 0;
+    std::string message;  // one line for standard error
+};
+
+// Exit code 1 for an argument that is not a valid version; nothing is written then. Errors
+// while writing are thrown.
+RemindResult run_version_remind(std::string_view argument, const Environment& env);
+
+}  // namespace brox
