@@ -1,0 +1,207 @@
+#include "brox/hook_idle.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brox/sentinel.h"
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+// A home that is also the plugin root, with the perch "test-brox" of session "test-session"
+// and the six-entry changelog; the installed version is 1.10.10.
+class hook_idle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.zub_home = home.path();
+        env.plugin_root = home.path();
+        env.override_version = "1.10.10";
+        test::write_perch(home.path(), "test-brox", "test-session", ::getpid());
+        test::write_text(home / "CHANGELOG.md", test::kSixEntryChangelog);
+    }
+
+    std::string sentinel() const { return home / "last-seen-version.json"; }
+    std::string spool(const std::string& id = "test-brox") const {
+        return home / ("broxery/" + id + "/spool.db");
+    }
+    HookResult run(const std::string& session = "test-session", bool active = false) {
+        return run_hook_idle(HookInput{session, active}, env);
+    }
+
+    // Number of version-change rows in a perch's spool; 0 without a spool.
+    long long version_change_rows(const std::string& id = "test-brox") const {
+        if (!test::exists(spool(id))) return 0;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(spool(id).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        long long count = -1;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT COUNT(*) FROM messages "
+                               "WHERE from_id = 'version-change' AND to_id = ?1",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return count;
+    }
+
+    test::TempDir home;
+    Environment env;
+};
+
+TEST_F(hook_idle, guards_return_before_touching_any_file) {
+    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    auto before = std::filesystem::last_write_time(home.path());
+
+    Environment commune = env;
+    commune.echo_commune = true;
+    EXPECT_EQ(run_hook_idle(HookInput{"test-session", false}, commune).outcome,
+              HookOutcome::guarded);
+    EXPECT_EQ(run("test-session", true).outcome, HookOutcome::guarded);
+
+    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
+    EXPECT_FALSE(test::exists(spool()));
+    EXPECT_FALSE(test::exists(sentinel_lock_path(home.path())));
+    EXPECT_EQ(std::filesystem::last_write_time(home.path()), before);
+
+    // Not even the home is looked up.
+    Environment nothing;
+    nothing.echo_commune = true;
+    EXPECT_NO_THROW(run_hook_idle(HookInput{"test-session", false}, nothing));
+}
+
+TEST_F(hook_idle, sentinel_decides_what_happens) {
+    struct Case {
+        const char* name;
+        const char* before;   // nullptr: no sentinel
+        const char* session;
+        HookOutcome outcome;
+        const char* after;    // nullptr: byte for byte as before
+        long long rows;
+    };
+    const char* const installed = R"({"version":"1.10.10"})";
+    const Case cases[] = {
+        {"first install", nullptr, "test-session", HookOutcome::first_install, installed, 0},
+        {"first install without a session", nullptr, "", HookOutcome::first_install, installed, 0},
+        {"shell text as version", "{\"version\":\"$(echo pwned)\"}", "test-session",
+         HookOutcome::first_install, installed, 0},
+        {"not JSON", "not-json-at-all-just-garbage", "test-session", HookOutcome::first_install,
+         installed, 0},
+        {"equal, other layout", "{ \"version\": \"1.10.10\" }\n", "test-session",
+         HookOutcome::unchanged, nullptr, 0},
+        {"equal but for build metadata", R"({"version":"1.10.10+b1"})", "test-session",
+         HookOutcome::unchanged, nullptr, 0},
+        {"downgrade", R"({"version":"1.11.0"})", "test-session", HookOutcome::downgrade, nullptr,
+         0},
+        {"older, no session", R"({"version":"1.10.9"})", "", HookOutcome::pending, nullptr, 0},
+        {"older, unknown session", R"({"version":"1.10.9"})", "other", HookOutcome::pending,
+         nullptr, 0},
+        {"older, with perch", R"({"version":"1.10.9"})", "test-session", HookOutcome::announced,
+         installed, 1},
+        {"older pre-release", R"({"version":"1.10.10-rc.1"})", "test-session",
+         HookOutcome::announced, installed, 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(sentinel());
+        std::filesystem::remove(spool());
+        if (c.before != nullptr) test::write_text(sentinel(), c.before);
+
+        HookResult result = run(c.session);
+
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_FALSE(result.echo_commune_started) << c.name;
+        EXPECT_EQ(test::read_text(sentinel()), c.after != nullptr ? c.after : c.before) << c.name;
+        EXPECT_EQ(version_change_rows(), c.rows) << c.name;
+    }
+}
+
+TEST_F(hook_idle, a_second_stop_after_an_announcement_is_quiet) {
+    test::write_text(sentinel(), R"({"version":"1.10.5"})");
+    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(run().outcome, HookOutcome::unchanged);
+    EXPECT_EQ(version_change_rows(), 1);
+}
+
+TEST_F(hook_idle, creates_a_missing_home_on_first_install) {
+    env.zub_home = home / "fresh";
+    EXPECT_EQ(run().outcome, HookOutcome::first_install);
+    EXPECT_EQ(test::read_text(home / "fresh/last-seen-version.json"), R"({"version":"1.10.10"})");
+}
+
+TEST_F(hook_idle, echo_commune_starts_only_for_a_live_perch_without_announcement) {
+    test::write_perch(home.path(), "test-live", "test-session-live", ::getpid(), "live");
+    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(),
+                      "psyche");
+    const std::string marker = home / "broxery/test-live-psyche/.more-done";
+
+    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    HookResult announced = run("test-session-live");
+    EXPECT_EQ(announced.outcome, HookOutcome::announced);
+    EXPECT_FALSE(announced.echo_commune_started);
+    EXPECT_FALSE(test::exists(marker));
+    EXPECT_EQ(version_change_rows("test-live"), 1);
+
+    HookResult quiet = run("test-session-live");
+    EXPECT_EQ(quiet.outcome, HookOutcome::unchanged);
+    EXPECT_TRUE(quiet.echo_commune_started);
+    EXPECT_TRUE(test::exists(marker));
+    // A marker that already exists is no error.
+    EXPECT_TRUE(run("test-session-live").echo_commune_started);
+
+    // A listening perch, or a live one without a psyche sibling, starts nothing.
+    EXPECT_FALSE(run("test-session").echo_commune_started);
+    std::filesystem::remove_all(home / "broxery/test-live-psyche");
+    EXPECT_FALSE(run("test-session-live").echo_commune_started);
+    EXPECT_FALSE(test::exists(marker));
+}
+
+TEST_F(hook_idle, a_spool_that_is_not_a_database_keeps_the_notice_pending) {
+    const std::string garbage = "not a database";
+    test::write_text(spool(), garbage);
+    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    try {
+        run();
+        FAIL() << "announcing into a non-database reported success";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("stays pending"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::read_text(spool()), garbage);
+    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
+
+    std::filesystem::remove(spool());
+    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(version_change_rows(), 1);
+}
+
+TEST_F(hook_idle, concurrent_stops_announce_a_transition_once) {
+    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    constexpr int kStops = 8;
+    std::vector<HookOutcome> outcomes(kStops);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kStops; ++i) {
+        threads.emplace_back([&, i] { outcomes[i] = run().outcome; });
+    }
+    for (std::thread& t : threads) t.join();
+
+    int announced = 0;
+    for (HookOutcome outcome : outcomes) {
+        announced += outcome == HookOutcome::announced;
+        EXPECT_TRUE(outcome == HookOutcome::announced || outcome == HookOutcome::unchanged ||
+                    outcome == HookOutcome::changed_meanwhile);
+    }
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(version_change_rows(), 1);
+    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.10"})");
+}
+
+}  // namespace
+}  // namespace brox

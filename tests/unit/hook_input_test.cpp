@@ -1,0 +1,102 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "brox/hook_input.h"
+#include "brox/json_members.h"
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+TEST(hook_input, reads_session_and_flag) {
+    struct Case {
+        std::string text;
+        std::string session;
+        bool active;
+    };
+    const Case cases[] = {
+        {R"({"session_id":"test-session"})", "test-session", false},
+        {R"({"session_id":"s","stop_hook_active":true})", "s", true},
+        {R"( {"stop_hook_active":true,"session_id":"s"} )", "s", true},
+        {R"({"session_id":"s","stop_hook_active":false})", "s", false},
+        // Only the JSON literal true is the flag.
+        {R"({"session_id":"s","stop_hook_active":"true"})", "s", false},
+        {R"({"session_id":"s","stop_hook_active":1})", "s", false},
+        // Members of nested objects are not the top-level ones.
+        {R"({"x":{"session_id":"inner","stop_hook_active":true},"session_id":"outer"})", "outer",
+         false},
+        {R"({"session_id":"first","session_id":"last"})", "last", false},
+        {R"({"session_id":42})", "", false},
+        {R"({"session_id":["s"]})", "", false},
+        {R"({"session_id":"caf\u00e9"})", "caf\xc3\xa9", false},
+        {"{}", "", false},
+    };
+    for (const Case& c : cases) {
+        HookInput input = parse_hook_input(c.text);
+        EXPECT_EQ(input.session_id, c.session) << c.text;
+        EXPECT_EQ(input.stop_hook_active, c.active) << c.text;
+    }
+}
+
+TEST(hook_input, anything_but_one_object_has_no_session_and_no_flag) {
+    const std::string texts[] = {
+        "",
+        "not json",
+        R"(["session_id","s"])",
+        R"("session_id")",
+        "true",
+        R"({"session_id":"s","stop_hook_active":true)",        // truncated
+        R"({"session_id":"s","stop_hook_active":true} {})",   // trailing value
+        R"({"session_id":"s","stop_hook_active":true} x)",    // trailing garbage
+        "{\"session_id\":\"\xff\",\"stop_hook_active\":true}",  // invalid UTF-8
+    };
+    for (const std::string& text : texts) {
+        HookInput input = parse_hook_input(text);
+        EXPECT_EQ(input.session_id, "") << text;
+        EXPECT_FALSE(input.stop_hook_active) << text;
+    }
+}
+
+TEST(hook_input, deep_nesting_is_refused_without_crashing) {
+    std::string deep = R"({"session_id":"s","stop_hook_active":true,"x":)" +
+                       std::string(100000, '[') + std::string(100000, ']') + "}";
+    HookInput input = parse_hook_input(deep);
+    EXPECT_EQ(input.session_id, "");
+    EXPECT_FALSE(input.stop_hook_active);
+
+    std::string bare(100000, '[');
+    EXPECT_EQ(parse_hook_input(bare).session_id, "");
+
+    // Nesting up to the bound is ordinary input.
+    std::string shallow = R"({"session_id":"s","x":)" + std::string(kMaxJsonDepth - 1, '[') +
+                          std::string(kMaxJsonDepth - 1, ']') + "}";
+    EXPECT_EQ(parse_hook_input(shallow).session_id, "s");
+}
+
+TEST(hook_input, input_over_one_mebibyte_has_no_session) {
+    test::TempDir dir;
+    const std::string prefix = R"({"session_id":"s","stop_hook_active":true,"pad":")";
+    auto input_of_size = [&](std::size_t size) {
+        std::string text = prefix;
+        text.append(size - prefix.size() - 2, 'x');
+        text += "\"}";
+        return text;
+    };
+    for (std::size_t size : {kMaxHookInputBytes, kMaxHookInputBytes + 1}) {
+        std::string path = dir / "input.json";
+        test::write_text(path, input_of_size(size));
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        HookInput input = read_hook_input(fd);
+        ::close(fd);
+        bool within = size <= kMaxHookInputBytes;
+        EXPECT_EQ(input.session_id, within ? "s" : "") << size;
+        EXPECT_EQ(input.stop_hook_active, within) << size;
+    }
+}
+
+}  // namespace
+}  // namespace brox

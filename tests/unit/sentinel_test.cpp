@@ -1,0 +1,103 @@
+#include "brox/sentinel.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+TEST(sentinel, classifies_contents) {
+    struct Case {
+        const char* text;  // nullptr: no file
+        const char* version;  // nullptr: treated like a first install
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {R"({"version":"1.10.9"})", "1.10.9"},
+        {"{\"version\" : \"1.10.10\", \"note\": [1, 2]}\n", "1.10.10"},
+        {R"({"version":"1.10.10-rc.1+b7"})", "1.10.10-rc.1+b7"},
+        {"{\"version\":\"$(echo pwned)\"}", nullptr},
+        {"not-json-at-all-just-garbage", nullptr},
+        {"", nullptr},
+        {R"({"version":"v1.10.9"})", nullptr},
+        {R"({"version":1.109})", nullptr},
+        {R"({"other":"1.10.9"})", nullptr},
+        {R"(["1.10.9"])", nullptr},
+        {R"({"version":"1.10.9"} trailing)", nullptr},
+        {R"({"nested":{"version":"1.10.9"}})", nullptr},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        std::string path = sentinel_path(dir.path());
+        if (c.text != nullptr) test::write_text(path, c.text);
+        Sentinel sentinel = read_sentinel(path);
+        const char* shown = c.text != nullptr ? c.text : "(no file)";
+        if (c.version == nullptr) {
+            EXPECT_FALSE(sentinel.version) << shown;
+        } else {
+            ASSERT_TRUE(sentinel.version) << shown;
+            EXPECT_EQ(sentinel.version->text(), c.version) << shown;
+        }
+    }
+}
+
+TEST(sentinel, unreadable_or_oversized_file_is_treated_as_malformed) {
+    test::TempDir dir;
+    std::string path = sentinel_path(dir.path());
+    std::filesystem::create_directory(path);  // a directory cannot be read as a file
+    EXPECT_FALSE(read_sentinel(path).version);
+    std::filesystem::remove(path);
+
+    std::string padded = R"({"version":"1.10.9","pad":")" + std::string(kMaxSentinelBytes, ' ') +
+                         "\"}";
+    test::write_text(path, padded);
+    EXPECT_FALSE(read_sentinel(path).version);
+}
+
+TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
+    test::TempDir dir;
+    std::string path = sentinel_path(dir.path());
+    test::write_text(path, "{\"version\":\"$(echo pwned)\", \"padding\": \"a much longer old text\"}");
+    write_sentinel(path, *Version::parse("1.10.10"));
+    EXPECT_EQ(test::read_text(path), R"({"version":"1.10.10"})");
+
+    write_sentinel(path, *Version::parse("1.10.9"));
+    EXPECT_EQ(test::read_text(path), R"({"version":"1.10.9"})");
+    EXPECT_EQ(read_sentinel(path).version->text(), "1.10.9");
+
+    // Nothing but the sentinel is left behind in the directory.
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename(), "last-seen-version.json");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(sentinel, write_into_a_missing_directory_fails_and_leaves_nothing) {
+    test::TempDir dir;
+    std::string path = dir / "missing/last-seen-version.json";
+    EXPECT_THROW(write_sentinel(path, *Version::parse("1.10.10")), std::system_error);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(sentinel, same_sentinel_compares_state_and_bytes) {
+    test::TempDir dir;
+    std::string path = sentinel_path(dir.path());
+    Sentinel absent = read_sentinel(path);
+    EXPECT_TRUE(same_sentinel(absent, read_sentinel(path)));
+    test::write_text(path, R"({"version":"1.10.9"})");
+    Sentinel first = read_sentinel(path);
+    EXPECT_FALSE(same_sentinel(absent, first));
+    EXPECT_TRUE(same_sentinel(first, read_sentinel(path)));
+    test::write_text(path, R"({"version": "1.10.9"})");
+    EXPECT_FALSE(same_sentinel(first, read_sentinel(path)));
+}
+
+}  // namespace
+}  // namespace brox

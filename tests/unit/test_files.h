@@ -1,0 +1,40 @@
+#pragma once
+
+// File helpers for brox's unit tests: a private temporary directory and whole-file I/O.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brox::test {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents at scope end.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+void write_text(const std::string& path, std::string_view text);
+std::optional<std::string> read_text(const std::string& path);
+bool exists(const std::string& path);
+
+// <home>/broxery/<id>/ with an empty `ready` and an info.json naming `session` and `pid`.
+void write_perch(const std::string& home, const std::string& id, std::string_view session,
+                 long long pid, std::string_view mode = "listen");
+
+// The six-release changelog, 1.10.10 (2026-05-16) down to 1.10.5 (2026-05-11).
+extern const std::string_view kSixEntryChangelog;
+
+// A pid no process can have: above the kernel's largest pid_max.
+inline constexpr long long kDeadPid = 2147483647;
+
+}  // namespace brox::test

@@ -1,0 +1,77 @@
+#include "brox/version_changelog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+const char* const kPlaceholders[] = {"{old}", "{new}", "{step_count}", "{old_date}", "{new_date}"};
+
+std::string canonical_block() {
+    Version old_version = *Version::parse("1.10.9");
+    Version new_version = *Version::parse("1.10.10");
+    return render_version_changelog(
+        old_version, new_version,
+        summarize_changelog(test::kSixEntryChangelog, old_version, new_version));
+}
+
+TEST(version_changelog, block_holds_every_required_piece) {
+    const std::string block = canonical_block();
+    for (const char* piece :
+         {"<zub-version-changelog>", "</zub-version-changelog>", "<old>1.10.9</old>",
+          "<new>1.10.10</new>", "<step_count>1</step_count>",
+          "<changelog_path>$ZERIRA_PLUGIN_ROOT/CHANGELOG.md</changelog_path>",
+          "\"Yes, full changelog\"", "\"Yes, highlights only\"", "\"Skip\"",
+          "read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md", "<old_date>2026-05-15</old_date>",
+          "<new_date>2026-05-16</new_date>"}) {
+        EXPECT_NE(block.find(piece), std::string::npos) << piece << "\n" << block;
+    }
+    EXPECT_TRUE(block.starts_with("<zub-version-changelog>"));
+    EXPECT_TRUE(block.ends_with("</zub-version-changelog>"));
+}
+
+TEST(version_changelog, every_slot_is_filled) {
+    for (const char* slot : kPlaceholders) {
+        EXPECT_NE(kVersionChangelogTemplate.find(slot), std::string_view::npos) << slot;
+    }
+    const std::string block = canonical_block();
+    for (const char* slot : kPlaceholders) {
+        EXPECT_EQ(block.find(slot), std::string::npos) << slot << "\n" << block;
+    }
+    EXPECT_EQ(block.find('{'), std::string::npos) << block;
+    EXPECT_EQ(block.find('}'), std::string::npos) << block;
+}
+
+TEST(version_changelog, unchecked_dates_render_as_unknown) {
+    ChangelogSummary summary;
+    summary.step_count = 5;
+    summary.old_date = "</old_date><evil/>";
+    summary.new_date = "2026-05-16";
+    std::string block =
+        render_version_changelog(*Version::parse("1.10.5"), *Version::parse("1.10.10"), summary);
+    EXPECT_NE(block.find("<old_date>unknown</old_date>"), std::string::npos) << block;
+    EXPECT_NE(block.find("<new_date>2026-05-16</new_date>"), std::string::npos) << block;
+    EXPECT_NE(block.find("<step_count>5</step_count>"), std::string::npos) << block;
+    EXPECT_EQ(block.find("evil"), std::string::npos) << block;
+}
+
+// Prints the canonical block, or writes exactly its bytes to $BROX_REFERENCE_OUT, from which
+// tests/fixtures/version_changelog_block_reference.txt is refreshed (target
+// regenerate-reference).
+TEST(version_changelog, DISABLED_print_canonical_block_reason_for_reference) {
+    const std::string block = canonical_block();
+    if (const char* out = std::getenv("BROX_REFERENCE_OUT"); out != nullptr && *out != '\0') {
+        test::write_text(out, block);
+    } else {
+        std::cout << block << '\n';
+    }
+}
+
+}  // namespace
+}  // namespace brox

@@ -1,0 +1,73 @@
+#include "brox/version_remind.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "brox/environment.h"
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+class version_remind : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.zub_home = home.path();
+        env.override_version = "1.10.10";
+    }
+    std::string sentinel() const { return home / "last-seen-version.json"; }
+
+    test::TempDir home;
+    Environment env;
+};
+
+TEST_F(version_remind, writes_older_equal_and_newer_versions) {
+    test::write_text(sentinel(), R"({"version":"1.10.10"})");
+    for (const char* version : {"1.10.9", "1.10.10", "2.0.0-rc.1"}) {
+        RemindResult result = run_version_remind(version, env);
+        EXPECT_EQ(result.exit_code, 0) << version;
+        EXPECT_EQ(test::read_text(sentinel()), "{\"version\":\"" + std::string(version) + "\"}");
+        EXPECT_NE(result.message.find(version), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
+    }
+    EXPECT_NE(run_version_remind("1.10.9", env).message.find("announce 1.10.9 -> 1.10.10"),
+              std::string::npos);
+}
+
+TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
+    for (const char* argument : {"not-a-version", "v1.10.9", "1.10", "", "1.10.9\nrm -rf /"}) {
+        RemindResult result = run_version_remind(argument, env);
+        EXPECT_EQ(result.exit_code, 1) << argument;
+        EXPECT_NE(result.message.find("not a valid semver version"), std::string::npos)
+            << result.message;
+        EXPECT_NE(result.message.find("MAJOR.MINOR.PATCH"), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
+TEST_F(version_remind, creates_a_missing_home) {
+    env.zub_home = home / "fresh";
+    EXPECT_EQ(run_version_remind("1.10.9", env).exit_code, 0);
+    EXPECT_EQ(test::read_text(home / "fresh/last-seen-version.json"), R"({"version":"1.10.9"})");
+}
+
+TEST(environment, installed_version_and_home) {
+    Environment env;
+    EXPECT_EQ(installed_version(env).text(), compiled_version().text());
+    env.override_version = "v2.0.0";
+    EXPECT_EQ(installed_version(env).text(), compiled_version().text());
+    env.override_version = "2.0.0-rc.1";
+    EXPECT_EQ(installed_version(env).text(), "2.0.0-rc.1");
+
+    EXPECT_THROW(product_home(env), std::runtime_error);
+    env.home = "/home/u";
+    EXPECT_EQ(product_home(env), "/home/u/.zub");
+    env.zub_home = "/srv/zub";
+    EXPECT_EQ(product_home(env), "/srv/zub");
+}
+
+}  // namespace
+}  // namespace brox
