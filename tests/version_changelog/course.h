@@ -1,0 +1,44 @@
+#pragma once
+// The course most hook-idle cases share: the values they hand to brox, the
+// fixtures of a pending upgrade, one run of `brox hook-idle` in the
+// scene's sandbox, and the perch-directory scan.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_run.h"
+
+namespace version_changelog {
+
+inline constexpr std::string_view kInstalledVersion = "1.10.10";
+inline constexpr std::string_view kPerchId = "test-brox";
+inline constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
+
+// The perch record for `perch_id`, then the six-entry changelog.
+void lay_perch_and_changelog(const std::filesystem::path& root, std::string_view perch_id);
+
+// lay_perch_and_changelog, then a sentinel naming `old_version`: an upgrade
+// that brox must announce unless a guard stops it.
+void lay_pending_upgrade(const std::filesystem::path& root, std::string_view perch_id,
+                         std::string_view old_version);
+
+// One `brox hook-idle` run for the sandbox at `root` as the installed
+// version, `extra_edits` applied after the standard environment edits.
+brox_test::CapturedOutput run_hook_idle_in(const std::filesystem::path& root,
+                                           std::string_view stdin_bytes,
+                                           const std::vector<brox_test::EnvEdit>& extra_edits = {});
+
+// The directories under <root>/broxery, links followed, in listing order.
+// Nothing when broxery cannot be listed; unreadable entries are skipped.
+std::vector<std::filesystem::path> perch_directories(const std::filesystem::path& root);
+
+// Whether any file-system entry is at `path`; one that cannot be examined
+// counts as absent.
+bool entry_exists(const std::filesystem::path& path);
+
+// `text` with the letters A to Z lowered and every other byte kept.
+std::string ascii_lower(std::string_view text);
+
+}  // namespace version_changelog
