@@ -28,7 +28,7 @@ Heading parse_heading(std::string_view line) {
     if (rest.starts_with(separator)) {
         rest.remove_prefix(separator.size());
         std::string_view date = rest.substr(0, 10);
-        bool ends = rest.size() == 10 || rest[10] == ' ';
+        bool ends = rest.size() == 10 || (rest.size() > 10 && rest[10] == ' ');
         if (ends && is_iso_date(date)) heading.date = date;
     }
     return heading;
