@@ -20,13 +20,17 @@ inline void check(bool ok, std::string_view message) {
     if (!ok) fail(std::string(message));
 }
 
-// Debug form: texts double-quoted with \" \\ \n \t \r and other control
-// characters escaped; numbers in decimal.
+// Debug form: texts double-quoted with \" \\ \n \t \r escaped, other
+// control characters as \u{hex} and bytes that are not UTF-8 as \xhh;
+// numbers in decimal.
 std::string debug_form(std::string_view text);
 std::string debug_form(std::int64_t number);
 
 // Fails with `message`, then the measured value (left) and the expected
-// value (right), both in debug form.
+// value (right), both in debug form, each on a line of its own:
+//   <message>
+//     left: <left>
+//    right: <right>
 void check_eq(std::string_view left, std::string_view right, std::string_view message);
 void check_eq(std::int64_t left, std::int64_t right, std::string_view message);
 

@@ -6,6 +6,9 @@
 
 namespace brox_test {
 
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
 // UTF-8 decoding that never fails: each invalid sequence becomes U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 

@@ -1,0 +1,95 @@
+#include "brox_invocation.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "checks.h"
+
+namespace brox_test {
+
+namespace {
+
+// The built brox, known from the build; empty when the build has none.
+std::filesystem::path built_brox() {
+#ifdef BROX_BUILT_PATH
+    return BROX_BUILT_PATH;
+#else
+    return {};
+#endif
+}
+
+Invocation brox_command(std::vector<std::string> args) {
+    Invocation invocation;
+    try {
+        invocation.program = locate_brox();
+    } catch (const std::exception& e) {
+        fail(std::string("brox binary must be built: ") + e.what());
+    }
+    invocation.args = std::move(args);
+    return invocation;
+}
+
+CapturedOutput run_brox(const Invocation& invocation,
+                        std::optional<std::string_view> stdin_bytes, std::string_view what) {
+    try {
+        return run_and_capture(invocation, stdin_bytes);
+    } catch (const std::exception& e) {
+        fail(std::string(what) + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+std::filesystem::path locate_brox() {
+    // BROX_BIN set but empty is still a choice of binary, not a fallback to
+    // the built one: a run meant for another binary must not quietly test
+    // this build's.
+    const char* override_path = std::getenv("BROX_BIN");
+    std::filesystem::path path = override_path != nullptr ? override_path : built_brox();
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored) || ::access(path.c_str(), X_OK) != 0) {
+        throw std::runtime_error("no executable at " + path.string());
+    }
+    return path;
+}
+
+Invocation hook_idle_command(const std::filesystem::path& root, std::string_view version) {
+    Invocation invocation = brox_command({"hook-idle"});
+    invocation.set_env("ZUB_HOME", root.string());
+    invocation.set_env("ZERIRA_PLUGIN_ROOT", root.string());
+    invocation.set_env("HOME", root.string());
+    invocation.set_env("USERPROFILE", root.string());
+    invocation.set_env("ZUB_OVERRIDE_PKG_VERSION", std::string(version));
+    invocation.set_env("ZUB_TRAMPOLINE_GUARD", "1");
+    invocation.remove_env("BROX_ECHO_COMMUNE");
+    invocation.remove_env("BROX_SESSION_ID");
+    invocation.remove_env("BROX_HANDOFF_CHILD");
+    invocation.remove_env("BROX_SKIP_RESUME");
+    return invocation;
+}
+
+Invocation version_remind_command(const std::filesystem::path& root,
+                                  std::vector<std::string> extra_args) {
+    std::vector<std::string> args{"version-remind"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    Invocation invocation = brox_command(std::move(args));
+    invocation.set_env("ZUB_HOME", root.string());
+    invocation.set_env("HOME", root.string());
+    invocation.set_env("USERPROFILE", root.string());
+    invocation.set_env("ZUB_TRAMPOLINE_GUARD", "1");
+    return invocation;
+}
+
+CapturedOutput run_hook_idle(const Invocation& invocation, std::string_view stdin_bytes) {
+    return run_brox(invocation, stdin_bytes, "brox hook-idle subprocess");
+}
+
+CapturedOutput run_version_remind(const Invocation& invocation) {
+    return run_brox(invocation, std::nullopt, "brox version-remind subprocess");
+}
+
+}  // namespace brox_test

@@ -1,0 +1,259 @@
+#include "child_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "sys_check.h"
+#include "unique_fd.h"
+
+extern char** environ;
+
+namespace brox_test {
+
+bool ExitStatus::success() const { return code() == 0; }
+
+std::optional<int> ExitStatus::code() const {
+    if (!WIFEXITED(wait_status)) return std::nullopt;
+    return WEXITSTATUS(wait_status);
+}
+
+std::optional<int> ExitStatus::signal() const {
+    if (!WIFSIGNALED(wait_status)) return std::nullopt;
+    return WTERMSIG(wait_status);
+}
+
+std::string debug_form(const ExitStatus& status) {
+    if (const auto code = status.code()) return fmt::format("ExitStatus(ExitStatus({}))", *code);
+    if (const auto signal = status.signal()) {
+        const char* abbrev = ::sigabbrev_np(*signal);
+        return fmt::format("ExitStatus(Signal({}, {}))", *signal,
+                           abbrev != nullptr ? fmt::format("SIG{}", abbrev) : "unknown");
+    }
+    return fmt::format("ExitStatus(WaitStatus({:#x}))", status.wait_status);
+}
+
+void Invocation::set_env(std::string name, std::string value) {
+    env_edits.push_back({std::move(name), std::move(value)});
+}
+
+void Invocation::remove_env(std::string name) {
+    env_edits.push_back({std::move(name), std::nullopt});
+}
+
+namespace {
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+// Close-on-exec, so the child keeps only the ends dup'ed onto 0, 1 and 2.
+Pipe make_pipe() {
+    int fds[2];
+    sys_check(::pipe2(fds, O_CLOEXEC), "pipe2");
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+class SpawnFileActions {
+public:
+    SpawnFileActions() {
+        sys_check_rc(::posix_spawn_file_actions_init(&actions_), "posix_spawn_file_actions_init");
+    }
+    ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+
+    void dup2(int fd, int target) {
+        sys_check_rc(::posix_spawn_file_actions_adddup2(&actions_, fd, target),
+                     "posix_spawn_file_actions_adddup2");
+    }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+// A started child that has not been reaped yet. If the run is abandoned
+// by an exception, the child is killed and reaped rather than left behind.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) == -1 && errno == EINTR) {
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    int wait() {
+        int status = 0;
+        pid_t reaped;
+        do {
+            reaped = ::waitpid(pid_, &status, 0);
+        } while (reaped == -1 && errno == EINTR);
+        pid_ = -1;
+        sys_check(reaped, "waitpid");
+        return status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// A write to the stdin of a child that has exited raises SIGPIPE, whose
+// default action would end the suite. SIGPIPE stays blocked on this
+// thread while stdin is fed; one raised by our own write is taken off the
+// pending set before the old mask comes back, and one that was pending
+// before is left alone.
+class SigpipeBlocked {
+public:
+    SigpipeBlocked() {
+        sys_check(::sigemptyset(&sigpipe_), "sigemptyset");
+        sys_check(::sigaddset(&sigpipe_, SIGPIPE), "sigaddset");
+        sigset_t pending;
+        sys_check(::sigpending(&pending), "sigpending");
+        pending_before_ = ::sigismember(&pending, SIGPIPE) == 1;
+        sys_check_rc(::pthread_sigmask(SIG_BLOCK, &sigpipe_, &old_mask_), "pthread_sigmask");
+    }
+    ~SigpipeBlocked() {
+        if (raised_ && !pending_before_) {
+            const timespec no_wait{};
+            while (::sigtimedwait(&sigpipe_, nullptr, &no_wait) == -1 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+    }
+    SigpipeBlocked(const SigpipeBlocked&) = delete;
+    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+    void note_epipe() { raised_ = true; }
+
+private:
+    sigset_t sigpipe_;
+    sigset_t old_mask_;
+    bool pending_before_ = false;
+    bool raised_ = false;
+};
+
+std::vector<std::string> child_environment(const std::vector<EnvEdit>& edits) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    for (const EnvEdit& edit : edits) {
+        const std::string prefix = edit.name + "=";
+        std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(prefix); });
+        if (edit.value) env.push_back(prefix + *edit.value);
+    }
+    return env;
+}
+
+std::vector<char*> null_terminated(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+pid_t spawn(const Invocation& invocation, const Pipe& in, const Pipe& out, const Pipe& err) {
+    SpawnFileActions actions;
+    actions.dup2(in.read.get(), STDIN_FILENO);
+    actions.dup2(out.write.get(), STDOUT_FILENO);
+    actions.dup2(err.write.get(), STDERR_FILENO);
+
+    std::vector<std::string> args{invocation.program.string()};
+    args.insert(args.end(), invocation.args.begin(), invocation.args.end());
+    std::vector<std::string> env = child_environment(invocation.env_edits);
+    const std::vector<char*> argv = null_terminated(args);
+    const std::vector<char*> envp = null_terminated(env);
+
+    pid_t pid = 0;
+    sys_check_rc(::posix_spawn(&pid, invocation.program.c_str(), actions.get(), nullptr,
+                               argv.data(), envp.data()),
+                 "posix_spawn " + invocation.program.string());
+    return pid;
+}
+
+// Writes what the pipe takes now. Any write error ends the feeding: the
+// child may exit without reading, and its exit status tells the rest.
+void feed(UniqueFd& fd, std::string_view& pending, SigpipeBlocked& sigpipe) {
+    const ssize_t n = ::write(fd.get(), pending.data(), pending.size());
+    if (n >= 0) {
+        pending.remove_prefix(static_cast<std::size_t>(n));
+        if (pending.empty()) fd.reset();
+        return;
+    }
+    if (errno == EAGAIN || errno == EINTR) return;
+    if (errno == EPIPE) sigpipe.note_epipe();
+    fd.reset();
+}
+
+void drain(UniqueFd& fd, std::string& bytes, const char* stream) {
+    char buffer[65536];
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == -1 && (errno == EINTR || errno == EAGAIN)) return;
+    sys_check(n, fmt::format("read child's {}", stream));
+    if (n == 0) {
+        fd.reset();
+        return;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+CapturedOutput run_and_capture(const Invocation& invocation,
+                               std::optional<std::string_view> stdin_bytes) {
+    Pipe in = make_pipe();
+    Pipe out = make_pipe();
+    Pipe err = make_pipe();
+    Child child(spawn(invocation, in, out, err));
+    in.read.reset();
+    out.write.reset();
+    err.write.reset();
+
+    UniqueFd stdin_fd = std::move(in.write);
+    UniqueFd stdout_fd = std::move(out.read);
+    UniqueFd stderr_fd = std::move(err.read);
+    std::string_view pending = stdin_bytes.value_or("");
+    if (pending.empty()) {
+        stdin_fd.reset();
+    } else {
+        // Non-blocking, so a child that stops reading stdin while it fills
+        // stdout cannot stall the loop in write().
+        const int flags = sys_check(::fcntl(stdin_fd.get(), F_GETFL), "fcntl F_GETFL");
+        sys_check(::fcntl(stdin_fd.get(), F_SETFL, flags | O_NONBLOCK), "fcntl F_SETFL");
+    }
+
+    CapturedOutput captured;
+    {
+        SigpipeBlocked sigpipe;
+        while (stdin_fd.valid() || stdout_fd.valid() || stderr_fd.valid()) {
+            // poll skips entries whose descriptor is negative (already closed).
+            pollfd fds[3] = {{stdin_fd.get(), POLLOUT, 0},
+                             {stdout_fd.get(), POLLIN, 0},
+                             {stderr_fd.get(), POLLIN, 0}};
+            const int ready = ::poll(fds, 3, -1);
+            if (ready == -1 && errno == EINTR) continue;
+            sys_check(ready, "poll");
+            if (fds[0].revents != 0) feed(stdin_fd, pending, sigpipe);
+            if (fds[1].revents != 0) drain(stdout_fd, captured.stdout_bytes, "stdout");
+            if (fds[2].revents != 0) drain(stderr_fd, captured.stderr_bytes, "stderr");
+        }
+    }
+    captured.status.wait_status = child.wait();
+    return captured;
+}
+
+}  // namespace brox_test

@@ -1,0 +1,134 @@
+#include "child_run.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <system_error>
+
+#include "test_helpers.h"
+#include "text.h"
+
+namespace brox_test {
+namespace {
+
+Invocation fake_child(std::vector<std::string> args) {
+    Invocation invocation;
+    invocation.program = kFakeChild;
+    invocation.args = std::move(args);
+    return invocation;
+}
+
+bool sigpipe_pending() {
+    sigset_t pending;
+    sys_check(::sigpending(&pending), "sigpending");
+    return ::sigismember(&pending, SIGPIPE) == 1;
+}
+
+TEST(ChildRun, ChildThatExitsWithoutReadingStdinStillYieldsItsResult) {
+    // Far more than a pipe holds, so the writer meets the closed pipe.
+    const std::string input(4 << 20, 'i');
+    const CapturedOutput out = run_and_capture(fake_child({"exit", "7"}), input);
+    EXPECT_EQ(out.status.code(), 7);
+    EXPECT_EQ(out.stdout_bytes, "");
+    EXPECT_FALSE(sigpipe_pending());
+}
+
+TEST(ChildRun, FeedsAndDrainsMoreThanPipesHold) {
+    std::string input;
+    for (int i = 0; input.size() < (2u << 20); ++i) input += std::to_string(i) + '\0' + "\xff\n";
+    const CapturedOutput echoed = run_and_capture(fake_child({"echo"}), input);
+    EXPECT_TRUE(echoed.status.success());
+    EXPECT_TRUE(echoed.stdout_bytes == input) << "stdout differs from stdin, "
+                                             << echoed.stdout_bytes.size() << " bytes";
+
+    const CapturedOutput flooded = run_and_capture(fake_child({"flood", "4"}), std::nullopt);
+    EXPECT_TRUE(flooded.status.success());
+    EXPECT_TRUE(flooded.stdout_bytes == std::string(4 << 20, 'o'));
+    EXPECT_TRUE(flooded.stderr_bytes == std::string(4 << 20, 'e'));
+}
+
+TEST(ChildRun, WithoutStdinBytesTheChildReadsAnEmptyInput) {
+    for (const std::optional<std::string_view> input : {std::optional<std::string_view>(),
+                                                        std::optional<std::string_view>("")}) {
+        const CapturedOutput out = run_and_capture(fake_child({"echo"}), input);
+        EXPECT_TRUE(out.status.success());
+        EXPECT_EQ(out.stdout_bytes, "");
+    }
+}
+
+TEST(ChildRun, InvalidUtf8OutputIsCapturedRawAndDecodesToReplacements) {
+    const CapturedOutput out = run_and_capture(fake_child({"invalid-utf8"}), std::nullopt);
+    EXPECT_EQ(out.stdout_bytes, "a\xff" "b\xc3");
+    EXPECT_EQ(out.stderr_bytes, "\xed\xa0\x80!");
+    EXPECT_EQ(decode_utf8_lossy(out.stdout_bytes), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(decode_utf8_lossy(out.stderr_bytes), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!");
+}
+
+TEST(ChildRun, ExitStatusTellsCodesAndSignalsApart) {
+    struct Case {
+        std::vector<std::string> args;
+        bool success;
+        std::optional<int> code;
+        std::optional<int> signal;
+        std::string debug;
+    };
+    const Case cases[] = {
+        {{"exit", "0"}, true, 0, std::nullopt, "ExitStatus(ExitStatus(0))"},
+        {{"exit", "1"}, false, 1, std::nullopt, "ExitStatus(ExitStatus(1))"},
+        {{"exit", "255"}, false, 255, std::nullopt, "ExitStatus(ExitStatus(255))"},
+        {{"signal", "9"}, false, std::nullopt, SIGKILL, "ExitStatus(Signal(9, SIGKILL))"},
+        {{"signal", "15"}, false, std::nullopt, SIGTERM, "ExitStatus(Signal(15, SIGTERM))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.debug);
+        const ExitStatus status = run_and_capture(fake_child(c.args), std::nullopt).status;
+        EXPECT_EQ(status.success(), c.success);
+        EXPECT_EQ(status.code(), c.code);
+        EXPECT_EQ(status.signal(), c.signal);
+        EXPECT_EQ(status.code_or_minus_one(), c.code.value_or(-1));
+        EXPECT_EQ(debug_form(status), c.debug);
+    }
+}
+
+TEST(ChildRun, EnvironmentIsTheSuitesWithEditsAppliedInOrder) {
+    const ScopedEnvVar inherited("FAKE_INHERITED", "from suite");
+    const ScopedEnvVar removed("FAKE_REMOVED", "from suite");
+    const ScopedEnvVar overridden("FAKE_OVERRIDDEN", "from suite");
+    const ScopedEnvVar unset("FAKE_SET", std::nullopt);
+
+    Invocation invocation = fake_child({"env", "FAKE_INHERITED", "FAKE_REMOVED", "FAKE_OVERRIDDEN",
+                                        "FAKE_SET", "FAKE_SET_THEN_REMOVED",
+                                        "FAKE_REMOVED_THEN_SET"});
+    invocation.remove_env("FAKE_REMOVED");
+    invocation.set_env("FAKE_OVERRIDDEN", "first");
+    invocation.set_env("FAKE_OVERRIDDEN", "second");
+    invocation.set_env("FAKE_SET", "a=b c");
+    invocation.set_env("FAKE_SET_THEN_REMOVED", "x");
+    invocation.remove_env("FAKE_SET_THEN_REMOVED");
+    invocation.remove_env("FAKE_REMOVED_THEN_SET");
+    invocation.set_env("FAKE_REMOVED_THEN_SET", "back");
+
+    EXPECT_EQ(run_and_capture(invocation, std::nullopt).stdout_bytes,
+              "FAKE_INHERITED=from suite\n"
+              "FAKE_REMOVED unset\n"
+              "FAKE_OVERRIDDEN=second\n"
+              "FAKE_SET=a=b c\n"
+              "FAKE_SET_THEN_REMOVED unset\n"
+              "FAKE_REMOVED_THEN_SET=back\n");
+    EXPECT_EQ(env_value("FAKE_SET"), std::nullopt) << "edits must not touch the suite's process";
+}
+
+TEST(ChildRun, ArgumentsReachTheChildVerbatimWithoutAShell) {
+    const CapturedOutput out =
+        run_and_capture(fake_child({"args", "a b", "$HOME", "'q' \"d\"", "", ";true"}), std::nullopt);
+    EXPECT_EQ(out.stdout_bytes, "6\nargs\na b\n$HOME\n'q' \"d\"\n\n;true\n");
+}
+
+TEST(ChildRun, AProgramThatCannotStartThrowsSystemError) {
+    Invocation invocation;
+    invocation.program = "/nonexistent/brox";
+    EXPECT_THROW(run_and_capture(invocation, "{}"), std::system_error);
+}
+
+}  // namespace
+}  // namespace brox_test

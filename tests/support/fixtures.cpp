@@ -1,0 +1,142 @@
+#include "fixtures.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sys_check.h"
+#include "text.h"
+#include "unique_fd.h"
+
+namespace brox_test {
+
+const std::string_view kChangelog =
+    "# Changelog\n"
+    "\n"
+    "## [1.10.10] - 2026-05-16\n"
+    "\n"
+    "- Multi-step test entry for 1.10.10.\n"
+    "\n"
+    "## [1.10.9] - 2026-05-15\n"
+    "\n"
+    "- Entry for 1.10.9.\n"
+    "\n"
+    "## [1.10.8] - 2026-05-14\n"
+    "\n"
+    "- Entry for 1.10.8.\n"
+    "\n"
+    "## [1.10.7] - 2026-05-13\n"
+    "\n"
+    "- Entry for 1.10.7.\n"
+    "\n"
+    "## [1.10.6] - 2026-05-12\n"
+    "\n"
+    "- Entry for 1.10.6.\n"
+    "\n"
+    "## [1.10.5] - 2026-05-11\n"
+    "\n"
+    "- Entry for 1.10.5.\n";
+
+namespace {
+
+struct PerchRole {
+    std::string_view mode;
+    std::string_view session_id;
+    std::string_view state;
+};
+
+constexpr PerchRole kListener{"listen", "test-session", "listener"};
+constexpr PerchRole kLive{"live", "test-session-live", "live"};
+constexpr PerchRole kPsyche{"psyche", "test-session-psyche", "psyche"};
+
+void write_perch_as(const std::filesystem::path& root, std::string_view perch_id,
+                    const PerchRole& role) {
+    const std::filesystem::path dir = perch_dir(root, perch_id);
+    std::filesystem::create_directories(dir);
+    write_file(dir / "ready", "");
+
+    nlohmann::ordered_json record;
+    record["brox_id"] = perch_id;
+    record["started"] = "2026-05-17 00:00:00 PDT";
+    // The tool checks that the recorded processes are alive; the suite's
+    // own id is alive for as long as the tool runs.
+    record["pid"] = ::getpid();
+    record["parent_pid"] = ::getpid();
+    record["mode"] = role.mode;
+    record["session_id"] = role.session_id;
+    record["state"] = role.state;
+    record["project_history"] = nlohmann::ordered_json::array();
+    write_file(dir / "info.json", record.dump());
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    UniqueFd fd(sys_check(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "open " + path.string()));
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n == -1 && errno == EINTR) continue;
+        sys_check(n, "read " + path.string());
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::filesystem::path sentinel_path(const std::filesystem::path& root) {
+    return root / "last-seen-version.json";
+}
+
+std::filesystem::path perch_dir(const std::filesystem::path& root, std::string_view perch_id) {
+    return root / "broxery" / perch_id;
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+    const std::string name = path.string();
+    UniqueFd fd(sys_check(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
+                          "open " + name));
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+        if (n == -1 && errno == EINTR) continue;
+        sys_check(n, "write " + name);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    fd.close("close " + name);
+}
+
+void write_perch(const std::filesystem::path& root, std::string_view perch_id) {
+    write_perch_as(root, perch_id, kListener);
+}
+
+void write_perch_with_psyche(const std::filesystem::path& root, std::string_view perch_id) {
+    write_perch_as(root, perch_id, kLive);
+    write_perch_as(root, std::string(perch_id) + "-psyche", kPsyche);
+}
+
+void write_sentinel(const std::filesystem::path& root, std::string_view version) {
+    // Inserted verbatim, not JSON-escaped, so the bytes are exactly
+    // {"version":"<version>"}.
+    write_file(sentinel_path(root), "{\"version\":\"" + std::string(version) + "\"}");
+}
+
+void write_sentinel_text(const std::filesystem::path& root, std::string_view text) {
+    write_file(sentinel_path(root), text);
+}
+
+void write_changelog(const std::filesystem::path& root) {
+    write_file(root / "CHANGELOG.md", kChangelog);
+}
+
+std::optional<std::string> read_sentinel(const std::filesystem::path& root) {
+    try {
+        std::string text = read_file(sentinel_path(root));
+        if (!is_valid_utf8(text)) return std::nullopt;
+        return text;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace brox_test

@@ -1,0 +1,83 @@
+#include "spool_probes.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <system_error>
+
+#include "text.h"
+
+namespace brox_test {
+
+namespace {
+
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, CloseDatabase>;
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+constexpr const char* kCountQuery =
+    "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change'";
+constexpr const char* kLatestBodyQuery =
+    "SELECT body FROM messages WHERE from_id = 'version-change' ORDER BY id DESC LIMIT 1";
+
+// The spool is opened only when something is already there: opening
+// creates a missing database file, and a probe must leave no trace.
+Database open_existing(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return nullptr;
+
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &raw,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+        nullptr);
+    Database db(raw);  // a failed open still hands back a handle to close
+    if (rc != SQLITE_OK) return nullptr;
+    sqlite3_busy_timeout(db.get(), 5000);
+    return db;
+}
+
+// Prepares `sql` and steps once; nothing unless that yields a row.
+Statement first_row(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return nullptr;
+    Statement statement(raw);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return nullptr;
+    return statement;
+}
+
+}  // namespace
+
+std::filesystem::path spool_path(const std::filesystem::path& home, std::string_view perch_id) {
+    return home / "broxery" / perch_id / "spool.db";
+}
+
+std::int64_t spool_version_change_count(const std::filesystem::path& home,
+                                        std::string_view perch_id) {
+    const Database db = open_existing(spool_path(home, perch_id));
+    if (!db) return 0;
+    const Statement row = first_row(db.get(), kCountQuery);
+    if (!row || sqlite3_column_type(row.get(), 0) != SQLITE_INTEGER) return 0;
+    return sqlite3_column_int64(row.get(), 0);
+}
+
+std::optional<std::string> spool_latest_version_change_body(const std::filesystem::path& home,
+                                                            std::string_view perch_id) {
+    const Database db = open_existing(spool_path(home, perch_id));
+    if (!db) return std::nullopt;
+    const Statement row = first_row(db.get(), kLatestBodyQuery);
+    if (!row || sqlite3_column_type(row.get(), 0) != SQLITE_TEXT) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row.get(), 0));
+    const int size = sqlite3_column_bytes(row.get(), 0);
+    if (text == nullptr) return std::nullopt;  // out of memory
+    std::string body(text, static_cast<std::size_t>(size));
+    if (!is_valid_utf8(body)) return std::nullopt;
+    return body;
+}
+
+}  // namespace brox_test

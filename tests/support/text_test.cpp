@@ -1,0 +1,88 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include "checks.h"
+
+namespace brox_test {
+namespace {
+
+constexpr std::string_view kReplacement = "\xef\xbf\xbd";
+
+std::string replacements(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += kReplacement;
+    return out;
+}
+
+struct Mapping {
+    std::string_view in;
+    std::string out;
+};
+
+TEST(Text, ValidUtf8IsStrict) {
+    struct Case {
+        std::string_view bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"ascii", true},
+        {"\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80", true},
+        {std::string_view("nul\0inside", 10), true},
+        {"\xff", false},
+        {"\xc3", false},              // truncated
+        {"\xc0\xaf", false},          // overlong '/'
+        {"\xed\xa0\x80", false},      // surrogate U+D800
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+        {"\x80", false},              // lone continuation byte
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << debug_form(c.bytes);
+}
+
+TEST(Text, LossyDecodingReplacesEachInvalidSequence) {
+    const Mapping cases[] = {
+        {"", ""},
+        {"1.10.10 \xe2\x80\x94 ok", "1.10.10 \xe2\x80\x94 ok"},
+        {std::string_view("a\0b", 3), std::string("a\0b", 3)},
+        {"a\xff" "b", "a" + replacements(1) + "b"},
+        {"end\xc3", "end" + replacements(1)},
+        {"\xe2\x82", replacements(1)},          // one truncated sequence, one U+FFFD
+        {"\xc0\xaf", replacements(2)},          // overlong: each byte on its own
+        {"\xed\xa0\x80", replacements(3)},      // surrogate
+        {"\xf4\x90\x80\x80", replacements(4)},  // past U+10FFFF
+    };
+    for (const Mapping& c : cases) {
+        EXPECT_EQ(decode_utf8_lossy(c.in), c.out) << debug_form(c.in);
+    }
+}
+
+TEST(Text, TrimsUnicodeWhiteSpaceAtBothEnds) {
+    const Mapping cases[] = {
+        {"", ""},
+        {" \t\n\r\v\f", ""},
+        {"  x y  ", "x y"},
+        {"\xc2\xa0x\xe3\x80\x80", "x"},          // NBSP, ideographic space
+        {"\xe2\x80\xa8x\xc2\x85", "x"},          // line separator, NEL
+        {"\xe2\x80\x8bx\xef\xbb\xbf", "\xe2\x80\x8bx\xef\xbb\xbf"},  // ZWSP, BOM: not white space
+        {"\xff x \xff", "\xff x \xff"},          // invalid bytes are not white space
+    };
+    for (const Mapping& c : cases) {
+        EXPECT_EQ(trim_unicode_whitespace(c.in), c.out) << debug_form(c.in);
+        EXPECT_EQ(is_trimmed_empty(c.in), c.out.empty()) << debug_form(c.in);
+    }
+}
+
+TEST(Text, LowerCasesFully) {
+    const Mapping cases[] = {
+        {"Invalid SemVer", "invalid semver"},
+        {"\xc3\x84\xc3\x96\xc3\x9c", "\xc3\xa4\xc3\xb6\xc3\xbc"},  // ÄÖÜ
+        {"\xc4\xb0", "i\xcc\x87"},                           // İ becomes i + combining dot
+        {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x82"},  // ΣΑΣ, final sigma
+        {"\xe1\xba\x9e", "\xc3\x9f"},                        // capital sharp s
+    };
+    for (const Mapping& c : cases) EXPECT_EQ(to_lower_full(c.in), c.out) << debug_form(c.in);
+}
+
+}  // namespace
+}  // namespace brox_test
