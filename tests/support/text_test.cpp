@@ -9,9 +9,12 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xef\xbf\xbd";
 
-std::string replacements(int n) {
-    std::string out;
+// `before`, n replacement characters, `after`; built by appending, which also keeps g++ 12's
+// -Wrestrict false positive on chained operator+ away from -O3 builds.
+std::string replacements(int n, std::string_view before = {}, std::string_view after = {}) {
+    std::string out(before);
     for (int i = 0; i < n; ++i) out += kReplacement;
+    out += after;
     return out;
 }
 
@@ -45,8 +48,8 @@ TEST(Text, LossyDecodingReplacesEachInvalidSequence) {
         {"", ""},
         {"1.10.10 \xe2\x80\x94 ok", "1.10.10 \xe2\x80\x94 ok"},
         {std::string_view("a\0b", 3), std::string("a\0b", 3)},
-        {"a\xff" "b", "a" + replacements(1) + "b"},
-        {"end\xc3", "end" + replacements(1)},
+        {"a\xff" "b", replacements(1, "a", "b")},
+        {"end\xc3", replacements(1, "end")},
         {"\xe2\x82", replacements(1)},          // one truncated sequence, one U+FFFD
         {"\xc0\xaf", replacements(2)},          // overlong: each byte on its own
         {"\xed\xa0\x80", replacements(3)},      // surrogate
