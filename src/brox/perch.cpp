@@ -38,19 +38,27 @@ std::vector<std::string> directory_entries(const std::string& path) {
 // The record's mode if it serves `session_id` and names a live process.
 std::optional<std::string> matching_record(const std::string& dir, std::string_view session_id) {
     if (!path_exists(dir + "/ready")) return std::nullopt;
-    FileText record = read_file(dir + "/info.json", kMaxPerchRecordBytes);
-    if (record.status != ReadStatus::ok) return std::nullopt;
-    std::array<JsonMember, 3> members{{{"session_id", {}}, {"pid", {}}, {"mode", {}}}};
-    if (!read_json_members(record.text, members)) return std::nullopt;
-    const auto* session = member_as<std::string>(members[0]);
-    const auto* pid = member_as<std::int64_t>(members[1]);
-    if (session == nullptr || *session != session_id || pid == nullptr) return std::nullopt;
-    if (!process_alive(*pid)) return std::nullopt;
-    const auto* mode = member_as<std::string>(members[2]);
-    return mode != nullptr ? *mode : std::string();
+    FileText file = read_file(dir + "/info.json", kMaxPerchRecordBytes);
+    if (file.status != ReadStatus::ok) return std::nullopt;
+    std::optional<PerchRecord> record = parse_perch_record(file.text);
+    if (!record || record->session_id != session_id || !process_alive(record->pid)) {
+        return std::nullopt;
+    }
+    return std::move(record->mode);
 }
 
 }  // namespace
+
+std::optional<PerchRecord> parse_perch_record(std::string_view text) {
+    std::array<JsonMember, 3> members{{{"session_id", {}}, {"pid", {}}, {"mode", {}}}};
+    if (!read_json_members(text, members)) return std::nullopt;
+    auto* session = member_as<std::string>(members[0]);
+    const auto* pid = member_as<std::int64_t>(members[1]);
+    if (session == nullptr || pid == nullptr) return std::nullopt;
+    PerchRecord record{std::move(*session), *pid, {}};
+    if (auto* mode = member_as<std::string>(members[2])) record.mode = std::move(*mode);
+    return record;
+}
 
 std::string broxery_dir(const std::string& home) { return home + "/broxery"; }
 

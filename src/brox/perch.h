@@ -18,6 +18,16 @@ struct Perch {
     std::string mode;  // "live", "listen", "psyche", ...; empty if the record has none
 };
 
+// What info.json says about a perch, as far as choosing one needs.
+struct PerchRecord {
+    std::string session_id;
+    long long pid = 0;
+    std::string mode;  // empty if the record has none
+};
+
+// Nothing unless `text` is a JSON object with a string `session_id` and an integer `pid`.
+std::optional<PerchRecord> parse_perch_record(std::string_view text);
+
 std::string broxery_dir(const std::string& home);
 
 // The perch whose record names `session_id` and a live process; among several, the first in

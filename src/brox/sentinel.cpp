@@ -13,15 +13,18 @@ std::string sentinel_lock_path(const std::string& home) {
     return home + "/last-seen-version.json.lock";
 }
 
+std::optional<Version> parse_sentinel(std::string_view text) {
+    std::array<JsonMember, 1> members{{{"version", {}}}};
+    if (!read_json_members(text, members)) return std::nullopt;
+    const auto* version = member_as<std::string>(members[0]);
+    if (version == nullptr) return std::nullopt;
+    return Version::parse(*version);
+}
+
 Sentinel read_sentinel(const std::string& path) {
     Sentinel sentinel;
     sentinel.file = read_file(path, kMaxSentinelBytes);
-    if (sentinel.file.status != ReadStatus::ok) return sentinel;
-    std::array<JsonMember, 1> members{{{"version", {}}}};
-    if (!read_json_members(sentinel.file.text, members)) return sentinel;
-    if (const auto* text = member_as<std::string>(members[0])) {
-        sentinel.version = Version::parse(*text);
-    }
+    if (sentinel.file.status == ReadStatus::ok) sentinel.version = parse_sentinel(sentinel.file.text);
     return sentinel;
 }
 

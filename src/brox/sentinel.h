@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "brox/semver.h"
 #include "brox/sys.h"
@@ -22,6 +23,10 @@ struct Sentinel {
     FileText file;                   // the raw read, kept to detect a change by another process
     std::optional<Version> version;  // empty: missing, unreadable, not a JSON object, or no valid version
 };
+
+// The version a sentinel's text names; nothing if the text is not a JSON object whose `version`
+// is a valid version.
+std::optional<Version> parse_sentinel(std::string_view text);
 
 Sentinel read_sentinel(const std::string& path);
 
