@@ -83,34 +83,15 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-// A started child that has not been reaped yet. If the run is abandoned
-// by an exception, the child is killed and reaped rather than left behind.
-class Child {
-public:
-    explicit Child(pid_t pid) : pid_(pid) {}
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) == -1 && errno == EINTR) {
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    int wait() {
-        int status = 0;
-        pid_t reaped;
-        do {
-            reaped = ::waitpid(pid_, &status, 0);
-        } while (reaped == -1 && errno == EINTR);
-        pid_ = -1;
-        sys_check(reaped, "waitpid");
-        return status;
-    }
-
-private:
-    pid_t pid_;
-};
+int wait_for(pid_t pid) {
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, 0);
+    } while (reaped == -1 && errno == EINTR);
+    sys_check(reaped, "waitpid");
+    return status;
+}
 
 // A write to the stdin of a child that has exited raises SIGPIPE, whose
 // default action would end the suite. SIGPIPE stays blocked on this
@@ -213,47 +194,76 @@ void drain(UniqueFd& fd, std::string& bytes, const char* stream) {
 
 }  // namespace
 
-CapturedOutput run_and_capture(const Invocation& invocation,
-                               std::optional<std::string_view> stdin_bytes) {
+StartedChild::StartedChild(pid_t pid, UniqueFd stdin_fd, UniqueFd stdout_fd,
+                           UniqueFd stderr_fd)
+    : pid_(pid),
+      stdin_(std::move(stdin_fd)),
+      stdout_(std::move(stdout_fd)),
+      stderr_(std::move(stderr_fd)) {}
+
+StartedChild::StartedChild(StartedChild&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      stdin_(std::move(other.stdin_)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
+
+// A child abandoned by an exception is killed and reaped rather than left
+// behind.
+StartedChild::~StartedChild() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) == -1 && errno == EINTR) {
+    }
+}
+
+StartedChild start_child(const Invocation& invocation) {
     Pipe in = make_pipe();
     Pipe out = make_pipe();
     Pipe err = make_pipe();
-    Child child(spawn(invocation, in, out, err));
-    in.read.reset();
-    out.write.reset();
-    err.write.reset();
+    const pid_t pid = spawn(invocation, in, out, err);
+    return StartedChild(pid, std::move(in.write), std::move(out.read), std::move(err.read));
+}
 
-    UniqueFd stdin_fd = std::move(in.write);
-    UniqueFd stdout_fd = std::move(out.read);
-    UniqueFd stderr_fd = std::move(err.read);
+void StartedChild::release(std::string_view stdin_bytes) {
+    SigpipeBlocked sigpipe;
+    if (stdin_bytes.empty()) stdin_.reset();
+    while (stdin_.valid()) feed(stdin_, stdin_bytes, sigpipe);
+}
+
+CapturedOutput StartedChild::finish(std::optional<std::string_view> stdin_bytes) {
     std::string_view pending = stdin_bytes.value_or("");
     if (pending.empty()) {
-        stdin_fd.reset();
-    } else {
+        stdin_.reset();
+    } else if (stdin_.valid()) {
         // Non-blocking, so a child that stops reading stdin while it fills
         // stdout cannot stall the loop in write().
-        const int flags = sys_check(::fcntl(stdin_fd.get(), F_GETFL), "fcntl F_GETFL");
-        sys_check(::fcntl(stdin_fd.get(), F_SETFL, flags | O_NONBLOCK), "fcntl F_SETFL");
+        const int flags = sys_check(::fcntl(stdin_.get(), F_GETFL), "fcntl F_GETFL");
+        sys_check(::fcntl(stdin_.get(), F_SETFL, flags | O_NONBLOCK), "fcntl F_SETFL");
     }
 
     CapturedOutput captured;
     {
         SigpipeBlocked sigpipe;
-        while (stdin_fd.valid() || stdout_fd.valid() || stderr_fd.valid()) {
+        while (stdin_.valid() || stdout_.valid() || stderr_.valid()) {
             // poll skips entries whose descriptor is negative (already closed).
-            pollfd fds[3] = {{stdin_fd.get(), POLLOUT, 0},
-                             {stdout_fd.get(), POLLIN, 0},
-                             {stderr_fd.get(), POLLIN, 0}};
+            pollfd fds[3] = {{stdin_.get(), POLLOUT, 0},
+                             {stdout_.get(), POLLIN, 0},
+                             {stderr_.get(), POLLIN, 0}};
             const int ready = ::poll(fds, 3, -1);
             if (ready == -1 && errno == EINTR) continue;
             sys_check(ready, "poll");
-            if (fds[0].revents != 0) feed(stdin_fd, pending, sigpipe);
-            if (fds[1].revents != 0) drain(stdout_fd, captured.stdout_bytes, "stdout");
-            if (fds[2].revents != 0) drain(stderr_fd, captured.stderr_bytes, "stderr");
+            if (fds[0].revents != 0) feed(stdin_, pending, sigpipe);
+            if (fds[1].revents != 0) drain(stdout_, captured.stdout_bytes, "stdout");
+            if (fds[2].revents != 0) drain(stderr_, captured.stderr_bytes, "stderr");
         }
     }
-    captured.status.wait_status = child.wait();
+    captured.status.wait_status = wait_for(std::exchange(pid_, -1));
     return captured;
+}
+
+CapturedOutput run_and_capture(const Invocation& invocation,
+                               std::optional<std::string_view> stdin_bytes) {
+    return start_child(invocation).finish(stdin_bytes);
 }
 
 }  // namespace brox_test

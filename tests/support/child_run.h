@@ -3,11 +3,15 @@
 // exit status and output. One poll loop feeds stdin and drains both
 // outputs, so no pipe can fill up and stall the child.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "unique_fd.h"
 
 namespace brox_test {
 
@@ -43,6 +47,41 @@ struct CapturedOutput {
     std::string stdout_bytes;
     std::string stderr_bytes;
 };
+
+// A child whose stdin is still open: it is started at once but holds back
+// until its input arrives, so that many can be started first and then
+// released together, or one can be killed at a chosen moment of its run.
+// A child that is never finished is killed and reaped when this ends.
+class StartedChild {
+public:
+    StartedChild(StartedChild&&) noexcept;
+    StartedChild& operator=(StartedChild&&) = delete;
+    StartedChild(const StartedChild&) = delete;
+    StartedChild& operator=(const StartedChild&) = delete;
+    ~StartedChild();
+
+    pid_t pid() const { return pid_; }
+    // Writes `stdin_bytes` and closes stdin; meant for inputs that fit a
+    // pipe's buffer, which never block the writer.
+    void release(std::string_view stdin_bytes);
+    // Feeds what is given (once stdin is still open), reads both outputs to
+    // their ends and waits without a time limit.
+    CapturedOutput finish(std::optional<std::string_view> stdin_bytes = std::nullopt);
+
+private:
+    friend StartedChild start_child(const Invocation& invocation);
+    StartedChild(pid_t pid, UniqueFd stdin_fd, UniqueFd stdout_fd, UniqueFd stderr_fd);
+
+    pid_t pid_;
+    UniqueFd stdin_;
+    UniqueFd stdout_;
+    UniqueFd stderr_;
+};
+
+// Starts the child with an explicit envp (the process environment with the
+// edits applied) and its standard streams piped. Throws std::system_error
+// when it cannot be started. Call under env_lock().
+StartedChild start_child(const Invocation& invocation);
 
 // Starts the child with an explicit envp (the process environment with the
 // edits applied), writes `stdin_bytes` if given and closes stdin (a child

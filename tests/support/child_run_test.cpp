@@ -124,6 +124,24 @@ TEST(ChildRun, ArgumentsReachTheChildVerbatimWithoutAShell) {
     EXPECT_EQ(out.stdout_bytes, "6\nargs\na b\n$HOME\n'q' \"d\"\n\n;true\n");
 }
 
+TEST(ChildRun, StartedChildrenWaitForTheirInputAndFinishInAnyOrder) {
+    std::vector<StartedChild> children;
+    for (int i = 0; i < 4; ++i) children.push_back(start_child(fake_child({"echo"})));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        children[i].release("child " + std::to_string(i));
+    }
+    for (std::size_t i = children.size(); i-- > 0;) {
+        const CapturedOutput out = children[i].finish();
+        EXPECT_TRUE(out.status.success());
+        EXPECT_EQ(out.stdout_bytes, "child " + std::to_string(i));
+    }
+
+    // One that is killed while it waits reports the signal.
+    StartedChild waiting = start_child(fake_child({"echo"}));
+    sys_check(::kill(waiting.pid(), SIGKILL), "kill");
+    EXPECT_EQ(waiting.finish().status.signal(), SIGKILL);
+}
+
 TEST(ChildRun, AProgramThatCannotStartThrowsSystemError) {
     Invocation invocation;
     invocation.program = "/nonexistent/brox";

@@ -110,6 +110,11 @@ void write_perch(const std::filesystem::path& root, std::string_view perch_id) {
     write_perch_as(root, perch_id, kListener);
 }
 
+void write_perch_for_session(const std::filesystem::path& root, std::string_view perch_id,
+                             std::string_view session_id) {
+    write_perch_as(root, perch_id, {kListener.mode, session_id, kListener.state});
+}
+
 void write_perch_with_psyche(const std::filesystem::path& root, std::string_view perch_id) {
     write_perch_as(root, perch_id, kLive);
     write_perch_as(root, std::string(perch_id) + "-psyche", kPsyche);

@@ -14,6 +14,10 @@ std::filesystem::path sentinel_path(const std::filesystem::path& root);
 std::filesystem::path perch_dir(const std::filesystem::path& root, std::string_view perch_id);
 
 void write_perch(const std::filesystem::path& root, std::string_view perch_id);
+// A listening perch whose record names `session_id`, for tests with many
+// sessions in one home.
+void write_perch_for_session(const std::filesystem::path& root, std::string_view perch_id,
+                             std::string_view session_id);
 void write_perch_with_psyche(const std::filesystem::path& root, std::string_view perch_id);
 void write_sentinel(const std::filesystem::path& root, std::string_view version);
 void write_sentinel_text(const std::filesystem::path& root, std::string_view text);

@@ -26,8 +26,12 @@ bool keep_failed_sandboxes() {
 
 }  // namespace
 
-Sandbox::Sandbox() : uncaught_at_start_(std::uncaught_exceptions()) {
-    std::string name = (temp_dir() / "version_changelog-XXXXXX").string();
+Sandbox::Sandbox() : Sandbox(std::filesystem::path()) {}
+
+Sandbox::Sandbox(const std::filesystem::path& parent)
+    : uncaught_at_start_(std::uncaught_exceptions()) {
+    std::string name =
+        ((parent.empty() ? temp_dir() : parent) / "version_changelog-XXXXXX").string();
     root_ = sys_check(::mkdtemp(name.data()), "mkdtemp " + name);
 }
 

@@ -10,6 +10,8 @@ namespace brox_test {
 class Sandbox {
 public:
     Sandbox();  // throws std::system_error
+    // The same under `parent`; an empty one means $TMPDIR (or /tmp).
+    explicit Sandbox(const std::filesystem::path& parent);
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;

@@ -66,6 +66,29 @@ std::int64_t spool_version_change_count(const std::filesystem::path& home,
     return sqlite3_column_int64(row.get(), 0);
 }
 
+std::optional<std::string> spool_integrity(const std::filesystem::path& home,
+                                           std::string_view perch_id) {
+    const std::filesystem::path path = spool_path(home, perch_id);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return std::nullopt;
+    const Database db = open_existing(path);
+    if (!db) return "cannot open " + path.string();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &raw, nullptr) != SQLITE_OK) {
+        return std::string(sqlite3_errmsg(db.get()));
+    }
+    const Statement check(raw);
+    std::string verdict;
+    int rc;
+    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+        if (!verdict.empty()) verdict += '\n';
+        verdict += text != nullptr ? text : "(null)";
+    }
+    if (rc != SQLITE_DONE) return std::string(sqlite3_errmsg(db.get()));
+    return verdict;
+}
+
 std::optional<std::string> spool_latest_version_change_body(const std::filesystem::path& home,
                                                             std::string_view perch_id) {
     const Database db = open_existing(spool_path(home, perch_id));

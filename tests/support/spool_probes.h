@@ -15,6 +15,10 @@ std::filesystem::path spool_path(const std::filesystem::path& home, std::string_
 
 std::int64_t spool_version_change_count(const std::filesystem::path& home,
                                         std::string_view perch_id);
+// The verdict of PRAGMA integrity_check ("ok" for a sound spool, else its
+// findings or why the check could not run); nothing when there is no spool.
+std::optional<std::string> spool_integrity(const std::filesystem::path& home,
+                                           std::string_view perch_id);
 std::optional<std::string> spool_latest_version_change_body(const std::filesystem::path& home,
                                                             std::string_view perch_id);
 

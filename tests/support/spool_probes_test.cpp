@@ -151,5 +151,21 @@ TEST(SpoolProbes, SpoolsThatAreNotUsableGiveNothing) {
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "empty"), std::nullopt);
 }
 
+TEST(SpoolProbes, IntegrityIsOkForASoundSpoolAndNamesTheFaultOtherwise) {
+    const Sandbox sandbox;
+    EXPECT_EQ(spool_integrity(sandbox.root(), "test-brox"), std::nullopt);
+    EXPECT_TRUE(tree(sandbox.root()).empty()) << "the probe created something";
+
+    make_spool(sandbox.root(), "test-brox", {{1, "version-change", std::string("body")}});
+    EXPECT_EQ(spool_integrity(sandbox.root(), "test-brox"), "ok");
+
+    write_perch(sandbox.root(), "garbage");
+    write_file(spool_path(sandbox.root(), "garbage"),
+               "this is not an SQLite database, just text long enough\n");
+    const std::optional<std::string> verdict = spool_integrity(sandbox.root(), "garbage");
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_NE(*verdict, "ok");
+}
+
 }  // namespace
 }  // namespace brox_test
