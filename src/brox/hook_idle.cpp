@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "brox/atomic_file.h"
 #include "brox/changelog.h"
 #include "brox/file_lock.h"
 #include "brox/perch.h"
@@ -42,14 +43,19 @@ HookOutcome announce(const Context& ctx, const Sentinel& seen, const Perch& perc
     // them announce.
     FileLock lock(sentinel_lock_path(ctx.home));
     if (!same_sentinel(seen, read_sentinel(ctx.sentinel))) return HookOutcome::changed_meanwhile;
+    std::optional<PreparedReplacement> next_sentinel;
     try {
+        // The new sentinel is written out before the row goes in: a home that cannot take it
+        // (read-only, full) then keeps the notice pending instead of enqueuing it again on
+        // every Stop.
+        next_sentinel.emplace(ctx.sentinel, sentinel_text(ctx.installed));
         enqueue_message(spool_path(perch.dir), kVersionChangeSender, perch.id, block);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the version-change notice stays pending: ") +
                                  e.what());
     }
     // Only after the row is committed: a crash in between announces again rather than never.
-    write_sentinel(ctx.sentinel, ctx.installed);
+    next_sentinel->commit();
     return HookOutcome::announced;
 }
 

@@ -182,6 +182,23 @@ TEST_F(hook_idle, a_spool_that_is_not_a_database_keeps_the_notice_pending) {
     EXPECT_EQ(version_change_rows(), 1);
 }
 
+TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
+    // Stands for a home that takes no new file (read-only, full) while the perch's spool does:
+    // a directory where this process writes its next sentinel.
+    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    const std::string blocker = sentinel() + ".tmp." + std::to_string(::getpid());
+    std::filesystem::create_directory(blocker);
+    for (int stop = 0; stop < 2; ++stop) {
+        EXPECT_THROW(run(), std::runtime_error);
+        EXPECT_EQ(version_change_rows(), 0) << "a row per Stop, and the sentinel never moves on";
+        EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
+    }
+
+    std::filesystem::remove(blocker);
+    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(version_change_rows(), 1);
+}
+
 TEST_F(hook_idle, concurrent_stops_announce_a_transition_once) {
     test::write_text(sentinel(), R"({"version":"1.10.9"})");
     constexpr int kStops = 8;
