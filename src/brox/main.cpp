@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     const bool is_hook = argc >= 2 && std::strcmp(argv[1], "hook-idle") == 0;
     const char* command = is_hook ? "hook-idle" : "version-remind";
     try {
+        // The Stop hook runs on every Stop of every session: its one exact command line goes
+        // straight to the hook, without building the command-line parser.
+        if (argc == 2 && is_hook) return hook_idle();
         return run(argc, argv);
     } catch (const std::exception& e) {
         report(command, e.what());
