@@ -1,14 +1,18 @@
 #include "brox/perch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "brox/json_members.h"
@@ -20,30 +24,65 @@ namespace {
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+using Directory = std::unique_ptr<DIR, DirCloser>;
 
-std::vector<std::string> directory_entries(const std::string& path) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
+// The names under the broxery directory that may be perch directories, in byte order (which
+// std::string's comparison is), the order the first match is taken in.
+std::vector<std::string> perch_ids(DIR* broxery) {
+    std::vector<std::string> ids;
+    while (const dirent* entry = ::readdir(broxery)) {
         std::string_view name(entry->d_name);
         if (name == "." || name == "..") continue;
-        names.emplace_back(name);
+        // Plain files and the like cannot hold a record; skipping them here saves a call each.
+        unsigned char type = entry->d_type;
+        if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN) continue;
+        ids.emplace_back(name);
     }
-    // std::string compares as unsigned bytes, which is the order the first match is taken in.
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
-// The record's mode if it serves `session_id` and names a live process.
-std::optional<std::string> matching_record(const std::string& dir, std::string_view session_id) {
-    if (!path_exists(dir + "/ready")) return std::nullopt;
-    FileText file = read_file(dir + "/info.json", kMaxPerchRecordBytes);
-    if (file.status != ReadStatus::ok) return std::nullopt;
-    std::optional<PerchRecord> record = parse_perch_record(file.text);
-    if (!record || record->session_id != session_id || !process_alive(record->pid)) {
-        return std::nullopt;
-    }
+// Reads <id>/info.json into `buffer` (kMaxPerchRecordBytes + 1 bytes) with the fewest
+// system calls: a Stop hook may scan thousands of perches, and these calls are its cost.
+// One read is enough: a regular file yields everything up to the size asked for, so a shorter
+// read is the whole record, and a full one means a file too large to be a record. A read cut
+// short for any other reason leaves an incomplete object, which the parser rejects, so the
+// record is skipped and never misread. O_NONBLOCK keeps a FIFO in the record's place from
+// stalling the hook.
+std::optional<std::string_view> read_record(int broxery_fd, const std::string& id,
+                                            std::span<char> buffer) {
+    std::string path = id + "/info.json";
+    int fd;
+    do {
+        fd = ::openat(broxery_fd, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    Fd owner(fd);
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 || static_cast<std::size_t>(n) > kMaxPerchRecordBytes) return std::nullopt;
+    return std::string_view(buffer.data(), static_cast<std::size_t>(n));
+}
+
+// The record's mode if it serves `session_id`, is ready and names a live process. The session
+// is compared first, so that the `ready` test and the liveness check cost a call only for the
+// session's own perches.
+std::optional<std::string> matching_record(int broxery_fd, const std::string& id,
+                                           std::string_view session_id, std::span<char> buffer) {
+    std::optional<std::string_view> text = read_record(broxery_fd, id, buffer);
+    if (!text) return std::nullopt;
+    // Without a backslash a JSON string is its raw bytes, so a record that does not hold the
+    // session's bytes cannot name it and needs no parsing.
+    bool escapes = text->find('\\') != std::string_view::npos;
+    if (!escapes && text->find(session_id) == std::string_view::npos) return std::nullopt;
+    std::optional<PerchRecord> record = parse_perch_record(*text);
+    if (!record || record->session_id != session_id) return std::nullopt;
+    struct stat st;
+    std::string ready = id + "/ready";
+    if (::fstatat(broxery_fd, ready.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!process_alive(record->pid)) return std::nullopt;
     return std::move(record->mode);
 }
 
@@ -71,10 +110,15 @@ bool process_alive(long long pid) {
 std::optional<Perch> resolve_perch(const std::string& home, std::string_view session_id) {
     if (session_id.empty()) return std::nullopt;
     std::string broxery = broxery_dir(home);
-    for (std::string& id : directory_entries(broxery)) {
-        std::string dir = broxery + "/" + id;
-        if (auto mode = matching_record(dir, session_id)) {
-            return Perch{std::move(id), std::move(dir), std::move(*mode)};
+    Directory dir(::opendir(broxery.c_str()));
+    if (!dir) return std::nullopt;
+    // Left uninitialised: only the pages a read fills are ever touched.
+    auto buffer = std::make_unique_for_overwrite<char[]>(kMaxPerchRecordBytes + 1);
+    for (std::string& id : perch_ids(dir.get())) {
+        if (auto mode = matching_record(::dirfd(dir.get()), id, session_id,
+                                        {buffer.get(), kMaxPerchRecordBytes + 1})) {
+            std::string perch_dir = broxery + "/" + id;
+            return Perch{std::move(id), std::move(perch_dir), std::move(*mode)};
         }
     }
     return std::nullopt;

@@ -69,7 +69,9 @@ FileText read_file(const std::string& path, std::size_t max_bytes) {
     FileText result;
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: opening a FIFO put in the file's place would otherwise wait for a writer
+        // and stall the hook; opened this way it fails the regular-file test below instead.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::absent : ReadStatus::failed;

@@ -1,6 +1,7 @@
 #include "brox/perch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,12 +57,29 @@ TEST_F(perch, skips_records_that_do_not_qualify) {
     std::filesystem::remove(home / "broxery/a-unreadable/info.json");
     std::filesystem::create_directory(home / "broxery/a-unreadable/info.json");
     test::write_text(home / "broxery/a-plain-file", "not a perch");
+    // A FIFO must neither stall the scan nor count; an oversized record is not read as one.
+    test::write_perch(home.path(), "a-fifo", "s", self);
+    std::filesystem::remove(home / "broxery/a-fifo/info.json");
+    ASSERT_EQ(::mkfifo((home / "broxery/a-fifo/info.json").c_str(), 0600), 0);
+    test::write_perch(home.path(), "a-oversized", "s", self);
+    test::write_text(home / "broxery/a-oversized/info.json",
+                     R"({"session_id":"s","pid":)" + std::to_string(self) + "}" +
+                         std::string(kMaxPerchRecordBytes, ' '));
     test::write_perch(home.path(), "z-good", "s", self);
 
     auto found = resolve_perch(home.path(), "s");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, "z-good");
     EXPECT_EQ(found->mode, "listen");
+}
+
+TEST_F(perch, a_record_that_escapes_its_session_still_matches) {
+    test::write_perch(home.path(), "escaped", "s", self);
+    test::write_text(home / "broxery/escaped/info.json",
+                     R"({"session_id":"t\u0065st","pid":)" + std::to_string(self) + "}");
+    auto found = resolve_perch(home.path(), "test");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, "escaped");
 }
 
 TEST_F(perch, no_broxery_directory_means_no_perch) {

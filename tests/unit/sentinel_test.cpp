@@ -57,6 +57,13 @@ TEST(sentinel, unreadable_or_oversized_file_is_treated_as_malformed) {
                          "\"}";
     test::write_text(path, padded);
     EXPECT_FALSE(read_sentinel(path).version);
+    std::filesystem::remove(path);
+
+    // A FIFO has no writer: reading must not wait for one.
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Sentinel fifo = read_sentinel(path);
+    EXPECT_FALSE(fifo.version);
+    EXPECT_EQ(fifo.file.status, ReadStatus::failed);
 }
 
 TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
