@@ -1,9 +1,11 @@
 #include "brox/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "brox/sys.h"
 
@@ -17,38 +19,75 @@ std::string parent_directory(const std::string& path) {
     return path.substr(0, slash);
 }
 
+constexpr std::string_view kTemporaryInfix = ".tmp.";
+
+std::string_view base_name(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+}
+
+bool is_temporary_of(std::string_view name, std::string_view base) {
+    if (!name.starts_with(base)) return false;
+    name.remove_prefix(base.size());
+    if (!name.starts_with(kTemporaryInfix)) return false;
+    name.remove_prefix(kTemporaryInfix.size());
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Best effort: a leftover that cannot be listed or removed costs a few bytes and nothing else.
+void remove_stale_temporaries(int dir_fd, std::string_view base) {
+    Fd listing(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));  // fdopendir takes this one over
+    if (!listing.valid()) return;
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing.get()));
+    if (!dir) return;
+    listing.release();
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (is_temporary_of(entry->d_name, base)) ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+}
+
+// Removes the temporary file unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    void committed() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
 }  // namespace
 
-PreparedReplacement::PreparedReplacement(std::string path, std::string_view content)
-    : path_(std::move(path)) {
+void replace_file_atomically(const std::string& path, std::string_view content) {
     // One writer per process at a time, so the pid makes the name unique. A file of that name
     // can only be left over from a crashed process that had the same pid.
-    std::string temp_path = path_ + ".tmp." + std::to_string(::getpid());
+    std::string temp_path = path + std::string(kTemporaryInfix) + std::to_string(::getpid());
     if (::unlink(temp_path.c_str()) != 0 && errno != ENOENT) {
         throw_errno(errno, "unlink", temp_path);
     }
     Fd fd = open_file(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-    temp_path_ = std::move(temp_path);  // from here on, ours to remove
-    write_all(fd.get(), content, temp_path_);
-    check(::fsync(fd.get()), "fsync", temp_path_);
-    fd.close(temp_path_);
-}
+    TemporaryFile temp(temp_path);
+    write_all(fd.get(), content, temp_path);
+    check(::fsync(fd.get()), "fsync", temp_path);
+    fd.close(temp_path);
+    check(::rename(temp_path.c_str(), path.c_str()), "rename", temp_path);
+    temp.committed();
 
-PreparedReplacement::~PreparedReplacement() {
-    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-}
-
-void PreparedReplacement::commit() {
-    check(::rename(temp_path_.c_str(), path_.c_str()), "rename", temp_path_);
-    temp_path_.clear();
-
-    std::string dir = parent_directory(path_);
+    std::string dir = parent_directory(path);
     Fd dir_fd = open_file(dir, O_RDONLY | O_DIRECTORY);
     check(::fsync(dir_fd.get()), "fsync", dir);
-}
-
-void replace_file_atomically(const std::string& path, std::string_view content) {
-    PreparedReplacement(path, content).commit();
+    remove_stale_temporaries(dir_fd.get(), base_name(path));
 }
 
 }  // namespace brox
