@@ -51,43 +51,45 @@ void remove_stale_temporaries(int dir_fd, std::string_view base) {
     }
 }
 
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    void committed() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
 }  // namespace
 
-void replace_file_atomically(const std::string& path, std::string_view content) {
+PreparedReplacement::PreparedReplacement(std::string path, std::string_view content)
+    : path_(std::move(path)) {
     // One writer per process at a time, so the pid makes the name unique. A file of that name
     // can only be left over from a crashed process that had the same pid.
-    std::string temp_path = path + std::string(kTemporaryInfix) + std::to_string(::getpid());
+    std::string temp_path = path_ + std::string(kTemporaryInfix) + std::to_string(::getpid());
     if (::unlink(temp_path.c_str()) != 0 && errno != ENOENT) {
         throw_errno(errno, "unlink", temp_path);
     }
     Fd fd = open_file(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-    TemporaryFile temp(temp_path);
-    write_all(fd.get(), content, temp_path);
-    check(::fsync(fd.get()), "fsync", temp_path);
-    fd.close(temp_path);
-    check(::rename(temp_path.c_str(), path.c_str()), "rename", temp_path);
-    temp.committed();
+    // A constructor that throws runs no destructor, so a failed write removes the file here.
+    try {
+        write_all(fd.get(), content, temp_path);
+        check(::fsync(fd.get()), "fsync", temp_path);
+        fd.close(temp_path);
+    } catch (...) {
+        ::unlink(temp_path.c_str());
+        throw;
+    }
+    temp_path_ = std::move(temp_path);
+}
 
-    std::string dir = parent_directory(path);
+PreparedReplacement::~PreparedReplacement() {
+    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+}
+
+void PreparedReplacement::commit() {
+    check(::rename(temp_path_.c_str(), path_.c_str()), "rename", temp_path_);
+    temp_path_.clear();
+
+    std::string dir = parent_directory(path_);
     Fd dir_fd = open_file(dir, O_RDONLY | O_DIRECTORY);
     check(::fsync(dir_fd.get()), "fsync", dir);
-    remove_stale_temporaries(dir_fd.get(), base_name(path));
+    remove_stale_temporaries(dir_fd.get(), base_name(path_));
+}
+
+void replace_file_atomically(const std::string& path, std::string_view content) {
+    PreparedReplacement(path, content).commit();
 }
 
 }  // namespace brox

@@ -12,4 +12,21 @@ namespace brox {
 // temporary of `path` found afterwards was left by a writer killed mid-way and is removed.
 void replace_file_atomically(const std::string& path, std::string_view content);
 
+// The same replacement in two steps: the constructor writes and fsyncs the temporary file, so
+// that a directory that cannot take the new file (read-only, full) fails before anything else
+// is done; commit() renames it into place. Dropped uncommitted, the temporary file is removed.
+class PreparedReplacement {
+public:
+    PreparedReplacement(std::string path, std::string_view content);
+    PreparedReplacement(const PreparedReplacement&) = delete;
+    PreparedReplacement& operator=(const PreparedReplacement&) = delete;
+    ~PreparedReplacement();
+
+    void commit();
+
+private:
+    std::string path_;
+    std::string temp_path_;  // empty once committed
+};
+
 }  // namespace brox
