@@ -36,6 +36,22 @@ Heading parse_heading(std::string_view line) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Calls `visit` with each release heading, in text order. Only lines that start with "## ["
+// can be headings, so the search jumps from one such prefix to the next instead of splitting
+// every line.
+template <typename Visit>
+void for_each_heading(std::string_view text, Visit visit) {
+    constexpr std::string_view prefix = "## [";
+    for (std::size_t at = text.find(prefix); at != std::string_view::npos;
+         at = text.find(prefix, at + 1)) {
+        if (at != 0 && text[at - 1] != '\n') continue;
+        std::string_view line = text.substr(at, text.find('\n', at) - at);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        Heading heading = parse_heading(line);
+        if (heading.version) visit(heading);
+    }
+}
+
 }  // namespace
 
 bool is_iso_date(std::string_view text) {
@@ -51,32 +67,48 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
     ChangelogSummary summary;
     bool old_seen = false;
     bool new_seen = false;
-    std::vector<Version> steps;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-
-        Heading heading = parse_heading(line);
-        if (!heading.version) continue;
+    // A changelog lists its releases newest first, each once. While that holds, the steps are
+    // distinct as they come and are only counted; otherwise they are collected, sorted and
+    // deduplicated in a second pass. On a long changelog this keeps the count linear.
+    std::size_t in_order = 0;
+    std::optional<Version> last_step;
+    bool descending = true;
+    for_each_heading(text, [&](const Heading& heading) {
         const Version& v = *heading.version;
+        int to_old = compare_precedence(v, old_version);
+        int to_new = compare_precedence(v, new_version);
         // The first heading of a version is its entry; a later duplicate does not change it.
-        if (!old_seen && compare_precedence(v, old_version) == 0) {
+        if (!old_seen && to_old == 0) {
             old_seen = true;
             if (!heading.date.empty()) summary.old_date = heading.date;
         }
-        if (!new_seen && compare_precedence(v, new_version) == 0) {
+        if (!new_seen && to_new == 0) {
             new_seen = true;
             if (!heading.date.empty()) summary.new_date = heading.date;
         }
-        if (old_version < v && !(new_version < v)) steps.push_back(v);
+        if (!descending || to_old <= 0 || to_new > 0) return;
+        if (last_step && !(v < *last_step)) {
+            descending = false;
+            return;
+        }
+        last_step = v;
+        ++in_order;
+    });
+    std::size_t distinct = in_order;
+    if (!descending) {
+        std::vector<Version> steps;
+        for_each_heading(text, [&](const Heading& heading) {
+            const Version& v = *heading.version;
+            if (old_version < v && !(new_version < v)) steps.push_back(v);
+        });
+        // A release listed twice is still one release.
+        std::sort(steps.begin(), steps.end());
+        auto equal = [](const Version& a, const Version& b) {
+            return compare_precedence(a, b) == 0;
+        };
+        distinct = static_cast<std::size_t>(std::unique(steps.begin(), steps.end(), equal) -
+                                            steps.begin());
     }
-    // A release listed twice is still one release.
-    std::sort(steps.begin(), steps.end());
-    auto equal = [](const Version& a, const Version& b) { return compare_precedence(a, b) == 0; };
-    std::size_t distinct = static_cast<std::size_t>(
-        std::unique(steps.begin(), steps.end(), equal) - steps.begin());
     summary.step_count = std::max<std::uint64_t>(1, distinct);
     return summary;
 }

@@ -81,25 +81,39 @@ std::optional<Version> Version::parse(std::string_view text) {
         return std::nullopt;
     }
     std::string_view rest = core;
+    std::array<std::uint64_t, 3> numbers{};
+    bool numeric = true;
     for (int i = 0; i < 3; ++i) {
         if (rest.empty() && i > 0) return std::nullopt;
         bool last = i == 2;
         std::size_t dot = rest.find('.');
         if (last != (dot == std::string_view::npos)) return std::nullopt;
-        if (!is_number(next_part(rest))) return std::nullopt;
+        std::string_view part = next_part(rest);
+        if (!is_number(part)) return std::nullopt;
+        if (part.size() > 19) {
+            numeric = false;  // 19 digits always fit in 64 bits
+            continue;
+        }
+        for (char c : part) numbers[i] = numbers[i] * 10 + static_cast<std::uint64_t>(c - '0');
     }
     Version version(text);
     version.core_end_ = core.size();
     version.prerelease_end_ = before_build.size();
+    version.core_ = numbers;
+    version.core_is_numeric_ = numeric;
     return version;
 }
 
 int compare_precedence(const Version& a, const Version& b) {
-    std::string_view a_core = std::string_view(a.text_).substr(0, a.core_end_);
-    std::string_view b_core = std::string_view(b.text_).substr(0, b.core_end_);
-    for (int i = 0; i < 3; ++i) {
-        int c = compare_numbers(next_part(a_core), next_part(b_core));
-        if (c != 0) return c < 0 ? -1 : 1;
+    if (a.core_is_numeric_ && b.core_is_numeric_) {
+        if (a.core_ != b.core_) return a.core_ < b.core_ ? -1 : 1;
+    } else {
+        std::string_view a_core = std::string_view(a.text_).substr(0, a.core_end_);
+        std::string_view b_core = std::string_view(b.text_).substr(0, b.core_end_);
+        for (int i = 0; i < 3; ++i) {
+            int c = compare_numbers(next_part(a_core), next_part(b_core));
+            if (c != 0) return c < 0 ? -1 : 1;
+        }
     }
     auto prerelease = [](const Version& v) {
         std::string_view t(v.text_);

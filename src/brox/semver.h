@@ -3,6 +3,8 @@
 // Strict Semantic Versioning 2.0.0: MAJOR.MINOR.PATCH[-PRERELEASE][+BUILD], no leading "v",
 // no leading zeros in numeric parts, and precedence as the standard defines it.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,11 @@ private:
     std::string text_;
     std::size_t core_end_ = 0;        // end of MAJOR.MINOR.PATCH
     std::size_t prerelease_end_ = 0;  // end of the pre-release part (== core_end_ if none)
+    // MAJOR, MINOR and PATCH as numbers when each has at most 19 digits, so that comparing
+    // the versions of a long changelog costs three integer comparisons; the standard sets no
+    // bound, so longer ones are compared as text.
+    std::array<std::uint64_t, 3> core_{};
+    bool core_is_numeric_ = false;
 };
 
 // Negative, zero or positive as `a` has lower, equal or higher precedence than `b`. Build
