@@ -77,6 +77,10 @@ void enqueue_message(const std::string& db_path, std::string_view from_id, std::
         fail(db.get(), db_path, "open");
     }
     sqlite3_extended_result_codes(db.get(), 1);
+    // The commit below already syncs the row into the write-ahead log; checkpointing it into
+    // the database on close would cost three more syncs on every announcement. The log stays
+    // beside the database until a later connection checkpoints it, as SQLite intends.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db.get(), 5000);
     // The first statement reads the header, so a file that is not a database fails here,
     // before anything is written to it.
