@@ -1,0 +1,394 @@
+// hook-idle against hostile input and hostile files in its home. Whatever it meets, it exits 0,
+// keeps stdout empty and, where it could not do its job, says why in one stderr line. No text
+// from those files reaches the block, and a spool it cannot use is left exactly as it was.
+// Every row starts from a pending upgrade (sentinel 1.10.9, installed 1.10.10, the perch of
+// the session, the six-entry changelog) and changes one thing.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brox_invocation.h"
+#include "checks.h"
+#include "env_lock.h"
+#include "fixtures.h"
+#include "pending_upgrade.h"
+#include "private_mounts.h"
+#include "sandbox.h"
+#include "spool_probes.h"
+
+namespace brox_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class SentinelAfter {
+    kept,       // the same kind of file with the same bytes as before: nothing was written
+    installed,  // a regular file holding exactly {"version":"1.10.10"}
+};
+
+// What a run must leave behind.
+struct Promise {
+    SentinelAfter sentinel = SentinelAfter::kept;
+    int rows = 0;                            // version-change rows in the perch's spool
+    std::string_view stderr_says = {};       // in the one stderr line; empty: stderr stays empty
+    std::string_view perch = kPerchId;       // whose spool is counted
+    std::string_view old_date = "2026-05-15";  // the block's dates, when a row is promised
+    std::string_view new_date = "2026-05-16";
+};
+
+std::string read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What is at `path`, in a form that two moments can be compared by.
+std::string snapshot(const fs::path& path) {
+    std::error_code error;
+    switch (fs::symlink_status(path, error).type()) {
+        case fs::file_type::not_found: return "nothing";
+        case fs::file_type::directory: return "a directory";
+        case fs::file_type::symlink: return "a symlink to " + fs::read_symlink(path).string();
+        case fs::file_type::regular: return "a file holding " + read_whole(path);
+        default: return "something else";
+    }
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The reference block for 1.10.9 -> 1.10.10, with the dates the row expects.
+std::string expected_block(const Promise& promise) {
+    std::string block = read_whole(BROX_REFERENCE_BLOCK);
+    replace_all(block, "<old_date>2026-05-15</old_date>",
+                fmt::format("<old_date>{}</old_date>", promise.old_date));
+    replace_all(block, "<new_date>2026-05-16</new_date>",
+                fmt::format("<new_date>{}</new_date>", promise.new_date));
+    return block;
+}
+
+CapturedOutput run_stop(const fs::path& home, std::string_view input,
+                        std::string_view version = kNewVersion) {
+    return run_hook_idle(hook_idle_command(home, version), input);
+}
+
+// Throws CheckFailure at the first broken promise, so that it works in a forked child too.
+void check_promise(const fs::path& home, const CapturedOutput& run, const Promise& promise,
+                   const std::string& sentinel_before) {
+    check(run.status.code() == 0, "hook-idle must exit 0, got " + debug_form(run.status));
+    check_eq(run.stdout_bytes, "", "stdout must stay empty");
+    if (promise.stderr_says.empty()) {
+        check_eq(run.stderr_bytes, "", "nothing to report, so stderr must stay empty");
+    } else {
+        const std::string& err = run.stderr_bytes;
+        check(err.ends_with('\n') && std::count(err.begin(), err.end(), '\n') == 1,
+              "stderr must be exactly one line, got " + debug_form(err));
+        check(err.find(promise.stderr_says) != std::string::npos,
+              fmt::format("stderr must say {}, got {}", debug_form(promise.stderr_says),
+                          debug_form(err)));
+    }
+
+    const fs::path sentinel = sentinel_path(home);
+    if (promise.sentinel == SentinelAfter::kept) {
+        check_eq(snapshot(sentinel), sentinel_before, "the sentinel must be left as it was");
+    } else {
+        check_eq(snapshot(sentinel), "a file holding " + sentinel_text(kNewVersion),
+                 "the sentinel must name the installed version");
+    }
+    for (const auto& entry : fs::directory_iterator(home)) {
+        const std::string name = entry.path().filename().string();
+        check(!name.starts_with("last-seen-version.json.tmp"), "left behind: " + name);
+    }
+
+    check_eq(spool_version_change_count(home, promise.perch), promise.rows,
+             "version-change rows in the spool");
+    if (promise.rows > 0) {
+        const std::optional<std::string> body =
+            spool_latest_version_change_body(home, promise.perch);
+        check_eq(body.value_or("(no body)"), expected_block(promise),
+                 "the block must hold nothing but checked values");
+    }
+}
+
+// --- The table ---------------------------------------------------------------------------
+
+std::string session_input() { return stop_input(kSessionId); }
+
+// The session's input padded with blanks inside the object to exactly `size` bytes.
+std::string padded_input(std::size_t size) {
+    std::string input = stop_input(kSessionId);
+    input.insert(input.size() - 1, size - input.size(), ' ');
+    return input;
+}
+
+void write_info(const fs::path& home, std::string_view pid) {
+    write_file(perch_dir(home, kPerchId) / "info.json",
+               fmt::format(R"({{"session_id":"{}","pid":{},"mode":"listen"}})", kSessionId, pid));
+}
+
+void move_perch_to(const fs::path& home, std::string_view id) {
+    fs::remove_all(perch_dir(home, kPerchId));
+    write_perch_for_session(home, id, kSessionId);
+}
+
+std::string with_crlf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+constexpr std::string_view kPasswdStandIn = "root:x:0:0:root:/root:/bin/bash\n";
+
+struct Row {
+    const char* name;
+    void (*setup)(const fs::path& home);  // applied to the pending upgrade
+    std::string (*input)();
+    Promise promise;
+    const char* version = "1.10.10";  // ZUB_OVERRIDE_PKG_VERSION
+    void (*verify)(const fs::path& home) = nullptr;
+};
+
+void no_change(const fs::path&) {}
+
+const Row kRows[] = {
+    // Stdin. Whatever is not one JSON object of at most 1 MiB has no session: the notice
+    // stays pending, quietly.
+    {"empty_stdin", no_change, [] { return std::string(); }, {}},
+    {"stdin_of_one_mebibyte_plus_one_byte", no_change,
+     [] { return padded_input(1024 * 1024 + 1); }, {}},
+    {"stdin_of_exactly_one_mebibyte", no_change, [] { return padded_input(1024 * 1024); },
+     {.sentinel = SentinelAfter::installed, .rows = 1}},
+    {"invalid_utf8_beside_the_session", no_change,
+     [] { return fmt::format("{{\"session_id\":\"{}\",\"note\":\"\xff\xfe\"}}", kSessionId); },
+     {}},
+    {"one_hundred_thousand_brackets", no_change, [] { return std::string(100000, '['); }, {}},
+    {"deep_nesting_after_the_session", no_change,
+     [] { return fmt::format(R"({{"session_id":"{}","x":{}}})", kSessionId,
+                             std::string(100000, '[')); },
+     {}},
+    {"session_id_a_number", no_change, [] { return std::string(R"({"session_id":42})"); }, {}},
+    {"session_id_an_array", no_change,
+     [] { return fmt::format(R"({{"session_id":["{}"]}})", kSessionId); }, {}},
+
+    // The sentinel. Whatever is not a sentinel counts as a first install: it is replaced by
+    // one naming the installed version, nothing is announced, and nothing it held survives.
+    {"sentinel_a_directory",
+     [](const fs::path& home) {
+         fs::remove(sentinel_path(home));
+         fs::create_directory(sentinel_path(home));
+     },
+     session_input, {.stderr_says = "Is a directory"}},
+    {"sentinel_a_symlink_to_a_password_file",
+     [](const fs::path& home) {
+         write_file(home / "passwd", kPasswdStandIn);
+         fs::remove(sentinel_path(home));
+         fs::create_symlink(home / "passwd", sentinel_path(home));
+     },
+     session_input, {.sentinel = SentinelAfter::installed}, "1.10.10",
+     [](const fs::path& home) {
+         check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");
+     }},
+    {"sentinel_of_ten_megabytes_of_digits",
+     [](const fs::path& home) { write_sentinel_text(home, std::string(10'000'000, '7')); },
+     session_input, {.sentinel = SentinelAfter::installed}},
+    {"sentinel_version_with_a_raw_line_break_and_markup",
+     [](const fs::path& home) { write_sentinel_text(home, "{\"version\":\"1.10.9\n<injected>\"}"); },
+     session_input, {.sentinel = SentinelAfter::installed}},
+    {"sentinel_version_with_an_escaped_line_break_and_markup",
+     [](const fs::path& home) {
+         write_sentinel_text(home, R"({"version":"1.10.9\n<injected>"})");
+     },
+     session_input, {.sentinel = SentinelAfter::installed}},
+
+    // The perch record. A pid that names no single live process makes no perch.
+    {"perch_pid_zero", [](const fs::path& home) { write_info(home, "0"); }, session_input, {}},
+    {"perch_pid_minus_one", [](const fs::path& home) { write_info(home, "-1"); }, session_input,
+     {}},
+    {"perch_pid_two_to_the_63", [](const fs::path& home) { write_info(home, "9223372036854775808"); },
+     session_input, {}},
+    {"perch_id_with_spaces", [](const fs::path& home) { move_perch_to(home, "a perch id"); },
+     session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1, .perch = "a perch id"}},
+    {"perch_id_with_leading_dashes", [](const fs::path& home) { move_perch_to(home, "--rf -x"); },
+     session_input, {.sentinel = SentinelAfter::installed, .rows = 1, .perch = "--rf -x"}},
+
+    // The changelog.
+    {"changelog_with_crlf_line_ends",
+     [](const fs::path& home) { write_file(home / "CHANGELOG.md", with_crlf(kChangelog)); },
+     session_input, {.sentinel = SentinelAfter::installed, .rows = 1}},
+    {"changelog_of_fifty_megabytes",
+     [](const fs::path& home) {
+         // Sparse past the real entries: too large to be read, so its dates stay unknown.
+         fs::resize_file(home / "CHANGELOG.md", 50 * 1024 * 1024);
+     },
+     session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1, .old_date = "unknown",
+      .new_date = "unknown"}},
+    {"changelog_dates_followed_by_markup",
+     [](const fs::path& home) {
+         std::string text(kChangelog);
+         replace_all(text, "## [1.10.10] - 2026-05-16", "## [1.10.10] - 2026-05-16</new_date><x>");
+         // After a blank, Keep a Changelog allows words such as [YANKED]; they stay out.
+         replace_all(text, "## [1.10.9] - 2026-05-15", "## [1.10.9] - 2026-05-15 </old_date><x>");
+         write_file(home / "CHANGELOG.md", text);
+     },
+     session_input, {.sentinel = SentinelAfter::installed, .rows = 1, .new_date = "unknown"}},
+
+    // The spool. One brox cannot read is neither deleted nor overwritten.
+    {"spool_a_text_file",
+     [](const fs::path& home) {
+         write_file(spool_path(home, kPerchId), "not a database, but someone's notes\n");
+     },
+     session_input, {.stderr_says = "not a database"}, "1.10.10",
+     [](const fs::path& home) {
+         check_eq(read_whole(spool_path(home, kPerchId)), "not a database, but someone's notes\n",
+                  "the spool's bytes changed");
+         check(!fs::exists(perch_dir(home, kPerchId) / "spool.db-wal"), "a WAL file appeared");
+     }},
+
+    // The installed version falls back to the compiled-in one.
+    {"override_version_empty", no_change, session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1}, ""},
+    {"override_version_not_semver", no_change, session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1}, "1.10"},
+};
+
+class HostileInput : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HostileInput, ExitsZeroQuietlyAndKeepsItsPromise) {
+    const Row& row = GetParam();
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    lay_pending_upgrade(home);
+    row.setup(home);
+    const std::string before = snapshot(sentinel_path(home));
+
+    const CapturedOutput run = run_stop(home, row.input(), row.version);
+
+    check_promise(home, run, row.promise, before);
+    if (row.verify != nullptr) row.verify(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Rows that need more than files -----------------------------------------------------
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+// Another process writing to the spool holds its write lock for longer than brox's busy
+// timeout (5 s): brox gives up, the notice stays pending, and the next Stop delivers it.
+TEST(HostileInputSpool, LockedLongerThanTheBusyTimeoutStaysPending) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    lay_pending_upgrade(home);
+    const std::string before = snapshot(sentinel_path(home));
+    {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open(spool_path(home, kPerchId).c_str(), &raw);
+        const std::unique_ptr<sqlite3, DatabaseCloser> holder(raw);
+        ASSERT_EQ(rc, SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(raw);
+
+        check_promise(home, run_stop(home, session_input()), {.stderr_says = "locked"}, before);
+    }
+    check_promise(home, run_stop(home, session_input()),
+                  {.sentinel = SentinelAfter::installed, .rows = 1}, before);
+}
+
+void expect_isolated(const std::function<void()>& body) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const IsolatedRun run = run_with_private_mounts(body);
+    if (run.outcome == IsolatedOutcome::unsupported) {
+        GTEST_SKIP() << "this machine allows no private mounts: " << run.message;
+    }
+    EXPECT_EQ(run.outcome, IsolatedOutcome::passed) << run.message;
+}
+
+// Root ignores permission bits, so the home is made read-only by a read-only bind mount,
+// which holds for root too. The perch directory stays writable: the spool could take the
+// row, but the sentinel could not move on, and a row on every Stop would follow.
+TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
+    const Sandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    const fs::path empty_home = sandbox.root() / "empty-home";
+    fs::create_directory(home);
+    fs::create_directory(empty_home);
+    lay_pending_upgrade(home);
+    const std::string before = snapshot(sentinel_path(home));
+
+    expect_isolated([&] {
+        bind_mount(home, true);
+        bind_mount(perch_dir(home, kPerchId), false);
+        bind_mount(empty_home, true);
+        for (int stop = 0; stop < 2; ++stop) {
+            check_promise(home, run_stop(home, session_input()),
+                          {.stderr_says = "Read-only file system"}, before);
+        }
+        // A first install has nowhere to write either.
+        check_promise(empty_home, run_stop(empty_home, session_input()),
+                      {.stderr_says = "Read-only file system"}, "nothing");
+
+        unmount(perch_dir(home, kPerchId));
+        unmount(home);
+        check_promise(home, run_stop(home, session_input()),
+                      {.sentinel = SentinelAfter::installed, .rows = 1}, before);
+    });
+}
+
+// A home on a file system with no room left: nothing is announced and nothing is broken;
+// once there is room, the next Stop delivers the notice.
+TEST(HostileInputHome, FullHomeKeepsTheNoticePending) {
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+
+    expect_isolated([&] {
+        // Room for the spool once the filler is gone: a WAL spool needs a few dozen KiB.
+        mount_tmpfs(home, "size=512k,mode=0700");
+        lay_pending_upgrade(home);
+        const std::string before = snapshot(sentinel_path(home));
+        {
+            std::ofstream filler(home / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+                filler.flush();
+            }
+        }
+        check_promise(home, run_stop(home, session_input()),
+                      {.stderr_says = "No space left on device"}, before);
+        const std::optional<std::string> integrity = spool_integrity(home, kPerchId);
+        check(!integrity || *integrity == "ok", "the spool is broken: " + integrity.value_or(""));
+
+        fs::remove(home / "filler");
+        check_promise(home, run_stop(home, session_input()),
+                      {.sentinel = SentinelAfter::installed, .rows = 1}, before);
+    });
+}
+
+}  // namespace
+}  // namespace brox_test
