@@ -1,0 +1,95 @@
+// In-process costs of hook-idle's parts: semver parse and compare, the changelog step count,
+// the block render and the perch scan.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "brox/changelog.h"
+#include "brox/perch.h"
+#include "brox/semver.h"
+#include "brox/version_changelog.h"
+#include "scenario.h"
+
+namespace {
+
+using brox::Version;
+
+Version parsed(std::string_view text) { return *Version::parse(text); }
+
+void semver_parse(benchmark::State& state) {
+    const char* texts[] = {"1.10.10", "1.0.0-alpha.1+build.5", "v1.2.3", "01.2.3"};
+    for (auto _ : state) {
+        for (const char* text : texts) benchmark::DoNotOptimize(Version::parse(text));
+    }
+    state.SetItemsProcessed(state.iterations() * 4);
+}
+BENCHMARK(semver_parse);
+
+void semver_compare(benchmark::State& state) {
+    Version a = parsed("1.10.9"), b = parsed("1.10.10");
+    Version c = parsed("1.0.0-alpha.1"), d = parsed("1.0.0-alpha.beta");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(brox::compare_precedence(a, b));
+        benchmark::DoNotOptimize(brox::compare_precedence(c, d));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(semver_compare);
+
+// The step count over every release of an N-entry changelog, as the emission path does it:
+// the file is read and scanned for release headings.
+void step_count(benchmark::State& state) {
+    auto entries = static_cast<std::size_t>(state.range(0));
+    std::string root =
+        std::filesystem::temp_directory_path() / ("brox-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::string text = brox::bench::changelog_text(entries);
+    {
+        std::FILE* f = std::fopen((root + "/CHANGELOG.md").c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    Version old_version = parsed("1.0.0");
+    Version new_version = parsed(brox::bench::newest_version(entries));
+    std::optional<std::string> plugin_root = root;
+    for (auto _ : state) {
+        auto summary = brox::read_changelog_summary(plugin_root, old_version, new_version);
+        if (summary.step_count != std::max<std::size_t>(1, entries - 1)) {
+            state.SkipWithError("wrong step count");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(step_count)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void block_render(benchmark::State& state) {
+    Version old_version = parsed("1.10.5"), new_version = parsed("1.10.10");
+    brox::ChangelogSummary summary{5, "2026-05-11", "2026-05-16"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(brox::render_version_changelog(old_version, new_version, summary));
+    }
+}
+BENCHMARK(block_render);
+
+// Finding the session's perch among N, where it sorts last so that every record is read.
+void perch_scan(benchmark::State& state) {
+    auto count = static_cast<std::size_t>(state.range(0));
+    std::string home = std::filesystem::temp_directory_path() /
+                       ("brox-bench-perches-" + std::to_string(::getpid()));
+    brox::bench::write_perches(home, count, ::getpid());
+    for (auto _ : state) {
+        auto perch = brox::resolve_perch(home, brox::bench::kSession);
+        if (!perch) state.SkipWithError("the session's perch was not found");
+    }
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(perch_scan)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
