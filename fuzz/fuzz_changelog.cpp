@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     brox::Version old_version = version_or(take_line(text), "1.10.5");
     brox::Version new_version = version_or(take_line(text), "1.10.10");
     brox::ChangelogSummary summary = brox::summarize_changelog(text, old_version, new_version);
-    // At least one step, never more than the headings the text has room for ("## [0.0.1]" is ten bytes), and only checked dates: these
-    // values go straight into the block the agent reads.
+    // At least one step, never more than the headings the text has room for ("## [0.0.1]" is ten
+    // bytes), and only checked dates: these values go straight into the block the agent reads.
     FUZZ_CHECK(summary.step_count >= 1);
     FUZZ_CHECK(summary.step_count == plain_step_count(text, old_version, new_version));
     FUZZ_CHECK(summary.step_count == 1 || summary.step_count <= size / 10);

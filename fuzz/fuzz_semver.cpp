@@ -15,7 +15,9 @@
 
 namespace {
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value) {
+    return (value > 0) - (value < 0);
+}
 int order(const brox::Version& a, const brox::Version& b) {
     return sign(brox::compare_precedence(a, b));
 }
@@ -60,7 +62,7 @@ int plain_precedence(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a_pre.size() && i < b_pre.size(); ++i) {
         bool a_numeric = all_digits(a_pre[i]);
         bool b_numeric = all_digits(b_pre[i]);
-        int c = a_numeric && b_numeric ? compare_numbers(a_pre[i], b_pre[i])
+        int c = a_numeric && b_numeric   ? compare_numbers(a_pre[i], b_pre[i])
                 : a_numeric != b_numeric ? (a_numeric ? -1 : 1)
                                          : sign(a_pre[i].compare(b_pre[i]));
         if (c != 0) return c;
@@ -75,8 +77,8 @@ void check_round_trip(std::string_view text, const brox::Version& version) {
     FUZZ_CHECK(again && again->text() == version.text());
     FUZZ_CHECK(order(version, *again) == 0);
     for (char c : version.text()) {
-        bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                       (c >= 'A' && c <= 'Z') || c == '.' || c == '-' || c == '+';
+        bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       c == '.' || c == '-' || c == '+';
         FUZZ_CHECK(allowed);
     }
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "private_mounts.h"
 #include "sandbox.h"
 #include "spool_probes.h"
+#include "sys_check.h"
 
 namespace brox_test {
 namespace {
@@ -40,9 +42,9 @@ enum class SentinelAfter {
 // What a run must leave behind.
 struct Promise {
     SentinelAfter sentinel = SentinelAfter::kept;
-    int rows = 0;                            // version-change rows in the perch's spool
-    std::string_view stderr_says = {};       // in the one stderr line; empty: stderr stays empty
-    std::string_view perch = kPerchId;       // whose spool is counted
+    int rows = 0;                              // version-change rows in the perch's spool
+    std::string_view stderr_says = {};         // in the one stderr line; empty: stderr stays empty
+    std::string_view perch = kPerchId;         // whose spool is counted
     std::string_view old_date = "2026-05-15";  // the block's dates, when a row is promised
     std::string_view new_date = "2026-05-16";
 };
@@ -57,11 +59,16 @@ std::string read_whole(const fs::path& path) {
 std::string snapshot(const fs::path& path) {
     std::error_code error;
     switch (fs::symlink_status(path, error).type()) {
-        case fs::file_type::not_found: return "nothing";
-        case fs::file_type::directory: return "a directory";
-        case fs::file_type::symlink: return "a symlink to " + fs::read_symlink(path).string();
-        case fs::file_type::regular: return "a file holding " + read_whole(path);
-        default: return "something else";
+        case fs::file_type::not_found:
+            return "nothing";
+        case fs::file_type::directory:
+            return "a directory";
+        case fs::file_type::symlink:
+            return "a symlink to " + fs::read_symlink(path).string();
+        case fs::file_type::regular:
+            return "a file holding " + read_whole(path);
+        default:
+            return "something else";
     }
 }
 
@@ -127,7 +134,9 @@ void check_promise(const fs::path& home, const CapturedOutput& run, const Promis
 
 // --- The table ---------------------------------------------------------------------------
 
-std::string session_input() { return stop_input(kSessionId); }
+std::string session_input() {
+    return stop_input(kSessionId);
+}
 
 // The session's input padded with blanks inside the object to exactly `size` bytes.
 std::string padded_input(std::size_t size) {
@@ -155,6 +164,10 @@ std::string with_crlf(std::string_view text) {
     return out;
 }
 
+void make_fifo(const fs::path& path) {
+    sys_check(::mkfifo(path.c_str(), 0600), "mkfifo " + path.string());
+}
+
 constexpr std::string_view kPasswdStandIn = "root:x:0:0:root:/root:/bin/bash\n";
 
 struct Row {
@@ -172,21 +185,31 @@ const Row kRows[] = {
     // Stdin. Whatever is not one JSON object of at most 1 MiB has no session: the notice
     // stays pending, quietly.
     {"empty_stdin", no_change, [] { return std::string(); }, {}},
-    {"stdin_of_one_mebibyte_plus_one_byte", no_change,
-     [] { return padded_input(1024 * 1024 + 1); }, {}},
-    {"stdin_of_exactly_one_mebibyte", no_change, [] { return padded_input(1024 * 1024); },
+    {"stdin_of_one_mebibyte_plus_one_byte",
+     no_change,
+     [] { return padded_input(1024 * 1024 + 1); },
+     {}},
+    {"stdin_of_exactly_one_mebibyte",
+     no_change,
+     [] { return padded_input(1024 * 1024); },
      {.sentinel = SentinelAfter::installed, .rows = 1}},
-    {"invalid_utf8_beside_the_session", no_change,
+    {"invalid_utf8_beside_the_session",
+     no_change,
      [] { return fmt::format("{{\"session_id\":\"{}\",\"note\":\"\xff\xfe\"}}", kSessionId); },
      {}},
     {"one_hundred_thousand_brackets", no_change, [] { return std::string(100000, '['); }, {}},
-    {"deep_nesting_after_the_session", no_change,
-     [] { return fmt::format(R"({{"session_id":"{}","x":{}}})", kSessionId,
-                             std::string(100000, '[')); },
+    {"deep_nesting_after_the_session",
+     no_change,
+     [] {
+         return fmt::format(R"({{"session_id":"{}","x":{}}})", kSessionId,
+                            std::string(100000, '['));
+     },
      {}},
     {"session_id_a_number", no_change, [] { return std::string(R"({"session_id":42})"); }, {}},
-    {"session_id_an_array", no_change,
-     [] { return fmt::format(R"({{"session_id":["{}"]}})", kSessionId); }, {}},
+    {"session_id_an_array",
+     no_change,
+     [] { return fmt::format(R"({{"session_id":["{}"]}})", kSessionId); },
+     {}},
 
     // The sentinel. Whatever is not a sentinel counts as a first install: it is replaced by
     // one naming the installed version, nothing is announced, and nothing it held survives.
@@ -195,52 +218,92 @@ const Row kRows[] = {
          fs::remove(sentinel_path(home));
          fs::create_directory(sentinel_path(home));
      },
-     session_input, {.stderr_says = "Is a directory"}},
+     session_input,
+     {.stderr_says = "Is a directory"}},
     {"sentinel_a_symlink_to_a_password_file",
      [](const fs::path& home) {
          write_file(home / "passwd", kPasswdStandIn);
          fs::remove(sentinel_path(home));
          fs::create_symlink(home / "passwd", sentinel_path(home));
      },
-     session_input, {.sentinel = SentinelAfter::installed}, "1.10.10",
+     session_input,
+     {.sentinel = SentinelAfter::installed},
+     "1.10.10",
      [](const fs::path& home) {
          check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");
      }},
+    {"sentinel_a_fifo",  // opening one for reading would wait for a writer that never comes
+     [](const fs::path& home) {
+         fs::remove(sentinel_path(home));
+         make_fifo(sentinel_path(home));
+     },
+     session_input,
+     {.sentinel = SentinelAfter::installed}},
     {"sentinel_of_ten_megabytes_of_digits",
      [](const fs::path& home) { write_sentinel_text(home, std::string(10'000'000, '7')); },
-     session_input, {.sentinel = SentinelAfter::installed}},
+     session_input,
+     {.sentinel = SentinelAfter::installed}},
     {"sentinel_version_with_a_raw_line_break_and_markup",
-     [](const fs::path& home) { write_sentinel_text(home, "{\"version\":\"1.10.9\n<injected>\"}"); },
-     session_input, {.sentinel = SentinelAfter::installed}},
-    {"sentinel_version_with_an_escaped_line_break_and_markup",
      [](const fs::path& home) {
-         write_sentinel_text(home, R"({"version":"1.10.9\n<injected>"})");
+         write_sentinel_text(home, "{\"version\":\"1.10.9\n<injected>\"}");
      },
-     session_input, {.sentinel = SentinelAfter::installed}},
+     session_input,
+     {.sentinel = SentinelAfter::installed}},
+    {"sentinel_version_with_an_escaped_line_break_and_markup",
+     [](const fs::path& home) { write_sentinel_text(home, R"({"version":"1.10.9\n<injected>"})"); },
+     session_input,
+     {.sentinel = SentinelAfter::installed}},
 
     // The perch record. A pid that names no single live process makes no perch.
     {"perch_pid_zero", [](const fs::path& home) { write_info(home, "0"); }, session_input, {}},
-    {"perch_pid_minus_one", [](const fs::path& home) { write_info(home, "-1"); }, session_input,
+    {"perch_pid_minus_one",
+     [](const fs::path& home) { write_info(home, "-1"); },
+     session_input,
      {}},
-    {"perch_pid_two_to_the_63", [](const fs::path& home) { write_info(home, "9223372036854775808"); },
-     session_input, {}},
-    {"perch_id_with_spaces", [](const fs::path& home) { move_perch_to(home, "a perch id"); },
+    {"perch_pid_two_to_the_63",
+     [](const fs::path& home) { write_info(home, "9223372036854775808"); },
+     session_input,
+     {}},
+    {"perch_record_a_fifo",
+     [](const fs::path& home) {
+         fs::remove(perch_dir(home, kPerchId) / "info.json");
+         make_fifo(perch_dir(home, kPerchId) / "info.json");
+     },
+     session_input,
+     {}},
+    {"perch_id_with_spaces",
+     [](const fs::path& home) { move_perch_to(home, "a perch id"); },
      session_input,
      {.sentinel = SentinelAfter::installed, .rows = 1, .perch = "a perch id"}},
-    {"perch_id_with_leading_dashes", [](const fs::path& home) { move_perch_to(home, "--rf -x"); },
-     session_input, {.sentinel = SentinelAfter::installed, .rows = 1, .perch = "--rf -x"}},
+    {"perch_id_with_leading_dashes",
+     [](const fs::path& home) { move_perch_to(home, "--rf -x"); },
+     session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1, .perch = "--rf -x"}},
 
     // The changelog.
     {"changelog_with_crlf_line_ends",
      [](const fs::path& home) { write_file(home / "CHANGELOG.md", with_crlf(kChangelog)); },
-     session_input, {.sentinel = SentinelAfter::installed, .rows = 1}},
+     session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1}},
     {"changelog_of_fifty_megabytes",
      [](const fs::path& home) {
          // Sparse past the real entries: too large to be read, so its dates stay unknown.
          fs::resize_file(home / "CHANGELOG.md", 50 * 1024 * 1024);
      },
      session_input,
-     {.sentinel = SentinelAfter::installed, .rows = 1, .old_date = "unknown",
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .old_date = "unknown",
+      .new_date = "unknown"}},
+    {"changelog_a_fifo",
+     [](const fs::path& home) {
+         fs::remove(home / "CHANGELOG.md");
+         make_fifo(home / "CHANGELOG.md");
+     },
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .old_date = "unknown",
       .new_date = "unknown"}},
     {"changelog_dates_followed_by_markup",
      [](const fs::path& home) {
@@ -250,25 +313,39 @@ const Row kRows[] = {
          replace_all(text, "## [1.10.9] - 2026-05-15", "## [1.10.9] - 2026-05-15 </old_date><x>");
          write_file(home / "CHANGELOG.md", text);
      },
-     session_input, {.sentinel = SentinelAfter::installed, .rows = 1, .new_date = "unknown"}},
+     session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1, .new_date = "unknown"}},
 
     // The spool. One brox cannot read is neither deleted nor overwritten.
     {"spool_a_text_file",
      [](const fs::path& home) {
          write_file(spool_path(home, kPerchId), "not a database, but someone's notes\n");
      },
-     session_input, {.stderr_says = "not a database"}, "1.10.10",
+     session_input,
+     {.stderr_says = "not a database"},
+     "1.10.10",
      [](const fs::path& home) {
          check_eq(read_whole(spool_path(home, kPerchId)), "not a database, but someone's notes\n",
                   "the spool's bytes changed");
          check(!fs::exists(perch_dir(home, kPerchId) / "spool.db-wal"), "a WAL file appeared");
      }},
 
+    {"spool_a_directory",
+     [](const fs::path& home) { fs::create_directory(spool_path(home, kPerchId)); },
+     session_input,
+     {.stderr_says = "stays pending"}},
+
     // The installed version falls back to the compiled-in one.
-    {"override_version_empty", no_change, session_input,
-     {.sentinel = SentinelAfter::installed, .rows = 1}, ""},
-    {"override_version_not_semver", no_change, session_input,
-     {.sentinel = SentinelAfter::installed, .rows = 1}, "1.10"},
+    {"override_version_empty",
+     no_change,
+     session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1},
+     ""},
+    {"override_version_not_semver",
+     no_change,
+     session_input,
+     {.sentinel = SentinelAfter::installed, .rows = 1},
+     "1.10"},
 };
 
 class HostileInput : public ::testing::TestWithParam<Row> {};

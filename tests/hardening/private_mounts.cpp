@@ -139,7 +139,8 @@ void bind_mount(const std::filesystem::path& path, bool read_only) {
     // user namespace the remount must keep the flags the outer mount locked.
     struct statvfs st;
     sys_check(::statvfs(path.c_str(), &st), "statvfs " + path.string());
-    unsigned long flags = MS_REMOUNT | MS_BIND | (read_only ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
+    unsigned long flags =
+        MS_REMOUNT | MS_BIND | (read_only ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
     if (st.f_flag & ST_NOSUID) flags |= MS_NOSUID;
     if (st.f_flag & ST_NODEV) flags |= MS_NODEV;
     if (st.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
