@@ -2,6 +2,7 @@
 // the block render and the perch scan.
 
 #include <benchmark/benchmark.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -89,6 +90,13 @@ void perch_scan(benchmark::State& state) {
     std::filesystem::remove_all(home);
 }
 BENCHMARK(perch_scan)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The floor under every file operation: one system call that does no work. The perch scan
+// costs three calls per perch, so this times 3 bounds it from below.
+void null_syscall(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(::syscall(SYS_getppid));
+}
+BENCHMARK(null_syscall);
 
 }  // namespace
 
