@@ -10,11 +10,10 @@
 // unkilled run must then leave the new sentinel and exactly one row (two
 // after "between"), with no temporary file of the sentinel left behind.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -174,9 +173,9 @@ TEST(Crash, KilledAnnouncementsAreNeverTornNorLost) {
     std::uniform_int_distribution<Micros::rep> spread(0, longest.count());
 
     Tally tally;
-    for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
-        crash_round(round, Micros(spread(rng)), tally);
-    }
+    int rounds = 0;
+    while (rounds < kRounds && !HasFatalFailure())
+        crash_round(rounds++, Micros(spread(rng)), tally);
 
     fmt::print(
         "crash: {} rounds in {}, seed {} (BROX_CRASH_SEED), typical run {} us, kills after "
@@ -184,7 +183,8 @@ TEST(Crash, KilledAnnouncementsAreNeverTornNorLost) {
         "crash: killed before commit {}, between commit and sentinel {}, after sentinel {}, "
         "finished before the kill {}; a sentinel temporary left by {} kills; "
         "{} duplicate notices after the re-run\n",
-        kRounds, sandbox_parent().empty() ? "the temporary directory" : sandbox_parent().string(), rng_seed, typical.count(), longest.count(), tally.states[before_commit],
+        rounds, sandbox_parent().empty() ? "the temporary directory" : sandbox_parent().string(),
+        rng_seed, typical.count(), longest.count(), tally.states[before_commit],
         tally.states[between], tally.states[after], tally.states[finished],
         tally.temporaries_left_by_kill, tally.duplicates);
 }

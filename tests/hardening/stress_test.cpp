@@ -60,8 +60,8 @@ TEST(Stress, ThirtyTwoStopsOfOneSessionAnnounceOnce) {
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
 
-    const auto runs = run_together(sandbox.root(),
-                                   std::vector<std::string>(kProcesses, stop_input(kSessionId)));
+    const auto runs =
+        run_together(sandbox.root(), std::vector<std::string>(kProcesses, stop_input(kSessionId)));
 
     expect_quiet_success(runs);
     EXPECT_EQ(version_change_rows(sandbox.root(), {std::string(kPerchId)}), 1);

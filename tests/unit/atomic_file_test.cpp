@@ -28,8 +28,9 @@ TEST(atomic_file, replacing_removes_temporaries_left_by_killed_writers) {
     test::write_text(path + ".tmp.4242", "torn");
     test::write_text(path + ".tmp.7", "");
     std::filesystem::create_symlink("/etc/passwd", path + ".tmp.99");
-    const std::set<std::string> kept = {"state.json.lock", "state.json.tmp.", "state.json.tmp.12x",
-                                        "state.json.tmp.-5", "state.jsonx.tmp.1", "other.tmp.3"};
+    const std::set<std::string> kept = {"state.json.lock",    "state.json.tmp.",
+                                        "state.json.tmp.12x", "state.json.tmp.-5",
+                                        "state.jsonx.tmp.1",  "other.tmp.3"};
     for (const std::string& name : kept) test::write_text(dir / name, "keep");
     std::filesystem::create_directory(dir / "state.json.tmp.55");  // cannot be unlinked: stays
 
