@@ -348,6 +348,11 @@ const Row kRows[] = {
      "1.10"},
 };
 
+// GoogleTest names a failing row by this.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class HostileInput : public ::testing::TestWithParam<Row> {};
 
 TEST_P(HostileInput, ExitsZeroQuietlyAndKeepsItsPromise) {
@@ -404,12 +409,14 @@ void expect_isolated(const std::function<void()>& body) {
     if (run.outcome == IsolatedOutcome::unsupported) {
         GTEST_SKIP() << "this machine allows no private mounts: " << run.message;
     }
-    EXPECT_EQ(run.outcome, IsolatedOutcome::passed) << run.message;
+    if (run.outcome != IsolatedOutcome::passed) ADD_FAILURE() << run.message;
 }
 
-// Root ignores permission bits, so the home is made read-only by a read-only bind mount,
-// which holds for root too. The perch directory stays writable: the spool could take the
-// row, but the sentinel could not move on, and a row on every Stop would follow.
+// A home read-only the way mode 0500 makes it: no entry can be added or renamed, while the
+// files in it and the perch directory below stay writable. The spool could take the row but
+// the sentinel could not move on, and a row on every Stop would follow. Root ignores
+// permission bits, so bind mounts build the same: the home read-only, the lock file of a
+// home brox has run in before and the perch directory writable on top.
 TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
     const Sandbox sandbox;
     const fs::path home = sandbox.root() / "home";
@@ -417,10 +424,13 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
     fs::create_directory(home);
     fs::create_directory(empty_home);
     lay_pending_upgrade(home);
+    const fs::path lock_file = home / "last-seen-version.json.lock";
+    write_file(lock_file, "");
     const std::string before = snapshot(sentinel_path(home));
 
     expect_isolated([&] {
         bind_mount(home, true);
+        bind_mount(lock_file, false);
         bind_mount(perch_dir(home, kPerchId), false);
         bind_mount(empty_home, true);
         for (int stop = 0; stop < 2; ++stop) {
@@ -432,6 +442,7 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
                       {.stderr_says = "Read-only file system"}, "nothing");
 
         unmount(perch_dir(home, kPerchId));
+        unmount(lock_file);
         unmount(home);
         check_promise(home, run_stop(home, session_input()),
                       {.sentinel = SentinelAfter::installed, .rows = 1}, before);
@@ -456,8 +467,8 @@ TEST(HostileInputHome, FullHomeKeepsTheNoticePending) {
                 filler.flush();
             }
         }
-        check_promise(home, run_stop(home, session_input()),
-                      {.stderr_says = "No space left on device"}, before);
+        check_promise(home, run_stop(home, session_input()), {.stderr_says = "stays pending"},
+                      before);
         const std::optional<std::string> integrity = spool_integrity(home, kPerchId);
         check(!integrity || *integrity == "ok", "the spool is broken: " + integrity.value_or(""));
 
