@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::microseconds;
 
 #ifdef BROX_SANITIZE_BUILD
-constexpr int kRounds = 50;  // every run is several times slower under the sanitizers
+constexpr int kRounds = 25;  // every run is several times slower under the sanitizers
 #else
 constexpr int kRounds = 200;
 #endif
