@@ -181,6 +181,12 @@ struct Row {
 
 void no_change(const fs::path&) {}
 
+// The outcomes most rows promise besides "pending, quietly" ({}).
+constexpr Promise kDelivered{.sentinel = SentinelAfter::installed, .rows = 1};
+constexpr Promise kDeliveredUndated{
+    .sentinel = SentinelAfter::installed, .rows = 1, .old_date = "unknown", .new_date = "unknown"};
+constexpr Promise kReplaced{.sentinel = SentinelAfter::installed};  // a first install
+
 const Row kRows[] = {
     // Stdin. Whatever is not one JSON object of at most 1 MiB has no session: the notice
     // stays pending, quietly.
@@ -189,10 +195,8 @@ const Row kRows[] = {
      no_change,
      [] { return padded_input(1024 * 1024 + 1); },
      {}},
-    {"stdin_of_exactly_one_mebibyte",
-     no_change,
-     [] { return padded_input(1024 * 1024); },
-     {.sentinel = SentinelAfter::installed, .rows = 1}},
+    {"stdin_of_exactly_one_mebibyte", no_change, [] { return padded_input(1024 * 1024); },
+     kDelivered},
     {"invalid_utf8_beside_the_session",
      no_change,
      [] { return fmt::format("{{\"session_id\":\"{}\",\"note\":\"\xff\xfe\"}}", kSessionId); },
@@ -226,9 +230,7 @@ const Row kRows[] = {
          fs::remove(sentinel_path(home));
          fs::create_symlink(home / "passwd", sentinel_path(home));
      },
-     session_input,
-     {.sentinel = SentinelAfter::installed},
-     "1.10.10",
+     session_input, kReplaced, "1.10.10",
      [](const fs::path& home) {
          check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");
      }},
@@ -237,22 +239,18 @@ const Row kRows[] = {
          fs::remove(sentinel_path(home));
          make_fifo(sentinel_path(home));
      },
-     session_input,
-     {.sentinel = SentinelAfter::installed}},
+     session_input, kReplaced},
     {"sentinel_of_ten_megabytes_of_digits",
      [](const fs::path& home) { write_sentinel_text(home, std::string(10'000'000, '7')); },
-     session_input,
-     {.sentinel = SentinelAfter::installed}},
+     session_input, kReplaced},
     {"sentinel_version_with_a_raw_line_break_and_markup",
      [](const fs::path& home) {
          write_sentinel_text(home, "{\"version\":\"1.10.9\n<injected>\"}");
      },
-     session_input,
-     {.sentinel = SentinelAfter::installed}},
+     session_input, kReplaced},
     {"sentinel_version_with_an_escaped_line_break_and_markup",
      [](const fs::path& home) { write_sentinel_text(home, R"({"version":"1.10.9\n<injected>"})"); },
-     session_input,
-     {.sentinel = SentinelAfter::installed}},
+     session_input, kReplaced},
 
     // The perch record. A pid that names no single live process makes no perch.
     {"perch_pid_zero", [](const fs::path& home) { write_info(home, "0"); }, session_input, {}},
@@ -283,28 +281,19 @@ const Row kRows[] = {
     // The changelog.
     {"changelog_with_crlf_line_ends",
      [](const fs::path& home) { write_file(home / "CHANGELOG.md", with_crlf(kChangelog)); },
-     session_input,
-     {.sentinel = SentinelAfter::installed, .rows = 1}},
+     session_input, kDelivered},
     {"changelog_of_fifty_megabytes",
      [](const fs::path& home) {
          // Sparse past the real entries: too large to be read, so its dates stay unknown.
          fs::resize_file(home / "CHANGELOG.md", 50 * 1024 * 1024);
      },
-     session_input,
-     {.sentinel = SentinelAfter::installed,
-      .rows = 1,
-      .old_date = "unknown",
-      .new_date = "unknown"}},
+     session_input, kDeliveredUndated},
     {"changelog_a_fifo",
      [](const fs::path& home) {
          fs::remove(home / "CHANGELOG.md");
          make_fifo(home / "CHANGELOG.md");
      },
-     session_input,
-     {.sentinel = SentinelAfter::installed,
-      .rows = 1,
-      .old_date = "unknown",
-      .new_date = "unknown"}},
+     session_input, kDeliveredUndated},
     {"changelog_dates_followed_by_markup",
      [](const fs::path& home) {
          std::string text(kChangelog);
@@ -336,16 +325,8 @@ const Row kRows[] = {
      {.stderr_says = "stays pending"}},
 
     // The installed version falls back to the compiled-in one.
-    {"override_version_empty",
-     no_change,
-     session_input,
-     {.sentinel = SentinelAfter::installed, .rows = 1},
-     ""},
-    {"override_version_not_semver",
-     no_change,
-     session_input,
-     {.sentinel = SentinelAfter::installed, .rows = 1},
-     "1.10"},
+    {"override_version_empty", no_change, session_input, kDelivered, ""},
+    {"override_version_not_semver", no_change, session_input, kDelivered, "1.10"},
 };
 
 // GoogleTest names a failing row by this.
@@ -399,8 +380,7 @@ TEST(HostileInputSpool, LockedLongerThanTheBusyTimeoutStaysPending) {
 
         check_promise(home, run_stop(home, session_input()), {.stderr_says = "locked"}, before);
     }
-    check_promise(home, run_stop(home, session_input()),
-                  {.sentinel = SentinelAfter::installed, .rows = 1}, before);
+    check_promise(home, run_stop(home, session_input()), kDelivered, before);
 }
 
 void expect_isolated(const std::function<void()>& body) {
@@ -444,8 +424,7 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
         unmount(perch_dir(home, kPerchId));
         unmount(lock_file);
         unmount(home);
-        check_promise(home, run_stop(home, session_input()),
-                      {.sentinel = SentinelAfter::installed, .rows = 1}, before);
+        check_promise(home, run_stop(home, session_input()), kDelivered, before);
     });
 }
 
@@ -473,8 +452,7 @@ TEST(HostileInputHome, FullHomeKeepsTheNoticePending) {
         check(!integrity || *integrity == "ok", "the spool is broken: " + integrity.value_or(""));
 
         fs::remove(home / "filler");
-        check_promise(home, run_stop(home, session_input()),
-                      {.sentinel = SentinelAfter::installed, .rows = 1}, before);
+        check_promise(home, run_stop(home, session_input()), kDelivered, before);
     });
 }
 
