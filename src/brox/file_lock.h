@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "brox/sys.h"
 
@@ -10,9 +12,14 @@ namespace brox {
 // file is never removed: removing it would let two processes lock two different files.
 class FileLock {
 public:
+    // Waits for the lock.
     explicit FileLock(const std::string& path);
+    // Takes the lock only if no other process holds it; nothing if one does.
+    static std::optional<FileLock> try_acquire(const std::string& path);
 
 private:
+    explicit FileLock(Fd fd) : fd_(std::move(fd)) {}
+
     Fd fd_;
 };
 

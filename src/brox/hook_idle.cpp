@@ -27,8 +27,10 @@ struct Context {
 // Writes the installed version unless another process changed the sentinel since `seen`.
 HookOutcome record_first_install(const Context& ctx, const Sentinel& seen) {
     make_directory(ctx.home, 0700);
-    FileLock lock(sentinel_lock_path(ctx.home));
-    if (!same_sentinel(seen, read_sentinel(ctx.sentinel))) return HookOutcome::changed_meanwhile;
+    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(ctx.home));
+    if (!lock || !same_sentinel(seen, read_sentinel(ctx.sentinel))) {
+        return HookOutcome::changed_meanwhile;
+    }
     write_sentinel(ctx.sentinel, ctx.installed);
     return HookOutcome::first_install;
 }
@@ -40,9 +42,13 @@ HookOutcome announce(const Context& ctx, const Sentinel& seen, const Perch& perc
     std::string block = render_version_changelog(old_version, ctx.installed, summary);
 
     // Concurrent Stops all see the old sentinel; the lock and the re-read let exactly one of
-    // them announce.
-    FileLock lock(sentinel_lock_path(ctx.home));
-    if (!same_sentinel(seen, read_sentinel(ctx.sentinel))) return HookOutcome::changed_meanwhile;
+    // them announce. A Stop that finds the lock taken leaves the transition to its holder
+    // instead of queueing: queued Stops would each wait out the spool's busy timeout in turn
+    // while the spool is locked. Should the holder fail, the notice stays pending.
+    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(ctx.home));
+    if (!lock || !same_sentinel(seen, read_sentinel(ctx.sentinel))) {
+        return HookOutcome::changed_meanwhile;
+    }
     std::optional<PreparedReplacement> next_sentinel;
     try {
         // The new sentinel is written out before the row goes in: a home that cannot take it

@@ -15,7 +15,7 @@ enum class HookOutcome {
     downgrade,         // the sentinel names a newer version; left as it is
     pending,           // an older sentinel but no perch to tell; left for a later Stop
     announced,         // the block is in the perch's spool and the sentinel moved on
-    changed_meanwhile  // another process changed the sentinel first; nothing done
+    changed_meanwhile  // another process changed the sentinel first or holds its lock: no change
 };
 
 struct HookResult {

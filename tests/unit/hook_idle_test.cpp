@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "brox/file_lock.h"
 #include "brox/sentinel.h"
 #include "test_files.h"
 
@@ -195,6 +196,23 @@ TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
     }
 
     std::filesystem::remove(blocker);
+    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(version_change_rows(), 1);
+}
+
+// Queued behind a holder that waits on a locked spool, each Stop would wait out the spool's
+// busy timeout in turn; a Stop that finds the lock taken leaves at once instead.
+TEST_F(hook_idle, a_stop_that_finds_the_sentinel_locked_leaves_the_transition_to_the_holder) {
+    {
+        FileLock holder(sentinel_lock_path(home.path()));
+        EXPECT_EQ(run().outcome, HookOutcome::changed_meanwhile) << "first install";
+        EXPECT_FALSE(test::exists(sentinel()));
+
+        test::write_text(sentinel(), R"({"version":"1.10.9"})");
+        EXPECT_EQ(run().outcome, HookOutcome::changed_meanwhile) << "announcement";
+        EXPECT_EQ(version_change_rows(), 0);
+        EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
+    }
     EXPECT_EQ(run().outcome, HookOutcome::announced);
     EXPECT_EQ(version_change_rows(), 1);
 }
