@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,21 @@ std::vector<std::vector<std::string>> query(const std::string& path, const char*
     return rows;
 }
 
+// Runs `sql` on a database of another program's making, in the default rollback journal mode.
+void build_foreign(const std::string& path, const char* sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db.get());
+}
+
+std::filesystem::perms mode_of(const std::string& path) {
+    return std::filesystem::status(path).permissions();
+}
+
+constexpr auto kPrivate = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
 TEST(spool, enqueue_creates_the_spool_and_appends_rows) {
     test::TempDir dir;
     const std::string path = spool_path(dir.path());
@@ -54,6 +71,11 @@ TEST(spool, enqueue_creates_the_spool_and_appends_rows) {
     EXPECT_EQ(rows[0][4].back(), 'Z');
 
     EXPECT_EQ(query(path, "PRAGMA journal_mode")[0][0], "wal");
+    // Messages are private to the user, whatever the umask: the database and its WAL files.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        ASSERT_TRUE(test::exists(path + suffix)) << suffix;
+        EXPECT_EQ(mode_of(path + suffix), kPrivate) << suffix;
+    }
     // The newest row of a sender is found through the index, not by a scan.
     auto plan = query(path,
                       "EXPLAIN QUERY PLAN SELECT body FROM messages "
@@ -84,6 +106,75 @@ TEST(spool, a_file_that_is_not_a_database_is_left_untouched) {
     }
     EXPECT_EQ(test::read_text(path), garbage);
     EXPECT_FALSE(test::exists(path + "-wal"));
+}
+
+// A spool that another program created keeps its journal mode and its schema: brox adds its
+// row to a table that can take it, creates the table where there is none, and otherwise leaves
+// the file's bytes and its neighbourhood exactly as they were.
+TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
+    struct Case {
+        const char* name;
+        const char* schema;
+        const char* refusal;  // nullptr: the row goes in
+        const char* indexes;  // the indexes on messages afterwards
+    };
+    const Case cases[] = {
+        {"a table without brox's columns",
+         "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, payload TEXT);"
+         "INSERT INTO messages(from_id, payload) VALUES ('x', 'y')",
+         "has no column to_id, body, created_at", ""},
+        {"a table with brox's columns and more",
+         "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id TEXT, body TEXT, "
+         "created_at TEXT, read INTEGER DEFAULT 0)",
+         nullptr, ""},
+        {"no messages table", "CREATE TABLE notes(text TEXT)", nullptr, "messages_from_id_id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = spool_path(dir.path());
+        build_foreign(path, c.schema);
+        const std::optional<std::string> before = test::read_text(path);
+
+        if (c.refusal != nullptr) {
+            try {
+                enqueue_message(path, "version-change", "test-brox", "body");
+                ADD_FAILURE() << "enqueue into a foreign table succeeded";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(test::read_text(path), before) << "the file's bytes changed";
+        } else {
+            enqueue_message(path, "version-change", "test-brox", "body");
+            EXPECT_EQ(query(path, "SELECT body FROM messages WHERE from_id = 'version-change'"),
+                      (std::vector<std::vector<std::string>>{{"body"}}));
+        }
+        EXPECT_EQ(query(path, "PRAGMA journal_mode")[0][0], "delete");
+        for (const char* sibling : {"-wal", "-shm", "-journal"}) {
+            EXPECT_FALSE(test::exists(path + sibling)) << sibling;
+        }
+        const auto indexes = query(path,
+                                   "SELECT group_concat(name) FROM sqlite_master "
+                                   "WHERE type = 'index' AND tbl_name = 'messages'");
+        EXPECT_EQ(indexes[0][0], *c.indexes != '\0' ? c.indexes : "NULL");
+    }
+}
+
+TEST(spool, a_symlink_in_the_spools_place_is_not_followed) {
+    test::TempDir dir;
+    const std::string path = spool_path(dir.path());
+    const std::string target = dir / "elsewhere.db";
+    build_foreign(target, "CREATE TABLE notes(text TEXT)");
+    const std::optional<std::string> before = test::read_text(target);
+    std::filesystem::create_symlink(target, path);
+    try {
+        enqueue_message(path, "version-change", "test-brox", "body");
+        FAIL() << "enqueue through a symlink succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("symlink"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::read_text(target), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
 TEST(spool, missing_perch_directory_is_an_error) {
