@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "brox/sys.h"
 
@@ -35,15 +34,11 @@ bool is_temporary_of(std::string_view name, std::string_view base) {
     return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // Best effort: a leftover that cannot be listed or removed costs a few bytes and nothing else.
 void remove_stale_temporaries(int dir_fd, std::string_view base) {
     Fd listing(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));  // fdopendir takes this one over
     if (!listing.valid()) return;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing.get()));
+    Directory dir(::fdopendir(listing.get()));
     if (!dir) return;
     listing.release();
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -61,7 +56,7 @@ PreparedReplacement::PreparedReplacement(std::string path, std::string_view cont
     if (::unlink(temp_path.c_str()) != 0 && errno != ENOENT) {
         throw_errno(errno, "unlink", temp_path);
     }
-    Fd fd = open_file(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    Fd fd = open_file(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     // A constructor that throws runs no destructor, so a failed write removes the file here.
     try {
         write_all(fd.get(), content, temp_path);

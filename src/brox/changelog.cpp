@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brox/ascii.h"
 #include "brox/sys.h"
 
 namespace brox {
@@ -33,8 +34,6 @@ Heading parse_heading(std::string_view line) {
     }
     return heading;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Calls `visit` with each release heading, in text order. Only lines that start with "## ["
 // can be headings, so the search jumps from one such prefix to the next instead of splitting
@@ -113,11 +112,23 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
     return summary;
 }
 
+std::string changelog_path(const std::string& plugin_root) {
+    return plugin_root + "/CHANGELOG.md";
+}
+
 ChangelogSummary read_changelog_summary(const std::optional<std::string>& plugin_root,
                                         const Version& old_version, const Version& new_version) {
-    if (!plugin_root) return {};
-    FileText file = read_file(*plugin_root + "/CHANGELOG.md", kMaxChangelogBytes);
-    if (file.status != ReadStatus::ok) return {};
+    ChangelogSummary unread;
+    if (!plugin_root) {
+        unread.problem = "ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read";
+        return unread;
+    }
+    std::string path = changelog_path(*plugin_root);
+    FileText file = read_file(path, kMaxChangelogBytes);
+    if (file.status != ReadStatus::ok) {
+        unread.problem = path + ": " + file.describe();
+        return unread;
+    }
     return summarize_changelog(file.text, old_version, new_version);
 }
 

@@ -19,7 +19,11 @@ struct ChangelogSummary {
     std::uint64_t step_count = 1;
     std::string old_date{kUnknownDate};  // the old release's date, or "unknown"
     std::string new_date{kUnknownDate};
+    // Why no changelog was counted ("<path>: No such file or directory", say); empty if one was.
+    std::string problem;
 };
+
+std::string changelog_path(const std::string& plugin_root);
 
 // True for exactly ten characters of the form YYYY-MM-DD.
 bool is_iso_date(std::string_view text);
@@ -28,7 +32,7 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
                                      const Version& new_version);
 
 // Reads <plugin root>/CHANGELOG.md. Without a plugin root, or if the file cannot be read, the
-// summary is the default one: one step, both dates unknown.
+// summary is the default one (one step, both dates unknown) and `problem` says why.
 ChangelogSummary read_changelog_summary(const std::optional<std::string>& plugin_root,
                                         const Version& old_version, const Version& new_version);
 

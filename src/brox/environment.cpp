@@ -1,5 +1,7 @@
 #include "brox/environment.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -17,6 +19,7 @@ std::optional<std::string> variable(const char* name) {
 Environment Environment::from_process() {
     Environment env;
     env.echo_commune = std::getenv("BROX_ECHO_COMMUNE") != nullptr;
+    env.notice_off = variable("ZUB_NO_VERSION_NOTICE").has_value();
     env.override_version = variable("ZUB_OVERRIDE_PKG_VERSION");
     env.zub_home = variable("ZUB_HOME");
     env.home = variable("HOME");
@@ -40,10 +43,21 @@ Version installed_version(const Environment& env) {
     return compiled_version();
 }
 
+std::optional<std::string> ignored_override(const Environment& env) {
+    if (!env.override_version || Version::parse(*env.override_version)) return std::nullopt;
+    return fmt::format("ZUB_OVERRIDE_PKG_VERSION={:?} is not a semver version and is ignored; the "
+                       "built-in version {} is used",
+                       *env.override_version, compiled_version().text());
+}
+
 std::string product_home(const Environment& env) {
     if (env.zub_home) return *env.zub_home;
     if (env.home) return *env.home + "/.zub";
     throw std::runtime_error("cannot find the product home: neither ZUB_HOME nor HOME is set");
+}
+
+std::string_view product_home_source(const Environment& env) {
+    return env.zub_home ? "ZUB_HOME" : "$HOME/.zub";
 }
 
 std::optional<std::string> plugin_root(const Environment& env) { return env.plugin_root; }

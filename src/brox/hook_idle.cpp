@@ -1,15 +1,16 @@
 #include "brox/hook_idle.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "brox/atomic_file.h"
 #include "brox/changelog.h"
+#include "brox/decision.h"
 #include "brox/file_lock.h"
-#include "brox/perch.h"
 #include "brox/sentinel.h"
 #include "brox/spool.h"
 #include "brox/version_changelog.h"
@@ -17,36 +18,34 @@
 namespace brox {
 namespace {
 
-struct Context {
-    const Environment& env;
-    Version installed;
-    std::string home;
-    std::string sentinel;
-};
-
-// Writes the installed version unless another process changed the sentinel since `seen`.
-HookOutcome record_first_install(const Context& ctx, const Sentinel& seen) {
-    make_directory(ctx.home, 0700);
-    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(ctx.home));
-    if (!lock || !same_sentinel(seen, read_sentinel(ctx.sentinel))) {
+// Writes the installed version unless another process changed the sentinel since it was read.
+HookOutcome record_first_install(const Decision& decision) {
+    make_directory(decision.home, 0700);
+    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(decision.home));
+    if (!lock || !same_sentinel(decision.seen, read_sentinel(decision.sentinel_path))) {
         return HookOutcome::changed_meanwhile;
     }
-    write_sentinel(ctx.sentinel, ctx.installed);
+    write_sentinel(decision.sentinel_path, decision.installed, *lock);
     return HookOutcome::first_install;
 }
 
-HookOutcome announce(const Context& ctx, const Sentinel& seen, const Perch& perch) {
-    const Version& old_version = *seen.version;
+HookOutcome announce(const Decision& decision, const Environment& env, Diagnostics& diagnostics) {
+    const Version& old_version = *decision.seen.version;
+    const Perch& perch = *decision.perch;
     ChangelogSummary summary =
-        read_changelog_summary(plugin_root(ctx.env), old_version, ctx.installed);
-    std::string block = render_version_changelog(old_version, ctx.installed, summary);
+        read_changelog_summary(plugin_root(env), old_version, decision.installed);
+    if (!summary.problem.empty()) {
+        diagnostics.push_back("cannot count the releases: " + summary.problem +
+                              "; the notice says 1 release and unknown dates");
+    }
+    std::string block = render_version_changelog(old_version, decision.installed, summary);
 
     // Concurrent Stops all see the old sentinel; the lock and the re-read let exactly one of
     // them announce. A Stop that finds the lock taken leaves the transition to its holder
     // instead of queueing: queued Stops would each wait out the spool's busy timeout in turn
     // while the spool is locked. Should the holder fail, the notice stays pending.
-    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(ctx.home));
-    if (!lock || !same_sentinel(seen, read_sentinel(ctx.sentinel))) {
+    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(decision.home));
+    if (!lock || !same_sentinel(decision.seen, read_sentinel(decision.sentinel_path))) {
         return HookOutcome::changed_meanwhile;
     }
     std::optional<PreparedReplacement> next_sentinel;
@@ -54,8 +53,11 @@ HookOutcome announce(const Context& ctx, const Sentinel& seen, const Perch& perc
         // The new sentinel is written out before the row goes in: a home that cannot take it
         // (read-only, full) then keeps the notice pending instead of enqueuing it again on
         // every Stop.
-        next_sentinel.emplace(ctx.sentinel, sentinel_text(ctx.installed));
+        next_sentinel.emplace(decision.sentinel_path, sentinel_text(decision.installed));
         enqueue_message(spool_path(perch.dir), kVersionChangeSender, perch.id, block);
+    } catch (const std::system_error& e) {
+        throw std::system_error(
+            e.code(), std::string("the version-change notice stays pending: ") + e.what());
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the version-change notice stays pending: ") +
                                  e.what());
@@ -68,43 +70,65 @@ HookOutcome announce(const Context& ctx, const Sentinel& seen, const Perch& perc
 // Echo commune, in its least form: the .more-done marker in the live perch's psyche sibling,
 // created exclusively so that concurrent Stops create it once.
 bool start_echo_commune(const Perch& perch) {
-    if (perch.mode != "live") return false;
+    if (perch.mode != PerchMode::live) return false;
     std::string psyche = perch.dir + "-psyche";
     if (!is_directory(psyche)) return false;
     std::string marker = psyche + "/.more-done";
-    int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == EEXIST) return true;
-    Fd(check(fd, "open", marker)).close(marker);
+    try {
+        open_file(marker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600).close(marker);
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::file_exists) throw;
+    }
     return true;
+}
+
+HookOutcome carry_out(const Decision& decision, const Environment& env, Diagnostics& diagnostics) {
+    switch (decision.verdict) {
+        case Verdict::guarded:
+            return HookOutcome::guarded;
+        case Verdict::off:
+            return HookOutcome::off;
+        case Verdict::home_unusable:
+            diagnostics.push_back(decision.problem);
+            return HookOutcome::left_alone;
+        case Verdict::unreadable:
+            diagnostics.push_back(fmt::format(
+                "the sentinel {} cannot be read ({}); it is left as it is and nothing is "
+                "announced until it can be read: fix its permissions, or remove it to start "
+                "afresh",
+                decision.sentinel_path, decision.seen.file.describe()));
+            return HookOutcome::left_alone;
+        case Verdict::first_install:
+            return record_first_install(decision);
+        case Verdict::up_to_date:
+            return HookOutcome::unchanged;
+        case Verdict::downgrade:
+            return HookOutcome::downgrade;
+        case Verdict::waiting:
+            return HookOutcome::pending;
+        case Verdict::announce:
+            return announce(decision, env, diagnostics);
+    }
+    return HookOutcome::guarded;
 }
 
 }  // namespace
 
-HookResult run_hook_idle(const HookInput& input, const Environment& env) {
-    HookResult result;
-    // An echo commune's own Stop must neither announce nor start another commune, and an
-    // active Stop hook must not be re-entered: both leave before any file is touched.
-    if (env.echo_commune || input.stop_hook_active) return result;
-
-    Context ctx{env, installed_version(env), product_home(env), {}};
-    ctx.sentinel = sentinel_path(ctx.home);
-    std::optional<Perch> perch = resolve_perch(ctx.home, input.session_id);
-    Sentinel seen = read_sentinel(ctx.sentinel);
-
-    if (!seen.version) {
-        result.outcome = record_first_install(ctx, seen);
-    } else if (int order = compare_precedence(*seen.version, ctx.installed); order == 0) {
-        result.outcome = HookOutcome::unchanged;
-    } else if (order > 0) {
-        result.outcome = HookOutcome::downgrade;
-    } else if (!perch) {
-        result.outcome = HookOutcome::pending;
-    } else {
-        result.outcome = announce(ctx, seen, *perch);
+HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnostics& diagnostics) {
+    Decision decision = decide(input, env);
+    if (decision.verdict != Verdict::guarded) {
+        if (std::optional<std::string> ignored = ignored_override(env)) {
+            diagnostics.push_back(std::move(*ignored));
+        }
     }
-
-    if (result.outcome != HookOutcome::announced && perch) {
-        result.echo_commune_started = start_echo_commune(*perch);
+    HookResult result;
+    result.outcome = carry_out(decision, env, diagnostics);
+    // No echo commune when the block fires, nor when another Stop holds the transition: that
+    // Stop may be announcing into this very perch.
+    bool notice_in_flight = result.outcome == HookOutcome::announced ||
+                            result.outcome == HookOutcome::changed_meanwhile;
+    if (decision.perch && !notice_in_flight) {
+        result.echo_commune_started = start_echo_commune(*decision.perch);
     }
     return result;
 }

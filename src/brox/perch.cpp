@@ -21,11 +21,6 @@
 namespace brox {
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Directory = std::unique_ptr<DIR, DirCloser>;
-
 // The names under the broxery directory that may be perch directories, in byte order (which
 // std::string's comparison is), the order the first match is taken in.
 std::vector<std::string> perch_ids(DIR* broxery) {
@@ -47,30 +42,36 @@ std::vector<std::string> perch_ids(DIR* broxery) {
 // One read is enough: a regular file yields everything up to the size asked for, so a shorter
 // read is the whole record, and a full one means a file too large to be a record. A read cut
 // short for any other reason leaves an incomplete object, which the parser rejects, so the
-// record is skipped and never misread. O_NONBLOCK keeps a FIFO in the record's place from
-// stalling the hook.
+// record is skipped and never misread.
 std::optional<std::string_view> read_record(int broxery_fd, const std::string& id,
                                             std::span<char> buffer) {
     std::string path = id + "/info.json";
-    int fd;
-    do {
-        fd = ::openat(broxery_fd, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
-    Fd owner(fd);
+    RegularFile file = open_regular(broxery_fd, path.c_str());
+    if (file.status != ReadStatus::ok) return std::nullopt;
     ssize_t n;
     do {
-        n = ::read(fd, buffer.data(), buffer.size());
+        n = ::read(file.fd.get(), buffer.data(), buffer.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0 || static_cast<std::size_t>(n) > kMaxPerchRecordBytes) return std::nullopt;
     return std::string_view(buffer.data(), static_cast<std::size_t>(n));
 }
 
+// What keeps a perch with a valid record from being used.
+PerchProblem check_usable(int broxery_fd, const std::string& id, const PerchRecord& record) {
+    struct stat st;
+    std::string ready = id + "/ready";
+    if (::fstatat(broxery_fd, ready.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return PerchProblem::not_ready;
+    }
+    if (!process_alive(record.pid)) return PerchProblem::not_running;
+    return PerchProblem::none;
+}
+
 // The record's mode if it serves `session_id`, is ready and names a live process. The session
 // is compared first, so that the `ready` test and the liveness check cost a call only for the
 // session's own perches.
-std::optional<std::string> matching_record(int broxery_fd, const std::string& id,
-                                           std::string_view session_id, std::span<char> buffer) {
+std::optional<PerchMode> matching_record(int broxery_fd, const std::string& id,
+                                         std::string_view session_id, std::span<char> buffer) {
     std::optional<std::string_view> text = read_record(broxery_fd, id, buffer);
     if (!text) return std::nullopt;
     // Without a backslash a JSON string is its raw bytes, so a record that does not hold the
@@ -79,11 +80,13 @@ std::optional<std::string> matching_record(int broxery_fd, const std::string& id
     if (!escapes && text->find(session_id) == std::string_view::npos) return std::nullopt;
     std::optional<PerchRecord> record = parse_perch_record(*text);
     if (!record || record->session_id != session_id) return std::nullopt;
-    struct stat st;
-    std::string ready = id + "/ready";
-    if (::fstatat(broxery_fd, ready.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    if (!process_alive(record->pid)) return std::nullopt;
-    return std::move(record->mode);
+    if (check_usable(broxery_fd, id, *record) != PerchProblem::none) return std::nullopt;
+    return record->mode;
+}
+
+std::unique_ptr<char[]> record_buffer() {
+    // Left uninitialised: only the pages a read fills are ever touched.
+    return std::make_unique_for_overwrite<char[]>(kMaxPerchRecordBytes + 1);
 }
 
 }  // namespace
@@ -94,12 +97,15 @@ std::optional<PerchRecord> parse_perch_record(std::string_view text) {
     auto* session = member_as<std::string>(members[0]);
     const auto* pid = member_as<std::int64_t>(members[1]);
     if (session == nullptr || pid == nullptr) return std::nullopt;
-    PerchRecord record{std::move(*session), *pid, {}};
-    if (auto* mode = member_as<std::string>(members[2])) record.mode = std::move(*mode);
+    PerchRecord record{std::move(*session), *pid, PerchMode::other};
+    const auto* mode = member_as<std::string>(members[2]);
+    if (mode != nullptr && *mode == "live") record.mode = PerchMode::live;
     return record;
 }
 
-std::string broxery_dir(const std::string& home) { return home + "/broxery"; }
+std::string broxery_dir(const std::string& home) {
+    return home + "/broxery";
+}
 
 bool process_alive(long long pid) {
     // kill(0) and kill(-n) address process groups and would call any record alive.
@@ -112,16 +118,45 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
     std::string broxery = broxery_dir(home);
     Directory dir(::opendir(broxery.c_str()));
     if (!dir) return std::nullopt;
-    // Left uninitialised: only the pages a read fills are ever touched.
-    auto buffer = std::make_unique_for_overwrite<char[]>(kMaxPerchRecordBytes + 1);
+    auto buffer = record_buffer();
     for (std::string& id : perch_ids(dir.get())) {
         if (auto mode = matching_record(::dirfd(dir.get()), id, session_id,
                                         {buffer.get(), kMaxPerchRecordBytes + 1})) {
             std::string perch_dir = broxery + "/" + id;
-            return Perch{std::move(id), std::move(perch_dir), std::move(*mode)};
+            return Perch{std::move(id), std::move(perch_dir), *mode};
         }
     }
     return std::nullopt;
+}
+
+std::string_view describe(PerchProblem problem) {
+    switch (problem) {
+        case PerchProblem::none:
+            return "usable";
+        case PerchProblem::unreadable:
+            return "info.json is missing, unreadable or not a perch record";
+        case PerchProblem::not_ready:
+            return "no ready file";
+        case PerchProblem::not_running:
+            return "its pid is not running";
+    }
+    return "unknown";
+}
+
+std::vector<PerchEntry> examine_perches(const std::string& home) {
+    std::vector<PerchEntry> entries;
+    Directory dir(::opendir(broxery_dir(home).c_str()));
+    if (!dir) return entries;
+    auto buffer = record_buffer();
+    for (std::string& id : perch_ids(dir.get())) {
+        PerchEntry entry{std::move(id), PerchProblem::unreadable, std::nullopt};
+        std::optional<std::string_view> text =
+            read_record(::dirfd(dir.get()), entry.id, {buffer.get(), kMaxPerchRecordBytes + 1});
+        if (text) entry.record = parse_perch_record(*text);
+        if (entry.record) entry.problem = check_usable(::dirfd(dir.get()), entry.id, *entry.record);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 }  // namespace brox

@@ -6,23 +6,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brox {
 
 // Perch records are a few hundred bytes; anything far larger is not one.
 inline constexpr std::size_t kMaxPerchRecordBytes = 64 * 1024;
 
+// Only a live perch has an echo commune; every other mode ("listen", "psyche", none) is alike
+// to brox.
+enum class PerchMode { other, live };
+
 struct Perch {
     std::string id;
-    std::string dir;   // <home>/broxery/<id>
-    std::string mode;  // "live", "listen", "psyche", ...; empty if the record has none
+    std::string dir;  // <home>/broxery/<id>
+    PerchMode mode = PerchMode::other;
 };
 
 // What info.json says about a perch, as far as choosing one needs.
 struct PerchRecord {
     std::string session_id;
     long long pid = 0;
-    std::string mode;  // empty if the record has none
+    PerchMode mode = PerchMode::other;
 };
 
 // Nothing unless `text` is a JSON object with a string `session_id` and an integer `pid`.
@@ -34,6 +39,26 @@ std::string broxery_dir(const std::string& home);
 // byte order of the id. Unreadable or malformed records are skipped. An empty session, or a
 // missing broxery directory, yields nothing.
 std::optional<Perch> resolve_perch(const std::string& home, std::string_view session_id);
+
+// Why a perch directory cannot be announced into.
+enum class PerchProblem {
+    none,         // usable
+    unreadable,   // info.json is missing, not a regular file, too large or not a record
+    not_ready,    // no `ready` beside the record
+    not_running,  // the record's pid names no running process
+};
+
+std::string_view describe(PerchProblem problem);
+
+struct PerchEntry {
+    std::string id;
+    PerchProblem problem = PerchProblem::none;
+    std::optional<PerchRecord> record;  // for every problem but `unreadable`
+};
+
+// Every directory under broxery/, in the order resolve_perch tries them, with what stands in
+// the way of each. Reads every record in full, so it is for reports, not for the Stop hook.
+std::vector<PerchEntry> examine_perches(const std::string& home);
 
 // kill(pid, 0) semantics: the process exists, even if it belongs to another user.
 bool process_alive(long long pid);

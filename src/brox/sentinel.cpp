@@ -28,6 +28,35 @@ Sentinel read_sentinel(const std::string& path) {
     return sentinel;
 }
 
+SentinelState Sentinel::state() const {
+    if (version) return SentinelState::valid;
+    switch (file.status) {
+        case ReadStatus::absent:
+            return SentinelState::missing;
+        case ReadStatus::ok:
+        case ReadStatus::too_large:
+            return SentinelState::malformed;
+        case ReadStatus::not_regular:
+        case ReadStatus::failed:
+            break;
+    }
+    return SentinelState::unreadable;
+}
+
+std::string_view describe(SentinelState state) {
+    switch (state) {
+        case SentinelState::missing:
+            return "missing";
+        case SentinelState::malformed:
+            return "malformed";
+        case SentinelState::unreadable:
+            return "unreadable";
+        case SentinelState::valid:
+            return "valid";
+    }
+    return "unknown";
+}
+
 bool same_sentinel(const Sentinel& a, const Sentinel& b) {
     if (a.file.status != b.file.status) return false;
     return a.file.status != ReadStatus::ok || a.file.text == b.file.text;
@@ -38,7 +67,7 @@ std::string sentinel_text(const Version& version) {
     return "{\"version\":\"" + version.text() + "\"}";
 }
 
-void write_sentinel(const std::string& path, const Version& version) {
+void write_sentinel(const std::string& path, const Version& version, const FileLock&) {
     replace_file_atomically(path, sentinel_text(version));
 }
 

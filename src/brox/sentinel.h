@@ -19,10 +19,23 @@ std::string sentinel_path(const std::string& home);
 // The lock file beside the sentinel that serialises every change to it.
 std::string sentinel_lock_path(const std::string& home);
 
+class FileLock;
+
+enum class SentinelState {
+    missing,     // no file: a first install
+    malformed,   // a readable file that is no sentinel (or far too large for one): a first install
+    unreadable,  // there but not readable (permissions, I/O error, not a regular file): left alone
+    valid,       // names a version
+};
+
 struct Sentinel {
     FileText file;                   // the raw read, kept to detect a change by another process
-    std::optional<Version> version;  // empty: missing, unreadable, not a JSON object, or no valid version
+    std::optional<Version> version;  // set exactly when the state is `valid`
+
+    SentinelState state() const;
 };
+
+std::string_view describe(SentinelState state);
 
 // The version a sentinel's text names; nothing if the text is not a JSON object whose `version`
 // is a valid version.
@@ -35,7 +48,7 @@ bool same_sentinel(const Sentinel& a, const Sentinel& b);
 
 std::string sentinel_text(const Version& version);
 
-// Atomically replaces the sentinel; the caller holds the sentinel lock.
-void write_sentinel(const std::string& path, const Version& version);
+// Atomically replaces the sentinel; only the holder of the sentinel lock may.
+void write_sentinel(const std::string& path, const Version& version, const FileLock& held);
 
 }  // namespace brox

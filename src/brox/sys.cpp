@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace brox {
@@ -65,43 +66,72 @@ bool read_up_to(int fd, std::size_t max_bytes, std::string& out, std::string_vie
     return false;
 }
 
-FileText read_file(const std::string& path, std::size_t max_bytes) {
-    FileText result;
+std::string describe(ReadStatus status, int error) {
+    switch (status) {
+        case ReadStatus::ok:
+            return "readable";
+        case ReadStatus::absent:
+            return std::strerror(ENOENT);
+        case ReadStatus::not_regular:
+            return "not a regular file";
+        case ReadStatus::too_large:
+            return "larger than brox reads";
+        case ReadStatus::failed:
+            break;
+    }
+    return std::strerror(error);
+}
+
+RegularFile open_regular(int dir_fd, const char* path) {
+    RegularFile file;
     int fd;
     do {
-        // O_NONBLOCK: opening a FIFO put in the file's place would otherwise wait for a writer
-        // and stall the hook; opened this way it fails the regular-file test below instead.
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::openat(dir_fd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::absent : ReadStatus::failed;
-        return result;
+        file.error = errno;
+        file.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::absent : ReadStatus::failed;
+        return file;
     }
     Fd owner(fd);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.status = ReadStatus::failed;
-        return result;
+    if (::fstat(fd, &st) != 0) {
+        file.error = errno;
+        file.status = ReadStatus::failed;
+        return file;
     }
-    if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+    if (!S_ISREG(st.st_mode)) {
+        file.status = ReadStatus::not_regular;
+        return file;
+    }
+    file.status = ReadStatus::ok;
+    file.fd = std::move(owner);
+    file.size = static_cast<long long>(st.st_size);
+    return file;
+}
+
+FileText read_file(const std::string& path, std::size_t max_bytes) {
+    FileText result;
+    RegularFile file = open_regular(AT_FDCWD, path.c_str());
+    result.status = file.status;
+    result.error = file.error;
+    if (file.status != ReadStatus::ok) return result;
+    if (static_cast<unsigned long long>(file.size) > max_bytes) {
         result.status = ReadStatus::too_large;
         return result;
     }
     // One read usually suffices; the size is a hint only, the file may change under us.
-    result.text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    result.text.reserve(static_cast<std::size_t>(file.size) + 1);
     try {
-        result.status = read_up_to(fd, max_bytes, result.text, path) ? ReadStatus::ok
-                                                                      : ReadStatus::too_large;
-    } catch (const std::system_error&) {
+        result.status = read_up_to(file.fd.get(), max_bytes, result.text, path)
+                            ? ReadStatus::ok
+                            : ReadStatus::too_large;
+    } catch (const std::system_error& e) {
         result.status = ReadStatus::failed;
+        result.error = e.code().value();
     }
     if (result.status != ReadStatus::ok) result.text.clear();
     return result;
-}
-
-bool path_exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool is_directory(const std::string& path) {

@@ -3,8 +3,11 @@
 // The one idiom for libc calls: a failed call becomes a std::system_error that names the
 // operation and, where there is one, the path. The message is only built on failure.
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,7 +48,13 @@ private:
     int fd_ = -1;
 };
 
-// open(2) with O_CLOEXEC, checked.
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Directory = std::unique_ptr<DIR, DirCloser>;
+
+// open(2) with O_CLOEXEC, retried on EINTR, checked. Every file brox creates goes through here,
+// with O_NOFOLLOW so that a symlink planted in its place is refused rather than written through.
 Fd open_file(const std::string& path, int flags, unsigned mode = 0);
 
 // Writes all of `data`, retrying short writes and EINTR.
@@ -56,23 +65,40 @@ void write_all(int fd, std::string_view data, std::string_view path);
 bool read_up_to(int fd, std::size_t max_bytes, std::string& out, std::string_view what);
 
 enum class ReadStatus {
-    ok,         // `text` holds the whole file
-    absent,     // no such file
-    too_large,  // longer than the limit; `text` is not usable
-    failed,     // any other error (permissions, a directory, an I/O error)
+    ok,           // the file is open (open_regular) or `text` holds all of it (read_file)
+    absent,       // no such file
+    not_regular,  // a directory, FIFO, device or socket
+    too_large,    // longer than the limit; `text` is not usable
+    failed,       // any other error; `error` holds errno (permissions, an I/O error)
 };
+
+// "No such file or directory", "not a regular file", "larger than the limit" or strerror.
+std::string describe(ReadStatus status, int error);
+
+struct RegularFile {
+    ReadStatus status = ReadStatus::absent;
+    int error = 0;  // errno, for `failed`
+    Fd fd;          // open for reading when `status` is ok
+    long long size = 0;
+};
+
+// The one way brox opens a file it reads: relative to `dir_fd` (AT_FDCWD for a plain path),
+// retried on EINTR, and non-blocking, so that a FIFO put in the file's place cannot stall the
+// hook; anything but a regular file is refused before a byte is read from it. Never throws.
+RegularFile open_regular(int dir_fd, const char* path);
 
 struct FileText {
     ReadStatus status = ReadStatus::absent;
+    int error = 0;  // errno, for `failed`
     std::string text;
+
+    std::string describe() const { return brox::describe(status, error); }
 };
 
 // Reads a whole regular file of at most `max_bytes` bytes. Never throws for I/O errors; the
 // caller decides what an unreadable file means.
 FileText read_file(const std::string& path, std::size_t max_bytes);
 
-// True if any file system entry, a dangling symlink included, exists at `path`.
-bool path_exists(const std::string& path);
 bool is_directory(const std::string& path);
 
 // mkdir(2) of one directory; an existing directory is fine.

@@ -21,7 +21,7 @@ RemindResult run_version_remind(std::string_view argument, const Environment& en
     make_directory(home, 0700);
     {
         FileLock lock(sentinel_lock_path(home));
-        write_sentinel(sentinel_path(home), *version);
+        write_sentinel(sentinel_path(home), *version, lock);
     }
 
     std::string next;

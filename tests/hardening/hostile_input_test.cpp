@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -168,6 +169,35 @@ void make_fifo(const fs::path& path) {
     sys_check(::mkfifo(path.c_str(), 0600), "mkfifo " + path.string());
 }
 
+// A spool made by another program, in the rollback journal mode, whose messages table has
+// none of the columns brox writes.
+void build_foreign_spool(const fs::path& home) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(spool_path(home, kPerchId).c_str(), &raw);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+    check(rc == SQLITE_OK, "cannot create the foreign spool");
+    check(sqlite3_exec(raw,
+                       "CREATE TABLE messages(id INTEGER PRIMARY KEY, topic TEXT, payload TEXT);"
+                       "INSERT INTO messages(topic, payload) VALUES ('t', 'p')",
+                       nullptr, nullptr, nullptr) == SQLITE_OK,
+          "cannot fill the foreign spool");
+}
+
+std::string journal_mode(const fs::path& db_path) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db_path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+    std::string mode = "(unknown)";
+    sqlite3_exec(
+        raw, "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] != nullptr ? values[0] : "(null)";
+            return 0;
+        },
+        &mode, nullptr);
+    return mode;
+}
+
 constexpr std::string_view kPasswdStandIn = "root:x:0:0:root:/root:/bin/bash\n";
 
 struct Row {
@@ -183,8 +213,6 @@ void no_change(const fs::path&) {}
 
 // The outcomes most rows promise besides "pending, quietly" ({}).
 constexpr Promise kDelivered{.sentinel = SentinelAfter::installed, .rows = 1};
-constexpr Promise kDeliveredUndated{
-    .sentinel = SentinelAfter::installed, .rows = 1, .old_date = "unknown", .new_date = "unknown"};
 constexpr Promise kReplaced{.sentinel = SentinelAfter::installed};  // a first install
 
 const Row kRows[] = {
@@ -215,15 +243,16 @@ const Row kRows[] = {
      [] { return fmt::format(R"({{"session_id":["{}"]}})", kSessionId); },
      {}},
 
-    // The sentinel. Whatever is not a sentinel counts as a first install: it is replaced by
-    // one naming the installed version, nothing is announced, and nothing it held survives.
+    // The sentinel. A readable file that holds no sentinel counts as a first install: it is
+    // replaced by one naming the installed version, nothing is announced, and nothing it held
+    // survives. What cannot be read as a file is left as it is, with one line saying so.
     {"sentinel_a_directory",
      [](const fs::path& home) {
          fs::remove(sentinel_path(home));
          fs::create_directory(sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "Is a directory"}},
+     {.stderr_says = "cannot be read (not a regular file); it is left as it is"}},
     {"sentinel_a_symlink_to_a_password_file",
      [](const fs::path& home) {
          write_file(home / "passwd", kPasswdStandIn);
@@ -239,7 +268,8 @@ const Row kRows[] = {
          fs::remove(sentinel_path(home));
          make_fifo(sentinel_path(home));
      },
-     session_input, kReplaced},
+     session_input,
+     {.stderr_says = "cannot be read (not a regular file)"}},
     {"sentinel_of_ten_megabytes_of_digits",
      [](const fs::path& home) { write_sentinel_text(home, std::string(10'000'000, '7')); },
      session_input, kReplaced},
@@ -287,13 +317,23 @@ const Row kRows[] = {
          // Sparse past the real entries: too large to be read, so its dates stay unknown.
          fs::resize_file(home / "CHANGELOG.md", 50 * 1024 * 1024);
      },
-     session_input, kDeliveredUndated},
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_says = "CHANGELOG.md: larger than brox reads; the notice says 1 release",
+      .old_date = "unknown",
+      .new_date = "unknown"}},
     {"changelog_a_fifo",
      [](const fs::path& home) {
          fs::remove(home / "CHANGELOG.md");
          make_fifo(home / "CHANGELOG.md");
      },
-     session_input, kDeliveredUndated},
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_says = "CHANGELOG.md: not a regular file; the notice says 1 release",
+      .old_date = "unknown",
+      .new_date = "unknown"}},
     {"changelog_dates_followed_by_markup",
      [](const fs::path& home) {
          std::string text(kChangelog);
@@ -319,6 +359,31 @@ const Row kRows[] = {
          check(!fs::exists(perch_dir(home, kPerchId) / "spool.db-wal"), "a WAL file appeared");
      }},
 
+    {"spool_of_another_program",
+     build_foreign_spool,
+     session_input,
+     {.stderr_says = "has no column from_id, to_id, body, created_at"},
+     "1.10.10",
+     [](const fs::path& home) {
+         const fs::path spool = spool_path(home, kPerchId);
+         for (const char* sibling : {"-wal", "-shm", "-journal"}) {
+             check(!fs::exists(spool.string() + sibling),
+                   fmt::format("{} appeared beside another program's spool", sibling));
+         }
+         check_eq(journal_mode(spool), "delete", "the spool's journal mode changed");
+     }},
+    {"spool_a_symlink_to_another_database",
+     [](const fs::path& home) {
+         write_file(home / "other.db", "");
+         fs::create_symlink(home / "other.db", spool_path(home, kPerchId));
+     },
+     session_input,
+     {.stderr_says = "is a symlink, which brox does not follow"},
+     "1.10.10",
+     [](const fs::path& home) {
+         check_eq(read_whole(home / "other.db"), "", "the symlink's target changed");
+         check(fs::is_symlink(spool_path(home, kPerchId)), "the symlink was replaced");
+     }},
     {"spool_a_directory",
      [](const fs::path& home) { fs::create_directory(spool_path(home, kPerchId)); },
      session_input,
@@ -326,7 +391,13 @@ const Row kRows[] = {
 
     // The installed version falls back to the compiled-in one.
     {"override_version_empty", no_change, session_input, kDelivered, ""},
-    {"override_version_not_semver", no_change, session_input, kDelivered, "1.10"},
+    {"override_version_not_semver",
+     no_change,
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_says = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semver version and is ignored"},
+     "1.10"},
 };
 
 // GoogleTest names a failing row by this.
@@ -454,6 +525,91 @@ TEST(HostileInputHome, FullHomeKeepsTheNoticePending) {
         fs::remove(home / "filler");
         check_promise(home, run_stop(home, session_input()), kDelivered, before);
     });
+}
+
+// --- Odd command lines and unreadable files ---------------------------------------------
+
+Invocation with_arguments(Invocation invocation, std::vector<std::string> args) {
+    invocation.args = std::move(args);
+    return invocation;
+}
+
+// A host configured with stray arguments still runs its Stop hook: exit 0, stdout empty, one
+// stderr line about the arguments, and the notice delivered.
+TEST(HostileCommandLine, HookIdleWithArgumentsStillRunsTheHook) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"hook-idle", "extra"},
+        {"hook-idle", "--session", "test-session"},
+        {"hook-idle", "--version"},
+    };
+    for (const auto& args : rows) {
+        SCOPED_TRACE(args.back());
+        std::lock_guard<std::mutex> lock(env_lock());
+        const Sandbox sandbox;
+        lay_pending_upgrade(sandbox.root());
+        const std::string before = snapshot(sentinel_path(sandbox.root()));
+        const Invocation stop =
+            with_arguments(hook_idle_command(sandbox.root(), kNewVersion), args);
+
+        const CapturedOutput run = run_hook_idle(stop, session_input());
+
+        check_promise(sandbox.root(), run,
+                      {.sentinel = SentinelAfter::installed,
+                       .rows = 1,
+                       .stderr_says = "ignoring unexpected arguments"},
+                      before);
+    }
+}
+
+TEST(HostileCommandLine, HelpAndUnknownCommandsSayWhatTheyAre) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const Invocation base = hook_idle_command(sandbox.root(), kNewVersion);
+
+    const CapturedOutput help = run_hook_idle(with_arguments(base, {"hook-idle", "--help"}), "");
+    EXPECT_EQ(help.status.code(), 0) << debug_form(help.status);
+    EXPECT_NE(help.stdout_bytes.find("Usage:"), std::string::npos) << help.stdout_bytes;
+
+    const CapturedOutput unknown = run_hook_idle(with_arguments(base, {"foo"}), "");
+    EXPECT_NE(unknown.status.code(), 0) << debug_form(unknown.status);
+    EXPECT_EQ(unknown.stdout_bytes, "");
+    EXPECT_NE(unknown.stderr_bytes.find("unknown command 'foo'"), std::string::npos)
+        << unknown.stderr_bytes;
+    EXPECT_TRUE(fs::is_empty(sandbox.root())) << "neither run may touch the home";
+}
+
+constexpr uid_t kNobody = 65534;
+
+// A sentinel that brox may not read is not a missing one: replacing it would lose the notice
+// it holds, and the file belongs to whoever made it unreadable. Root reads every file, so as
+// root brox runs as nobody, in a home nobody owns.
+TEST(HostileHome, SentinelItMayNotReadIsLeftAsItIs) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    lay_pending_upgrade(home);
+    Invocation stop = hook_idle_command(home, kNewVersion);
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root with";
+        for (const auto& entry : fs::recursive_directory_iterator(home)) {
+            sys_check(::lchown(entry.path().c_str(), kNobody, kNobody), "lchown");
+        }
+        sys_check(::chown(home.c_str(), kNobody, kNobody), "chown");
+        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         stop.program.string()};
+        args.insert(args.end(), stop.args.begin(), stop.args.end());
+        stop.program = "/usr/bin/setpriv";
+        stop.args = std::move(args);
+    }
+    fs::permissions(sentinel_path(home), fs::perms::none);
+    const std::string before = snapshot(sentinel_path(home));
+
+    for (int stopped = 0; stopped < 2; ++stopped) {
+        check_promise(home, run_hook_idle(stop, session_input()),
+                      {.stderr_says = "cannot be read (Permission denied); it is left as it is"},
+                      before);
+        EXPECT_EQ(fs::status(sentinel_path(home)).permissions(), fs::perms::none);
+    }
 }
 
 }  // namespace

@@ -18,9 +18,8 @@ namespace {
 
 // A home that is also the plugin root, with the perch "test-brox" of session "test-session"
 // and the six-entry changelog; the installed version is 1.10.10.
-class hook_idle : public ::testing::Test {
-protected:
-    void SetUp() override {
+struct HookHome {
+    HookHome() {
         env.zub_home = home.path();
         env.plugin_root = home.path();
         env.override_version = "1.10.10";
@@ -33,7 +32,7 @@ protected:
         return home / ("broxery/" + id + "/spool.db");
     }
     HookResult run(const std::string& session = "test-session", bool active = false) {
-        return run_hook_idle(HookInput{session, active}, env);
+        return run_hook_idle(HookInput{session, active}, env, diagnostics);
     }
 
     // Number of version-change rows in a perch's spool; 0 without a spool.
@@ -57,7 +56,10 @@ protected:
 
     test::TempDir home;
     Environment env;
+    Diagnostics diagnostics;
 };
+
+class hook_idle : public ::testing::Test, public HookHome {};
 
 TEST_F(hook_idle, guards_return_before_touching_any_file) {
     test::write_text(sentinel(), R"({"version":"1.10.9"})");
@@ -65,7 +67,7 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
 
     Environment commune = env;
     commune.echo_commune = true;
-    EXPECT_EQ(run_hook_idle(HookInput{"test-session", false}, commune).outcome,
+    EXPECT_EQ(run_hook_idle(HookInput{"test-session", false}, commune, diagnostics).outcome,
               HookOutcome::guarded);
     EXPECT_EQ(run("test-session", true).outcome, HookOutcome::guarded);
 
@@ -77,7 +79,8 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
     // Not even the home is looked up.
     Environment nothing;
     nothing.echo_commune = true;
-    EXPECT_NO_THROW(run_hook_idle(HookInput{"test-session", false}, nothing));
+    EXPECT_NO_THROW(run_hook_idle(HookInput{"test-session", false}, nothing, diagnostics));
+    EXPECT_TRUE(diagnostics.empty());
 }
 
 TEST_F(hook_idle, sentinel_decides_what_happens) {
@@ -125,6 +128,70 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
     }
 }
 
+// What the hook cannot use is reported in one line each and left exactly as it is; what it can
+// work around (a bad override, a missing changelog) is reported and worked around.
+TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
+    struct Case {
+        const char* name;
+        void (*setup)(HookHome& home);
+        HookOutcome outcome;
+        const char* says;  // in the one diagnostic line; nullptr: no diagnostic
+    };
+    const Case cases[] = {
+        {"a pending notice", [](HookHome&) {}, HookOutcome::announced, nullptr},
+        {"a directory as sentinel",
+         [](HookHome& f) {
+             std::filesystem::remove(f.sentinel());
+             std::filesystem::create_directory(f.sentinel());
+         },
+         HookOutcome::left_alone, "cannot be read (not a regular file); it is left as it is"},
+        {"ZUB_HOME a file",
+         [](HookHome& f) {
+             f.env.zub_home = f.home / "a-file";
+             test::write_text(*f.env.zub_home, "someone's notes");
+         },
+         HookOutcome::left_alone, "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
+        {"a home whose parent is missing",
+         [](HookHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
+         HookOutcome::left_alone, "/no/such does not exist; create"},
+        {"an invalid override",
+         [](HookHome& f) { f.env.override_version = "1.10"; },
+         HookOutcome::announced,
+         "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semver version and is ignored; the "
+         "built-in version"},
+        {"no changelog",
+         [](HookHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
+         HookOutcome::announced, "CHANGELOG.md: No such file or directory; the notice says 1 "
+                                 "release and unknown dates"},
+        {"no plugin root",
+         [](HookHome& f) { f.env.plugin_root.reset(); },
+         HookOutcome::announced, "ZERIRA_PLUGIN_ROOT is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookHome f;
+        test::write_text(f.sentinel(), R"({"version":"1.10.9"})");
+        c.setup(f);
+        const std::string zub_home = *f.env.zub_home;
+        const bool home_is_file = std::filesystem::is_regular_file(zub_home);
+
+        EXPECT_EQ(f.run().outcome, c.outcome);
+        if (c.says == nullptr) {
+            EXPECT_TRUE(f.diagnostics.empty()) << f.diagnostics.front();
+        } else {
+            ASSERT_EQ(f.diagnostics.size(), 1u);
+            EXPECT_NE(f.diagnostics[0].find(c.says), std::string::npos) << f.diagnostics[0];
+        }
+        if (c.outcome == HookOutcome::left_alone) {
+            EXPECT_EQ(f.version_change_rows(), 0);
+            if (home_is_file) {
+                EXPECT_EQ(test::read_text(zub_home), "someone's notes");
+            }
+            EXPECT_FALSE(test::exists(zub_home + "/last-seen-version.json.lock"));
+        }
+    }
+}
+
 TEST_F(hook_idle, a_second_stop_after_an_announcement_is_quiet) {
     test::write_text(sentinel(), R"({"version":"1.10.5"})");
     EXPECT_EQ(run().outcome, HookOutcome::announced);
@@ -155,6 +222,8 @@ TEST_F(hook_idle, echo_commune_starts_only_for_a_live_perch_without_announcement
     EXPECT_EQ(quiet.outcome, HookOutcome::unchanged);
     EXPECT_TRUE(quiet.echo_commune_started);
     EXPECT_TRUE(test::exists(marker));
+    EXPECT_EQ(std::filesystem::status(marker).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // A marker that already exists is no error.
     EXPECT_TRUE(run("test-session-live").echo_commune_started);
 

@@ -1,11 +1,13 @@
 #include "brox/perch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "brox/sys.h"
 #include "test_files.h"
 
 namespace brox {
@@ -24,7 +26,7 @@ TEST_F(perch, resolves_the_perch_of_the_session) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, "test-brox");
     EXPECT_EQ(found->dir, home / "broxery/test-brox");
-    EXPECT_EQ(found->mode, "live");
+    EXPECT_EQ(found->mode, PerchMode::live);
     EXPECT_FALSE(resolve_perch(home.path(), "unknown-session"));
     EXPECT_FALSE(resolve_perch(home.path(), ""));
 }
@@ -61,6 +63,15 @@ TEST_F(perch, skips_records_that_do_not_qualify) {
     test::write_perch(home.path(), "a-fifo", "s", self);
     std::filesystem::remove(home / "broxery/a-fifo/info.json");
     ASSERT_EQ(::mkfifo((home / "broxery/a-fifo/info.json").c_str(), 0600), 0);
+    // Nor is anything but a regular file read, even one that would yield a valid record: here
+    // a FIFO whose writer already put one in.
+    test::write_perch(home.path(), "a-fifo-fed", "s", self);
+    const std::string fed = home / "broxery/a-fifo-fed/info.json";
+    std::filesystem::remove(fed);
+    ASSERT_EQ(::mkfifo(fed.c_str(), 0600), 0);
+    Fd writer(::open(fed.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(writer.valid());
+    write_all(writer.get(), R"({"session_id":"s","pid":)" + std::to_string(self) + "}", fed);
     test::write_perch(home.path(), "a-oversized", "s", self);
     test::write_text(home / "broxery/a-oversized/info.json",
                      R"({"session_id":"s","pid":)" + std::to_string(self) + "}" +
@@ -70,7 +81,7 @@ TEST_F(perch, skips_records_that_do_not_qualify) {
     auto found = resolve_perch(home.path(), "s");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, "z-good");
-    EXPECT_EQ(found->mode, "listen");
+    EXPECT_EQ(found->mode, PerchMode::other);
 }
 
 TEST_F(perch, a_record_that_escapes_its_session_still_matches) {

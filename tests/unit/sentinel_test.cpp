@@ -1,5 +1,7 @@
 #include "brox/sentinel.h"
 
+#include "brox/file_lock.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -46,36 +48,52 @@ TEST(sentinel, classifies_contents) {
     }
 }
 
-TEST(sentinel, unreadable_or_oversized_file_is_treated_as_malformed) {
+// Only a missing file or a readable one that holds no sentinel is a first install; what cannot
+// be read is someone else's business and must not be replaced.
+TEST(sentinel, states_of_missing_oversized_and_unreadable_files) {
     test::TempDir dir;
     std::string path = sentinel_path(dir.path());
-    std::filesystem::create_directory(path);  // a directory cannot be read as a file
-    EXPECT_FALSE(read_sentinel(path).version);
-    std::filesystem::remove(path);
+    EXPECT_EQ(read_sentinel(path).state(), SentinelState::missing);
+
+    test::write_text(path, R"({"version":"1.10.9"})");
+    EXPECT_EQ(read_sentinel(path).state(), SentinelState::valid);
+    test::write_text(path, "not json");
+    EXPECT_EQ(read_sentinel(path).state(), SentinelState::malformed);
 
     std::string padded = R"({"version":"1.10.9","pad":")" + std::string(kMaxSentinelBytes, ' ') +
                          "\"}";
     test::write_text(path, padded);
-    EXPECT_FALSE(read_sentinel(path).version);
+    EXPECT_EQ(read_sentinel(path).state(), SentinelState::malformed);
+    std::filesystem::remove(path);
+
+    std::filesystem::create_directory(path);
+    Sentinel directory = read_sentinel(path);
+    EXPECT_EQ(directory.state(), SentinelState::unreadable);
+    EXPECT_EQ(directory.file.describe(), "not a regular file");
     std::filesystem::remove(path);
 
     // A FIFO has no writer: reading must not wait for one.
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     Sentinel fifo = read_sentinel(path);
     EXPECT_FALSE(fifo.version);
-    EXPECT_EQ(fifo.file.status, ReadStatus::failed);
+    EXPECT_EQ(fifo.state(), SentinelState::unreadable);
 }
 
 TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
     test::TempDir dir;
     std::string path = sentinel_path(dir.path());
     test::write_text(path, "{\"version\":\"$(echo pwned)\", \"padding\": \"a much longer old text\"}");
-    write_sentinel(path, *Version::parse("1.10.10"));
+    std::optional<FileLock> lock(std::in_place, sentinel_lock_path(dir.path()));
+    write_sentinel(path, *Version::parse("1.10.10"), *lock);
     EXPECT_EQ(test::read_text(path), R"({"version":"1.10.10"})");
 
-    write_sentinel(path, *Version::parse("1.10.9"));
+    write_sentinel(path, *Version::parse("1.10.9"), *lock);
     EXPECT_EQ(test::read_text(path), R"({"version":"1.10.9"})");
     EXPECT_EQ(read_sentinel(path).version->text(), "1.10.9");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+    lock.reset();
+    std::filesystem::remove(sentinel_lock_path(dir.path()));
 
     // Nothing but the sentinel is left behind in the directory.
     std::size_t entries = 0;
@@ -89,7 +107,11 @@ TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
 TEST(sentinel, write_into_a_missing_directory_fails_and_leaves_nothing) {
     test::TempDir dir;
     std::string path = dir / "missing/last-seen-version.json";
-    EXPECT_THROW(write_sentinel(path, *Version::parse("1.10.10")), std::system_error);
+    {
+        FileLock lock(dir / "lock");
+        EXPECT_THROW(write_sentinel(path, *Version::parse("1.10.10"), lock), std::system_error);
+    }
+    std::filesystem::remove(dir / "lock");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
