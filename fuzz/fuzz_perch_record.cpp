@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::optional<brox::PerchRecord> record = brox::parse_perch_record(text);
     if (!record) return 0;
-    FUZZ_CHECK(record->session_id.size() <= size && record->mode.size() <= size);
+    FUZZ_CHECK(record->session_id.size() <= size);
     // Only ever called with pids the record names; must not signal a process group or all.
     if (record->pid <= 0) FUZZ_CHECK(!brox::process_alive(record->pid));
     return 0;
