@@ -1,4 +1,5 @@
-// brox: the plugin host's Stop hook (hook-idle) and the sentinel setter (version-remind).
+// brox: the plugin host's Stop hook (hook-idle), the sentinel setter (version-remind) and the
+// report that explains them (version-status).
 
 #include <unistd.h>
 
@@ -7,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "brox/environment.h"
 #include "brox/hook_idle.h"
 #include "brox/hook_input.h"
 #include "brox/version_remind.h"
+#include "brox/version_status.h"
 
 namespace {
 
@@ -60,17 +63,97 @@ bool asks_for_help(int argc, char** argv) {
     return false;
 }
 
+int version_status(const std::optional<std::string>& session, bool block, bool as_json) {
+    brox::StatusReport status = brox::build_status(brox::Environment::from_process(), session);
+    if (as_json) {
+        std::fputs(brox::render_status_json(status).c_str(), stdout);
+    } else if (block) {
+        if (status.block.empty()) {
+            report("version-status", ("no notice is pending, so there is no block: " +
+                                      brox::verdict_line(status))
+                                         .c_str());
+        } else {
+            std::fputs(status.block.c_str(), stdout);
+            std::fputc('\n', stdout);
+        }
+    } else {
+        std::fputs(brox::render_status_text(status).c_str(), stdout);
+    }
+    return 0;
+}
+
+// What each command reads and writes, for its --help: one line each.
+constexpr char kHookIdleFooter[] = R"(Environment:
+  ZUB_HOME                  the home (default: $HOME/.zub)
+  HOME                      used for the home when ZUB_HOME is unset or empty
+  ZERIRA_PLUGIN_ROOT        the plugin root, whose CHANGELOG.md counts the releases
+  ZUB_OVERRIDE_PKG_VERSION  the installed version instead of the built-in one (semver; else ignored, with a note)
+  ZUB_NO_VERSION_NOTICE     any non-empty value: announce nothing and write nothing for the notice
+  BROX_ECHO_COMMUNE         set (even empty): an echo commune's Stop; touch nothing
+Files:
+  <home>/last-seen-version.json       the sentinel: the last version the user was told about
+  <home>/last-seen-version.json.lock  serialises changes to the sentinel
+  <home>/broxery/<id>/info.json       a perch record (session_id, pid, mode); ready marks it usable
+  <home>/broxery/<id>/spool.db        the perch's message spool, which gets the notice
+  <home>/broxery/<id>-psyche/.more-done  created for a live perch when no notice goes out
+  $ZERIRA_PLUGIN_ROOT/CHANGELOG.md    release headings "## [X.Y.Z] - YYYY-MM-DD"
+Standard input: the host's hook JSON, {"session_id": "...", "stop_hook_active": false}.
+Exit status: always 0; stdout stays empty; problems go to stderr, one line each.)";
+
+constexpr char kRemindFooter[] = R"(Environment:
+  ZUB_HOME                  the home (default: $HOME/.zub)
+  HOME                      used for the home when ZUB_HOME is unset or empty
+  ZUB_OVERRIDE_PKG_VERSION  the installed version the message compares with
+Files:
+  <home>/last-seen-version.json       the sentinel it writes
+  <home>/last-seen-version.json.lock  taken while writing
+Exit status: 0 when set; 1 for a version that is not semver (nothing written).)";
+
+constexpr char kStatusFooter[] = R"(Environment (read as hook-idle reads it):
+  ZUB_HOME                  the home (default: $HOME/.zub)
+  HOME                      used for the home when ZUB_HOME is unset or empty
+  ZERIRA_PLUGIN_ROOT        the plugin root, whose CHANGELOG.md counts the releases
+  ZUB_OVERRIDE_PKG_VERSION  the installed version instead of the built-in one, when semver
+  ZUB_NO_VERSION_NOTICE     when set, the verdict is "off"
+  BROX_ECHO_COMMUNE         when set, the verdict is "guarded"
+Files, read only (nothing is created, written or locked):
+  <home>/last-seen-version.json       the sentinel
+  <home>/broxery/<id>/info.json       every perch record, and the ready beside it
+  $ZERIRA_PLUGIN_ROOT/CHANGELOG.md    the release count and dates
+The first line is the verdict: pending, waiting, up to date, first install, downgrade, off,
+guarded, unreadable sentinel or no home. Exit status: 0 for any state.)";
+
 int run(int argc, char** argv) {
-    CLI::App app{"brox: Stop hook and version reminder of the plugin host"};
+    CLI::App app{"brox: the plugin host's Stop hook, which tells the user once about each new "
+                 "version, and its tools"};
     app.set_version_flag("--version", std::string("brox ") + BROX_PROJECT_VERSION);
     app.require_subcommand(1);
+    app.footer("Run 'brox COMMAND --help' for the environment variables and files a command "
+               "uses; 'man brox' for the whole story.");
+
     CLI::App* hook = app.add_subcommand(
         "hook-idle", "Stop hook: announce a version change to the session's perch (reads the "
                      "hook input JSON on stdin; always exits 0)");
+    hook->footer(kHookIdleFooter);
+
     std::string version;
     CLI::App* remind = app.add_subcommand(
         "version-remind", "Set the last seen version, so the next hook-idle announces the change");
     remind->add_option("version", version, "A semver version such as 1.10.9")->required();
+    remind->footer(kRemindFooter);
+
+    std::optional<std::string> session;
+    bool block = false;
+    bool as_json = false;
+    CLI::App* status = app.add_subcommand(
+        "version-status", "Explain what the next Stop would do about the version notice, and why "
+                          "(changes nothing)");
+    status->add_option("--session", session,
+                       "The host session to look at; without it, list the perches a Stop could "
+                       "announce into");
+    status->add_flag("--block", block, "Print the exact block the next announcement enqueues");
+    status->add_flag("--json", as_json, "Print the whole report as one JSON object");
+    status->footer(kStatusFooter);
 
     // CLI11 calls a command it does not know a missing subcommand; say what happened instead.
     auto is_command = [&](const char* name) {
@@ -81,8 +164,8 @@ int run(int argc, char** argv) {
     };
     if (argc >= 2 && argv[1][0] != '-' && !is_command(argv[1])) {
         std::fprintf(stderr,
-                     "brox: unknown command '%s'; the commands are hook-idle and "
-                     "version-remind\nRun with --help for more information.\n",
+                     "brox: unknown command '%s'; the commands are hook-idle, version-remind and "
+                     "version-status\nRun with --help for more information.\n",
                      argv[1]);
         return static_cast<int>(CLI::ExitCodes::ExtrasError);
     }
@@ -92,6 +175,7 @@ int run(int argc, char** argv) {
         return app.exit(e);
     }
     if (hook->parsed()) return hook_idle();
+    if (status->parsed()) return version_status(session, block, as_json);
     return version_remind(version);
 }
 

@@ -69,6 +69,9 @@ Invocation hook_idle_command(const std::filesystem::path& root, std::string_view
     invocation.remove_env("BROX_SESSION_ID");
     invocation.remove_env("BROX_HANDOFF_CHILD");
     invocation.remove_env("BROX_SKIP_RESUME");
+    // A user who opted out of the notice in the shell that runs the suite must still get the
+    // suite's verdict on brox, not on their setting.
+    invocation.remove_env("ZUB_NO_VERSION_NOTICE");
     return invocation;
 }
 

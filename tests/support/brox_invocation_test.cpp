@@ -48,7 +48,7 @@ TEST(LocateBrox, NoExecutableFileIsAnError) {
 constexpr const char* kChildVariables[] = {
     "ZUB_HOME", "ZERIRA_PLUGIN_ROOT", "HOME", "USERPROFILE", "ZUB_OVERRIDE_PKG_VERSION",
     "ZUB_TRAMPOLINE_GUARD", "BROX_ECHO_COMMUNE", "BROX_SESSION_ID", "BROX_HANDOFF_CHILD",
-    "BROX_SKIP_RESUME",
+    "BROX_SKIP_RESUME", "ZUB_NO_VERSION_NOTICE",
 };
 
 // What the child sees of the variables the builders touch.
@@ -64,6 +64,7 @@ TEST(BroxCommands, HookIdleChildSeesTheSandboxAndNoBroxVariables) {
     const ScopedEnvVar session("BROX_SESSION_ID", "suite-session");
     const ScopedEnvVar handoff("BROX_HANDOFF_CHILD", "1");
     const ScopedEnvVar resume("BROX_SKIP_RESUME", "1");
+    const ScopedEnvVar opt_out("ZUB_NO_VERSION_NOTICE", "1");
     const Scene scene("9.9.9");
     const std::string root = scene.root().string();
 
@@ -75,7 +76,8 @@ TEST(BroxCommands, HookIdleChildSeesTheSandboxAndNoBroxVariables) {
                                           "\nZUB_OVERRIDE_PKG_VERSION=1.10.10\n"
                                           "ZUB_TRAMPOLINE_GUARD=1\n"
                                           "BROX_ECHO_COMMUNE unset\nBROX_SESSION_ID unset\n"
-                                          "BROX_HANDOFF_CHILD unset\nBROX_SKIP_RESUME unset\n");
+                                          "BROX_HANDOFF_CHILD unset\nBROX_SKIP_RESUME unset\n"
+                                          "ZUB_NO_VERSION_NOTICE unset\n");
 
     // The echo-commune guard case adds its own edit after the builder's.
     invocation.set_env("BROX_ECHO_COMMUNE", "1");
@@ -98,7 +100,8 @@ TEST(BroxCommands, VersionRemindTakesPluginRootAndVersionFromTheScene) {
                                           "ZUB_TRAMPOLINE_GUARD=1\n"
                                           "BROX_ECHO_COMMUNE unset\n"
                                           "BROX_SESSION_ID=suite-session\n"
-                                          "BROX_HANDOFF_CHILD unset\nBROX_SKIP_RESUME unset\n");
+                                          "BROX_HANDOFF_CHILD unset\nBROX_SKIP_RESUME unset\n"
+                                          "ZUB_NO_VERSION_NOTICE unset\n");
 }
 
 TEST(BroxCommands, RunsThatCannotStartFailWithTheSubcommandsName) {

@@ -192,6 +192,32 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
     }
 }
 
+// Opted out, a Stop writes nothing for the notice, so once the variable goes the next notice
+// covers every release since the last one the user heard of; the rest of the hook runs on.
+TEST_F(hook_idle, opting_out_writes_nothing_for_the_notice) {
+    test::write_perch(home.path(), "test-live", "test-session-live", ::getpid(), "live");
+    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(),
+                      "psyche");
+    env.notice_off = true;
+
+    EXPECT_EQ(run().outcome, HookOutcome::off) << "first install";
+    EXPECT_FALSE(test::exists(sentinel()));
+    test::write_text(sentinel(), R"({"version":"1.10.5"})");
+    EXPECT_EQ(run().outcome, HookOutcome::off) << "announcement";
+    HookResult live = run("test-session-live");
+    EXPECT_EQ(live.outcome, HookOutcome::off);
+    EXPECT_TRUE(live.echo_commune_started);
+
+    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.5"})");
+    EXPECT_FALSE(test::exists(sentinel_lock_path(home.path())));
+    EXPECT_FALSE(test::exists(spool()));
+    EXPECT_TRUE(diagnostics.empty());
+
+    env.notice_off = false;
+    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(version_change_rows(), 1);
+}
+
 TEST_F(hook_idle, a_second_stop_after_an_announcement_is_quiet) {
     test::write_text(sentinel(), R"({"version":"1.10.5"})");
     EXPECT_EQ(run().outcome, HookOutcome::announced);

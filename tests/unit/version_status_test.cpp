@@ -1,0 +1,181 @@
+#include "brox/version_status.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "brox/hook_idle.h"
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry under `root` with its kind, size, mode and modification time: what a report
+// that changes nothing must leave as it found.
+std::string tree_snapshot(const std::string& root) {
+    std::string out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        out += entry.path().string() + " " + std::to_string(static_cast<int>(status.type())) + " " +
+               std::to_string(static_cast<int>(status.permissions()));
+        if (status.type() == fs::file_type::regular) {
+            out += " " + std::to_string(fs::file_size(entry.path())) + " " +
+                   std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// A home that is also the plugin root, with the perch "test-brox" of session "test-session"
+// and the six-entry changelog; the installed version is 1.10.10.
+struct StatusHome {
+    StatusHome() {
+        env.zub_home = home.path();
+        env.plugin_root = home.path();
+        env.override_version = "1.10.10";
+        test::write_perch(home.path(), "test-brox", "test-session", ::getpid());
+        test::write_text(home / "CHANGELOG.md", test::kSixEntryChangelog);
+    }
+    std::string sentinel() const { return home / "last-seen-version.json"; }
+
+    test::TempDir home;
+    Environment env;
+};
+
+// version-status and hook-idle decide through the same function: for every situation the
+// report's verdict names what the Stop then does, and the report itself changes nothing.
+TEST(version_status, verdict_matches_what_the_stop_then_does) {
+    struct Case {
+        const char* name;
+        const char* sentinel;  // nullptr: none
+        void (*adjust)(StatusHome& home);
+        const char* session;
+        const char* verdict;
+        const char* line;  // the start of the first line
+        HookOutcome outcome;
+    };
+    auto keep = [](StatusHome&) {};
+    const Case cases[] = {
+        {"pending", R"({"version":"1.10.5"})", keep, "test-session", "pending",
+         "pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session test-session "
+         "announces it into perch test-brox",
+         HookOutcome::announced},
+        {"waiting for a perch", R"({"version":"1.10.9"})", keep, "other-session", "waiting",
+         "waiting: no ready, live perch names session other-session; the notice 1.10.9 -> "
+         "1.10.10 (1 release) stays pending",
+         HookOutcome::pending},
+        {"up to date", R"({"version":"1.10.10"})", keep, "test-session", "up_to_date",
+         "up to date (1.10.10)", HookOutcome::unchanged},
+        {"first install", nullptr, keep, "test-session", "first_install",
+         "first install: the next Stop records 1.10.10 without a notice",
+         HookOutcome::first_install},
+        {"malformed sentinel", "{", keep, "test-session", "first_install",
+         "first install: ", HookOutcome::first_install},
+        {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", "downgrade",
+         "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced",
+         HookOutcome::downgrade},
+        {"opted out", R"({"version":"1.10.5"})", [](StatusHome& h) { h.env.notice_off = true; },
+         "test-session", "off", "off: ZUB_NO_VERSION_NOTICE is set", HookOutcome::off},
+        {"guarded", R"({"version":"1.10.5"})", [](StatusHome& h) { h.env.echo_commune = true; },
+         "test-session", "guarded", "guarded: BROX_ECHO_COMMUNE is set", HookOutcome::guarded},
+        {"unreadable sentinel", nullptr, [](StatusHome& h) { fs::create_directory(h.sentinel()); },
+         "test-session", "unreadable", "unreadable sentinel: ", HookOutcome::left_alone},
+        {"home a file", R"({"version":"1.10.5"})",
+         [](StatusHome& h) {
+             h.env.zub_home = h.home / "a-file";
+             test::write_text(*h.env.zub_home, "");
+         },
+         "test-session", "home_unusable", "no home: ", HookOutcome::left_alone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusHome h;
+        if (c.sentinel != nullptr) test::write_text(h.sentinel(), c.sentinel);
+        c.adjust(h);
+        const std::string before = tree_snapshot(h.home.path());
+
+        StatusReport report = build_status(h.env, std::string(c.session));
+        const std::string text = render_status_text(report);
+        const auto json = nlohmann::json::parse(render_status_json(report));
+
+        EXPECT_EQ(tree_snapshot(h.home.path()), before) << "the report changed the home";
+        EXPECT_TRUE(text.starts_with(c.line)) << text;
+        EXPECT_EQ(text.substr(0, text.find('\n')), verdict_line(report));
+        EXPECT_EQ(json["verdict"], c.verdict);
+        EXPECT_EQ(json["summary"], verdict_line(report));
+
+        Diagnostics diagnostics;
+        EXPECT_EQ(run_hook_idle(HookInput{c.session, false}, h.env, diagnostics).outcome,
+                  c.outcome);
+    }
+}
+
+TEST(version_status, explains_the_perches_it_passed_over) {
+    StatusHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    test::write_perch(h.home.path(), "a-dead", "test-session", test::kDeadPid);
+    test::write_perch(h.home.path(), "a-not-ready", "test-session", ::getpid());
+    fs::remove(h.home / "broxery/a-not-ready/ready");
+    fs::create_directory(h.home / "broxery/a-broken");
+    test::write_perch(h.home.path(), "other", "other-session", ::getpid());
+
+    const std::string text = render_status_text(build_status(h.env, std::string("test-session")));
+    for (const char* line : {
+             "perches: 5 scanned in ",
+             "  a-broken — passed over: info.json is missing, unreadable or not a perch record\n",
+             "  a-dead: session test-session, pid 2147483647 — passed over: its pid is not "
+             "running\n",
+             "  a-not-ready: session test-session, pid ",
+             " — passed over: no ready file\n",
+             " — the session's perch\n",
+             "changelog: ",
+             "1 release after 1.10.9 up to 1.10.10; 1.10.9 dated 2026-05-15, 1.10.10 dated "
+             "2026-05-16\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    }
+    EXPECT_EQ(text.find("other-session"), std::string::npos) << "another session's perch listed";
+
+    // Without a session, the perches a Stop could announce into, with their sessions.
+    const std::string all = render_status_text(build_status(h.env, std::nullopt));
+    EXPECT_TRUE(all.starts_with("waiting: no session given")) << all;
+    EXPECT_NE(all.find("  other: session other-session, pid "), std::string::npos) << all;
+    EXPECT_NE(all.find("  test-brox: session test-session, pid "), std::string::npos) << all;
+    EXPECT_EQ(all.find("a-dead"), std::string::npos) << all;
+}
+
+// The block the report shows is the one the Stop then enqueues, byte for byte.
+TEST(version_status, block_is_the_one_the_stop_enqueues) {
+    StatusHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
+    const std::string shown = build_status(h.env, std::string("test-session")).block;
+    ASSERT_NE(shown, "");
+
+    Diagnostics diagnostics;
+    ASSERT_EQ(run_hook_idle(HookInput{"test-session", false}, h.env, diagnostics).outcome,
+              HookOutcome::announced);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((h.home / "broxery/test-brox/spool.db").c_str(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT body FROM messages", -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const std::string enqueued(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(shown, enqueued);
+
+    EXPECT_EQ(build_status(h.env, std::string("test-session")).block, "") << "nothing pending";
+}
+
+}  // namespace
+}  // namespace brox
