@@ -1,0 +1,180 @@
+// hook-idle against other processes that hold what it needs for a moment: a Stop that is still
+// reading the changelog while another announces, and another connection writing to the spool.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brox_invocation.h"
+#include "checks.h"
+#include "env_lock.h"
+#include "fixtures.h"
+#include "pending_upgrade.h"
+#include "sandbox.h"
+#include "spool_probes.h"
+
+namespace brox_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Whether the child has exited, without reaping it: StartedChild::finish still collects it.
+bool has_exited(const StartedChild& child) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        fail(fmt::format("waitid {}: {}", child.pid(), std::strerror(errno)));
+    }
+    return info.si_pid == child.pid();
+}
+
+void expect_quiet_success(const std::vector<CapturedOutput>& runs) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(fmt::format("process {}", i));
+        EXPECT_EQ(runs[i].status.code(), 0) << debug_form(runs[i].status);
+        EXPECT_EQ(runs[i].stdout_bytes, "") << "stdout must stay empty";
+        EXPECT_EQ(runs[i].stderr_bytes, "") << "nothing went wrong, so nothing is reported";
+    }
+}
+
+// Another program's connection to a perch's spool, laid out as brox lays it, that takes the
+// write lock and holds it, with one row of its own in the open transaction, until it commits
+// or ends.
+class SpoolWriter {
+public:
+    explicit SpoolWriter(const fs::path& path) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db_.reset(raw);
+        if (rc != SQLITE_OK) fail("open the spool as another writer: " + error());
+        execute("PRAGMA journal_mode=WAL");
+        execute(
+            "CREATE TABLE IF NOT EXISTS messages("
+            "id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL, to_id TEXT NOT NULL, "
+            "body TEXT NOT NULL, created_at TEXT NOT NULL)");
+        execute("CREATE INDEX IF NOT EXISTS messages_from_id_id ON messages(from_id, id)");
+        execute("BEGIN IMMEDIATE");
+        // A write of its own: a Stop that read the spool before this commit has a stale view
+        // and must not build its insert on it.
+        execute(
+            "INSERT INTO messages(from_id, to_id, body, created_at) "
+            "VALUES ('another-writer', 'test-brox', 'hello', '2026-05-17T00:00:00.000Z')");
+    }
+    ~SpoolWriter() {
+        if (open_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    SpoolWriter(const SpoolWriter&) = delete;
+    SpoolWriter& operator=(const SpoolWriter&) = delete;
+
+    void commit() {
+        execute("COMMIT");
+        open_ = false;
+    }
+
+private:
+    struct Closer {
+        void operator()(sqlite3* db) const { sqlite3_close(db); }
+    };
+
+    std::string error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
+    void execute(const char* sql) {
+        if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fail(fmt::format("another writer: {}: {}", sql, error()));
+        }
+    }
+
+    std::unique_ptr<sqlite3, Closer> db_;
+    bool open_ = true;
+};
+
+// A changelog of about 3 MB: 1.10.10, under it eighty thousand release candidates of 1.10.10
+// in ascending order, then 1.10.9. Each candidate is a step, and being out of order they are
+// sorted: a Stop spends a tenth of a second or more on it before it takes the sentinel lock.
+std::string long_changelog() {
+    constexpr int kCandidates = 80'000;
+    std::string text = "# Changelog\n\n## [1.10.10] - 2026-05-16\n\n- The release.\n\n";
+    text.reserve(static_cast<std::size_t>(kCandidates) * 36 + 100);
+    for (int i = 1; i <= kCandidates; ++i) {
+        text += fmt::format("## [1.10.10-rc.{}] - 2026-05-16\n", i);
+    }
+    text += "\n## [1.10.9] - 2026-05-15\n\n- The one before.\n";
+    return text;
+}
+
+// Stops a few milliseconds apart, each slow to read the changelog: every one of them reads the
+// old sentinel, and all but the first reach the sentinel lock only after an earlier one has
+// announced and let it go. Only the second look at the sentinel, under the lock, tells them
+// that the transition is done.
+TEST(Contention, StaggeredStopsWithALongChangelogAnnounceOnce) {
+    constexpr int kStops = 8;
+    constexpr milliseconds kStagger{6};
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    lay_pending_upgrade(home);
+    write_file(home / "CHANGELOG.md", long_changelog());
+
+    std::vector<CapturedOutput> runs;
+    {
+        std::lock_guard<std::mutex> lock(env_lock());
+        const Invocation invocation = hook_idle_command(home, kNewVersion);
+        std::vector<StartedChild> children;
+        for (int i = 0; i < kStops; ++i) children.push_back(start_child(invocation));
+        Clock::time_point next = Clock::now();
+        for (StartedChild& child : children) {
+            std::this_thread::sleep_until(next);
+            child.release(stop_input(kSessionId));
+            next += kStagger;
+        }
+        for (StartedChild& child : children) runs.push_back(child.finish());
+    }
+
+    expect_quiet_success(runs);
+    EXPECT_EQ(spool_version_change_count(home, kPerchId), 1)
+        << "staggered Stops announced the same transition more than once";
+    EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
+}
+
+// Another program holds the spool's write lock for a second, well within the busy timeout, and
+// then commits a row of its own. The Stop waits for it and delivers after it.
+TEST(Contention, AStopWaitsOutAShortSpoolLockAndDelivers) {
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    lay_pending_upgrade(home);
+
+    CapturedOutput run;
+    {
+        std::lock_guard<std::mutex> lock(env_lock());
+        SpoolWriter writer(spool_path(home, kPerchId));
+        StartedChild child = start_child(hook_idle_command(home, kNewVersion));
+        child.release(stop_input(kSessionId));
+        std::this_thread::sleep_for(milliseconds(1000));
+        const bool gave_up = has_exited(child);
+        writer.commit();
+        run = child.finish();
+        EXPECT_FALSE(gave_up) << "the Stop ended while the spool was locked for only a second";
+    }
+
+    EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
+    EXPECT_EQ(run.stdout_bytes, "");
+    EXPECT_EQ(run.stderr_bytes, "") << "a spool locked for a second is not an error";
+    EXPECT_EQ(spool_version_change_count(home, kPerchId), 1)
+        << "the notice was not delivered after the spool lock was released";
+    EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
+    EXPECT_EQ(spool_integrity(home, kPerchId), "ok");
+}
+
+}  // namespace
+}  // namespace brox_test
