@@ -103,7 +103,10 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env) {
         result.outcome = announce(ctx, seen, *perch);
     }
 
-    if (result.outcome != HookOutcome::announced && perch) {
+    // No echo commune when the block fires. A Stop that found the sentinel lock taken cannot
+    // tell whether its holder is announcing into this very perch, so it starts none either.
+    if (result.outcome != HookOutcome::announced &&
+        result.outcome != HookOutcome::changed_meanwhile && perch) {
         result.echo_commune_started = start_echo_commune(*perch);
     }
     return result;
