@@ -1,5 +1,6 @@
 // hook-idle against other processes that hold what it needs for a moment: a Stop that is still
-// reading the changelog while another announces, and another connection writing to the spool.
+// reading the changelog while another announces, another connection writing to the spool, and
+// Stops that find the sentinel lock taken by one that is announcing into their own perch.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -38,6 +39,12 @@ bool has_exited(const StartedChild& child) {
         fail(fmt::format("waitid {}: {}", child.pid(), std::strerror(errno)));
     }
     return info.si_pid == child.pid();
+}
+
+std::size_t count_exited(const std::vector<StartedChild>& children) {
+    std::size_t exited = 0;
+    for (const StartedChild& child : children) exited += has_exited(child) ? 1 : 0;
+    return exited;
 }
 
 void expect_quiet_success(const std::vector<CapturedOutput>& runs) {
@@ -174,6 +181,64 @@ TEST(Contention, AStopWaitsOutAShortSpoolLockAndDelivers) {
         << "the notice was not delivered after the spool lock was released";
     EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
     EXPECT_EQ(spool_integrity(home, kPerchId), "ok");
+}
+
+// Every .more-done under the home.
+std::vector<std::string> markers(const fs::path& home) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        if (entry.path().filename() == ".more-done") {
+            found.push_back(fs::relative(entry.path(), home).string());
+        }
+    }
+    return found;
+}
+
+// A live perch with its psyche sibling, and many Stops of its session released together while
+// the spool is locked by another writer. One Stop takes the sentinel lock and waits in the
+// spool's busy timeout with the block in hand; the others find the lock taken and end. None of
+// them can know that the holder is announcing into their own perch, so none may start an echo
+// commune: at the moment all but the holder have ended, any marker is theirs.
+TEST(Contention, StopsThatFindTheLockTakenStartNoEchoCommune) {
+    constexpr int kStops = 24;
+    constexpr auto kPatience = milliseconds(3000);  // within the spool's 5 s busy timeout
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    write_changelog(home);
+    write_perch_with_psyche(home, kPerchId);
+    write_sentinel(home, kOldVersion);
+    const std::string live_session = "test-session-live";  // the session of the live perch
+
+    std::vector<CapturedOutput> runs;
+    {
+        std::lock_guard<std::mutex> lock(env_lock());
+        SpoolWriter writer(spool_path(home, kPerchId));
+        const Invocation invocation = hook_idle_command(home, kNewVersion);
+        std::vector<StartedChild> children;
+        for (int i = 0; i < kStops; ++i) children.push_back(start_child(invocation));
+        for (StartedChild& child : children) child.release(stop_input(live_session));
+
+        const Clock::time_point deadline = Clock::now() + kPatience;
+        while (count_exited(children) < kStops - 1 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        const std::size_t exited = count_exited(children);
+        const std::vector<std::string> raced = markers(home);
+        writer.commit();
+        for (StartedChild& child : children) runs.push_back(child.finish());
+
+        EXPECT_EQ(exited, static_cast<std::size_t>(kStops - 1))
+            << "all but the Stop holding the sentinel lock should have ended by now";
+        EXPECT_EQ(raced, std::vector<std::string>{})
+            << "a Stop that found the sentinel lock taken started an echo commune while the "
+               "block was being enqueued";
+    }
+
+    expect_quiet_success(runs);
+    EXPECT_EQ(spool_version_change_count(home, kPerchId), 1);
+    EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
+    EXPECT_EQ(markers(home), std::vector<std::string>{})
+        << "an echo commune was started by a Stop of the transition";
 }
 
 }  // namespace
