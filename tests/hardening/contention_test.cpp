@@ -2,9 +2,11 @@
 // reading the changelog while another announces, another connection writing to the spool, and
 // Stops that find the sentinel lock taken by one that is announcing into their own perch.
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "pending_upgrade.h"
 #include "sandbox.h"
 #include "spool_probes.h"
+#include "unique_fd.h"
 
 namespace brox_test {
 namespace {
@@ -200,8 +203,12 @@ std::vector<std::string> markers(const fs::path& home) {
 // them can know that the holder is announcing into their own perch, so none may start an echo
 // commune: at the moment all but the holder have ended, any marker is theirs.
 TEST(Contention, StopsThatFindTheLockTakenStartNoEchoCommune) {
+#ifdef BROX_SANITIZE_BUILD
+    constexpr int kStops = 12;  // each sanitized start costs more, and all must end in time
+#else
     constexpr int kStops = 24;
-    constexpr auto kPatience = milliseconds(3000);  // within the spool's 5 s busy timeout
+#endif
+    constexpr auto kPatience = milliseconds(3500);  // within the spool's 5 s busy timeout
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     write_changelog(home);
@@ -239,6 +246,54 @@ TEST(Contention, StopsThatFindTheLockTakenStartNoEchoCommune) {
     EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
     EXPECT_EQ(markers(home), std::vector<std::string>{})
         << "an echo commune was started by a Stop of the transition";
+}
+
+// The same without timing: the test itself holds the sentinel lock, as an announcing Stop
+// would, while many Stops of the live perch's session run to their end. None may start an echo
+// commune. Once the lock is free, one Stop announces (and starts none either), and the next,
+// finding the transition done, starts it.
+TEST(Contention, StopsThatFindTheSentinelLockHeldStartNoEchoCommune) {
+    constexpr int kStops = 16;
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    write_changelog(home);
+    write_perch_with_psyche(home, kPerchId);
+    write_sentinel(home, kOldVersion);
+    const std::string live_session = "test-session-live";
+    const fs::path marker = perch_dir(home, std::string(kPerchId) + "-psyche") / ".more-done";
+
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Invocation invocation = hook_idle_command(home, kNewVersion);
+    {
+        const fs::path lock_path = sentinel_path(home).string() + ".lock";
+        UniqueFd held(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(held.valid()) << "open " << lock_path << ": " << std::strerror(errno);
+        ASSERT_EQ(::flock(held.get(), LOCK_EX), 0) << std::strerror(errno);
+
+        std::vector<StartedChild> children;
+        for (int i = 0; i < kStops; ++i) children.push_back(start_child(invocation));
+        for (StartedChild& child : children) child.release(stop_input(live_session));
+        std::vector<CapturedOutput> runs;
+        for (StartedChild& child : children) runs.push_back(child.finish());
+
+        expect_quiet_success(runs);
+        EXPECT_EQ(markers(home), std::vector<std::string>{})
+            << "a Stop that found the sentinel lock held started an echo commune";
+        EXPECT_EQ(spool_version_change_count(home, kPerchId), 0);
+        EXPECT_EQ(read_sentinel(home), sentinel_text(kOldVersion));
+    }
+
+    fs::remove(marker);  // so that what follows is about the next Stops alone
+    const CapturedOutput announcing = run_hook_idle(invocation, stop_input(live_session));
+    expect_quiet_success({announcing});
+    EXPECT_EQ(spool_version_change_count(home, kPerchId), 1);
+    EXPECT_EQ(markers(home), std::vector<std::string>{})
+        << "the announcing Stop started an echo commune";
+
+    const CapturedOutput after = run_hook_idle(invocation, stop_input(live_session));
+    expect_quiet_success({after});
+    EXPECT_TRUE(fs::exists(marker)) << "a Stop after the transition started no echo commune";
+    EXPECT_EQ(spool_version_change_count(home, kPerchId), 1);
 }
 
 }  // namespace
