@@ -114,7 +114,11 @@ private:
 // in ascending order, then 1.10.9. Each candidate is a step, and being out of order they are
 // sorted: a Stop spends a tenth of a second or more on it before it takes the sentinel lock.
 std::string long_changelog() {
+#ifdef BROX_SANITIZE_BUILD
+    constexpr int kCandidates = 5'000;  // a sanitized debug build reads it some twenty times slower
+#else
     constexpr int kCandidates = 80'000;
+#endif
     std::string text = "# Changelog\n\n## [1.10.10] - 2026-05-16\n\n- The release.\n\n";
     text.reserve(static_cast<std::size_t>(kCandidates) * 36 + 100);
     for (int i = 1; i <= kCandidates; ++i) {
