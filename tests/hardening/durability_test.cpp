@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -93,6 +94,14 @@ TEST(Durability, SentinelSyncedBeforeCommitCommitBeforeRenameDirectoryAfter) {
     {
         std::lock_guard<std::mutex> lock(env_lock());
         Invocation invocation = hook_idle_command(home, kNewVersion);
+        // LeakSanitizer stops the process with ptrace at its exit, which a process that strace
+        // already traces cannot take; a sanitized brox is checked for leaks by the other tests.
+        const char* asan_options = std::getenv("ASAN_OPTIONS");
+        invocation.set_env("ASAN_OPTIONS",
+                           (asan_options != nullptr && *asan_options != '\0'
+                                ? std::string(asan_options) + ":"
+                                : std::string()) +
+                               "detect_leaks=0");
         invocation.args.insert(invocation.args.begin(), invocation.program.string());
         invocation.args.insert(invocation.args.begin(),
                                {"-f", "-y", "-qq", "-o", trace.string(), "-e",
