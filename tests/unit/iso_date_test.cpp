@@ -1,0 +1,45 @@
+// A changelog date is taken only when it is ten characters of the form YYYY-MM-DD with a digit
+// in every digit place: a date of the right shape with letters in it renders as "unknown".
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "brox/changelog.h"
+#include "brox/version_changelog.h"
+
+namespace brox {
+namespace {
+
+Version v(std::string_view text) { return *Version::parse(text); }
+
+// 2026-05-16 with one digit place, or all of them, taken by a letter.
+const char* const kNotDigits[] = {"20x4-ab-cd", "x026-05-16", "2x26-05-16", "20x6-05-16",
+                                  "202x-05-16", "2026-x5-16", "2026-0x-16", "2026-05-x6",
+                                  "2026-05-1x", "2026-05- 6", "2026-05-1/"};
+
+TEST(iso_date, letters_in_digit_places_are_not_a_date) {
+    EXPECT_TRUE(is_iso_date("2026-05-16"));
+    for (const char* date : kNotDigits) EXPECT_FALSE(is_iso_date(date)) << date;
+}
+
+TEST(iso_date, a_changelog_date_with_letters_renders_as_unknown) {
+    for (const char* date : kNotDigits) {
+        const std::string text = std::string("## [1.10.10] - ") + date +
+                                 "\n\n- New.\n\n## [1.10.9] - " + date + "\n\n- Old.\n";
+        const ChangelogSummary summary = summarize_changelog(text, v("1.10.9"), v("1.10.10"));
+        EXPECT_EQ(summary.new_date, "unknown") << date;
+        EXPECT_EQ(summary.old_date, "unknown") << date;
+
+        ChangelogSummary unchecked;
+        unchecked.old_date = date;
+        unchecked.new_date = date;
+        const std::string block = render_version_changelog(v("1.10.9"), v("1.10.10"), unchecked);
+        EXPECT_NE(block.find("<old_date>unknown</old_date>"), std::string::npos) << date;
+        EXPECT_NE(block.find("<new_date>unknown</new_date>"), std::string::npos) << date;
+        EXPECT_EQ(block.find(date), std::string::npos) << date << "\n" << block;
+    }
+}
+
+}  // namespace
+}  // namespace brox
