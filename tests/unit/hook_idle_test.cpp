@@ -285,7 +285,14 @@ TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
     const std::string blocker = sentinel() + ".tmp." + std::to_string(::getpid());
     std::filesystem::create_directory(blocker);
     for (int stop = 0; stop < 2; ++stop) {
-        EXPECT_THROW(run(), std::runtime_error);
+        try {
+            run();
+            ADD_FAILURE() << "a notice that could not go out reported success";
+        } catch (const std::system_error& e) {
+            // The wrapper that says the notice stays pending keeps the cause's code.
+            EXPECT_EQ(e.code(), std::errc::is_a_directory) << e.what();
+            EXPECT_NE(std::string(e.what()).find("stays pending"), std::string::npos) << e.what();
+        }
         EXPECT_EQ(version_change_rows(), 0) << "a row per Stop, and the sentinel never moves on";
         EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
     }
