@@ -50,15 +50,6 @@ std::size_t count_exited(const std::vector<StartedChild>& children) {
     return exited;
 }
 
-void expect_quiet_success(const std::vector<CapturedOutput>& runs) {
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(fmt::format("process {}", i));
-        EXPECT_EQ(runs[i].status.code(), 0) << debug_form(runs[i].status);
-        EXPECT_EQ(runs[i].stdout_bytes, "") << "stdout must stay empty";
-        EXPECT_EQ(runs[i].stderr_bytes, "") << "nothing went wrong, so nothing is reported";
-    }
-}
-
 // Another program's connection to a perch's spool, laid out as brox lays it, that takes the
 // write lock and holds it, with one row of its own in the open transaction, until it commits
 // or ends.

@@ -24,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void expect_quiet_success(const CapturedOutput& run) {
-    EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
-    EXPECT_EQ(run.stdout_bytes, "") << "stdout must stay empty";
-    EXPECT_EQ(run.stderr_bytes, "") << "nothing went wrong, so nothing is reported";
-}
-
 CapturedOutput run_stop(const Invocation& invocation) {
     std::lock_guard<std::mutex> lock(env_lock());
     return run_hook_idle(invocation, stop_input(kSessionId));
@@ -70,7 +64,7 @@ TEST(HomeAndValues, PerchIdWithQuotesSeparatorAndCommentIsTheRecipient) {
     write_perch_for_session(home, perch_id, kSessionId);
     write_sentinel(home, kOldVersion);
 
-    expect_quiet_success(run_stop(hook_idle_command(home, kNewVersion)));
+    expect_quiet_success({run_stop(hook_idle_command(home, kNewVersion))});
 
     EXPECT_EQ(version_change_recipients(spool_path(home, perch_id)),
               std::vector<std::string>{perch_id})
@@ -88,7 +82,7 @@ TEST(HomeAndValues, ChangelogDateWithLettersRendersAsUnknown) {
     changelog.replace(changelog.find(dated), dated.size(), "## [1.10.10] - 20x4-ab-cd");
     write_file(home / "CHANGELOG.md", changelog);
 
-    expect_quiet_success(run_stop(hook_idle_command(home, kNewVersion)));
+    expect_quiet_success({run_stop(hook_idle_command(home, kNewVersion))});
 
     const std::string body = spool_latest_version_change_body(home, kPerchId).value_or("");
     EXPECT_NE(body.find("<new_date>unknown</new_date>"), std::string::npos)
@@ -107,7 +101,7 @@ TEST(HomeAndValues, EmptyZubHomeMeansHomeDotZub) {
     Invocation invocation = hook_idle_command(sandbox.root(), kNewVersion);
     invocation.set_env("ZUB_HOME", "");
     invocation.set_env("HOME", sandbox.root().string());
-    expect_quiet_success(run_stop(invocation));
+    expect_quiet_success({run_stop(invocation)});
 
     EXPECT_EQ(spool_version_change_count(home, kPerchId), 1)
         << "an empty ZUB_HOME did not lead to $HOME/.zub";

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "child_run.h"
 
 namespace brox_test {
 
@@ -21,5 +24,8 @@ std::string sentinel_text(std::string_view version);
 
 // The hook input of a Stop in `session_id`.
 std::string stop_input(std::string_view session_id);
+
+// Each run exited 0 with nothing on stdout or stderr, as a Stop that met nothing wrong does.
+void expect_quiet_success(const std::vector<CapturedOutput>& runs);
 
 }  // namespace brox_test

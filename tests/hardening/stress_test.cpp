@@ -35,15 +35,6 @@ std::vector<CapturedOutput> run_together(const std::filesystem::path& home,
     return runs;
 }
 
-void expect_quiet_success(const std::vector<CapturedOutput>& runs) {
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(fmt::format("process {}", i));
-        EXPECT_EQ(runs[i].status.code(), 0) << debug_form(runs[i].status);
-        EXPECT_EQ(runs[i].stdout_bytes, "") << "stdout must stay empty";
-        EXPECT_EQ(runs[i].stderr_bytes, "") << "a Stop that lost the race has nothing to report";
-    }
-}
-
 // Rows over all perches, with every spool that exists sound.
 std::int64_t version_change_rows(const std::filesystem::path& home,
                                  const std::vector<std::string>& perch_ids) {

@@ -11,55 +11,13 @@
 
 #include "brox/file_lock.h"
 #include "brox/sentinel.h"
+#include "pending_home.h"
 #include "test_files.h"
 
 namespace brox {
 namespace {
 
-// A home that is also the plugin root, with the perch "test-brox" of session "test-session"
-// and the six-entry changelog; the installed version is 1.10.10.
-struct HookHome {
-    HookHome() {
-        env.zub_home = home.path();
-        env.plugin_root = home.path();
-        env.override_version = "1.10.10";
-        test::write_perch(home.path(), "test-brox", "test-session", ::getpid());
-        test::write_text(home / "CHANGELOG.md", test::kSixEntryChangelog);
-    }
-
-    std::string sentinel() const { return home / "last-seen-version.json"; }
-    std::string spool(const std::string& id = "test-brox") const {
-        return home / ("broxery/" + id + "/spool.db");
-    }
-    HookResult run(const std::string& session = "test-session", bool active = false) {
-        return run_hook_idle(HookInput{session, active}, env, diagnostics);
-    }
-
-    // Number of version-change rows in a perch's spool; 0 without a spool.
-    long long version_change_rows(const std::string& id = "test-brox") const {
-        if (!test::exists(spool(id))) return 0;
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(spool(id).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        long long count = -1;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT COUNT(*) FROM messages "
-                               "WHERE from_id = 'version-change' AND to_id = ?1",
-                               -1, &statement, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return count;
-    }
-
-    test::TempDir home;
-    Environment env;
-    Diagnostics diagnostics;
-};
-
-class hook_idle : public ::testing::Test, public HookHome {};
+class hook_idle : public ::testing::Test, public test::PendingHome {};
 
 TEST_F(hook_idle, guards_return_before_touching_any_file) {
     test::write_text(sentinel(), R"({"version":"1.10.9"})");
@@ -133,43 +91,43 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
 TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
     struct Case {
         const char* name;
-        void (*setup)(HookHome& home);
+        void (*setup)(test::PendingHome& home);
         HookOutcome outcome;
         const char* says;  // in the one diagnostic line; nullptr: no diagnostic
     };
     const Case cases[] = {
-        {"a pending notice", [](HookHome&) {}, HookOutcome::announced, nullptr},
+        {"a pending notice", [](test::PendingHome&) {}, HookOutcome::announced, nullptr},
         {"a directory as sentinel",
-         [](HookHome& f) {
+         [](test::PendingHome& f) {
              std::filesystem::remove(f.sentinel());
              std::filesystem::create_directory(f.sentinel());
          },
          HookOutcome::left_alone, "cannot be read (not a regular file); it is left as it is"},
         {"ZUB_HOME a file",
-         [](HookHome& f) {
+         [](test::PendingHome& f) {
              f.env.zub_home = f.home / "a-file";
              test::write_text(*f.env.zub_home, "someone's notes");
          },
          HookOutcome::left_alone, "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
         {"a home whose parent is missing",
-         [](HookHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
+         [](test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
          HookOutcome::left_alone, "/no/such does not exist; create"},
         {"an invalid override",
-         [](HookHome& f) { f.env.override_version = "1.10"; },
+         [](test::PendingHome& f) { f.env.override_version = "1.10"; },
          HookOutcome::announced,
          "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semver version and is ignored; the "
          "built-in version"},
         {"no changelog",
-         [](HookHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
+         [](test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
          HookOutcome::announced, "CHANGELOG.md: No such file or directory; the notice says 1 "
                                  "release and unknown dates"},
         {"no plugin root",
-         [](HookHome& f) { f.env.plugin_root.reset(); },
+         [](test::PendingHome& f) { f.env.plugin_root.reset(); },
          HookOutcome::announced, "ZERIRA_PLUGIN_ROOT is not set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HookHome f;
+        test::PendingHome f;
         test::write_text(f.sentinel(), R"({"version":"1.10.9"})");
         c.setup(f);
         const std::string zub_home = *f.env.zub_home;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brox/hook_idle.h"
+#include "pending_home.h"
 #include "test_files.h"
 
 namespace brox {
@@ -33,35 +34,19 @@ std::string tree_snapshot(const std::string& root) {
     return out;
 }
 
-// A home that is also the plugin root, with the perch "test-brox" of session "test-session"
-// and the six-entry changelog; the installed version is 1.10.10.
-struct StatusHome {
-    StatusHome() {
-        env.zub_home = home.path();
-        env.plugin_root = home.path();
-        env.override_version = "1.10.10";
-        test::write_perch(home.path(), "test-brox", "test-session", ::getpid());
-        test::write_text(home / "CHANGELOG.md", test::kSixEntryChangelog);
-    }
-    std::string sentinel() const { return home / "last-seen-version.json"; }
-
-    test::TempDir home;
-    Environment env;
-};
-
 // version-status and hook-idle decide through the same function: for every situation the
 // report's verdict names what the Stop then does, and the report itself changes nothing.
 TEST(version_status, verdict_matches_what_the_stop_then_does) {
     struct Case {
         const char* name;
         const char* sentinel;  // nullptr: none
-        void (*adjust)(StatusHome& home);
+        void (*adjust)(test::PendingHome& home);
         const char* session;
         const char* verdict;
         const char* line;  // the start of the first line
         HookOutcome outcome;
     };
-    auto keep = [](StatusHome&) {};
+    auto keep = [](test::PendingHome&) {};
     const Case cases[] = {
         {"pending", R"({"version":"1.10.5"})", keep, "test-session", "pending",
          "pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session test-session "
@@ -81,14 +66,17 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", "downgrade",
          "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced",
          HookOutcome::downgrade},
-        {"opted out", R"({"version":"1.10.5"})", [](StatusHome& h) { h.env.notice_off = true; },
-         "test-session", "off", "off: ZUB_NO_VERSION_NOTICE is set", HookOutcome::off},
-        {"guarded", R"({"version":"1.10.5"})", [](StatusHome& h) { h.env.echo_commune = true; },
-         "test-session", "guarded", "guarded: BROX_ECHO_COMMUNE is set", HookOutcome::guarded},
-        {"unreadable sentinel", nullptr, [](StatusHome& h) { fs::create_directory(h.sentinel()); },
-         "test-session", "unreadable", "unreadable sentinel: ", HookOutcome::left_alone},
+        {"opted out", R"({"version":"1.10.5"})",
+         [](test::PendingHome& h) { h.env.notice_off = true; }, "test-session", "off",
+         "off: ZUB_NO_VERSION_NOTICE is set", HookOutcome::off},
+        {"guarded", R"({"version":"1.10.5"})",
+         [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", "guarded",
+         "guarded: BROX_ECHO_COMMUNE is set", HookOutcome::guarded},
+        {"unreadable sentinel", nullptr,
+         [](test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
+         "unreadable", "unreadable sentinel: ", HookOutcome::left_alone},
         {"home a file", R"({"version":"1.10.5"})",
-         [](StatusHome& h) {
+         [](test::PendingHome& h) {
              h.env.zub_home = h.home / "a-file";
              test::write_text(*h.env.zub_home, "");
          },
@@ -96,7 +84,7 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StatusHome h;
+        test::PendingHome h;
         if (c.sentinel != nullptr) test::write_text(h.sentinel(), c.sentinel);
         c.adjust(h);
         const std::string before = tree_snapshot(h.home.path());
@@ -118,7 +106,7 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
 }
 
 TEST(version_status, explains_the_perches_it_passed_over) {
-    StatusHome h;
+    test::PendingHome h;
     test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
     test::write_perch(h.home.path(), "a-dead", "test-session", test::kDeadPid);
     test::write_perch(h.home.path(), "a-not-ready", "test-session", ::getpid());
@@ -153,7 +141,7 @@ TEST(version_status, explains_the_perches_it_passed_over) {
 
 // The block the report shows is the one the Stop then enqueues, byte for byte.
 TEST(version_status, block_is_the_one_the_stop_enqueues) {
-    StatusHome h;
+    test::PendingHome h;
     test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
     const std::string shown = build_status(h.env, std::string("test-session")).block;
     ASSERT_NE(shown, "");
