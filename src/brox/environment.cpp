@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "brox/version.h"
+
 namespace brox {
 namespace {
 
@@ -26,7 +28,7 @@ Environment Environment::from_process() {
 
 const Version& compiled_version() {
     static const Version version = [] {
-        auto parsed = Version::parse(BROX_PROJECT_VERSION);
+        auto parsed = Version::parse(kProjectVersion);
         if (!parsed) throw std::logic_error("the compiled-in version is not a valid version");
         return *parsed;
     }();

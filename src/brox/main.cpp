@@ -12,6 +12,7 @@
 #include "brox/environment.h"
 #include "brox/hook_idle.h"
 #include "brox/hook_input.h"
+#include "brox/version.h"
 #include "brox/version_remind.h"
 
 namespace {
@@ -44,7 +45,7 @@ int version_remind(const std::string& argument) {
 
 int run(int argc, char** argv) {
     CLI::App app{"brox: Stop hook and version reminder of the plugin host"};
-    app.set_version_flag("--version", std::string("brox ") + BROX_PROJECT_VERSION);
+    app.set_version_flag("--version", std::string("brox ") + brox::kProjectVersion);
     app.require_subcommand(1);
     CLI::App* hook = app.add_subcommand(
         "hook-idle", "Stop hook: announce a version change to the session's perch (reads the "
