@@ -11,7 +11,7 @@
 
 namespace brox {
 
-inline constexpr std::size_t kMaxChangelogBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxChangelogBytes = std::size_t{16} * 1024 * 1024;
 inline constexpr std::string_view kUnknownDate = "unknown";
 
 struct ChangelogSummary {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "brox/version.h"
+
 namespace brox {
 namespace {
 
@@ -29,7 +31,7 @@ Environment Environment::from_process() {
 
 const Version& compiled_version() {
     static const Version version = [] {
-        auto parsed = Version::parse(BROX_PROJECT_VERSION);
+        auto parsed = Version::parse(kProjectVersion);
         if (!parsed) throw std::logic_error("the compiled-in version is not a valid version");
         return *parsed;
     }();

@@ -8,7 +8,7 @@
 
 namespace brox {
 
-inline constexpr std::size_t kMaxHookInputBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxHookInputBytes = std::size_t{1024} * 1024;
 
 struct HookInput {
     std::string session_id;         // empty: no session

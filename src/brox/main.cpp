@@ -14,6 +14,7 @@
 #include "brox/environment.h"
 #include "brox/hook_idle.h"
 #include "brox/hook_input.h"
+#include "brox/version.h"
 #include "brox/version_remind.h"
 #include "brox/version_status.h"
 
@@ -126,7 +127,7 @@ guarded, unreadable sentinel or no home. Exit status: 0 for any state.)";
 int run(int argc, char** argv) {
     CLI::App app{"brox: the plugin host's Stop hook, which tells the user once about each new "
                  "version, and its tools"};
-    app.set_version_flag("--version", std::string("brox ") + BROX_PROJECT_VERSION);
+    app.set_version_flag("--version", std::string("brox ") + brox::kProjectVersion);
     app.require_subcommand(1);
     app.footer("Run 'brox COMMAND --help' for the environment variables and files a command "
                "uses; 'man brox' for the whole story.");

@@ -122,6 +122,8 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
     for (std::string& id : perch_ids(dir.get())) {
         if (auto mode = matching_record(::dirfd(dir.get()), id, session_id,
                                         {buffer.get(), kMaxPerchRecordBytes + 1})) {
+            // Runs once, on the way out of the loop.
+            // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
             std::string perch_dir = broxery + "/" + id;
             return Perch{std::move(id), std::move(perch_dir), *mode};
         }

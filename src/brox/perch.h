@@ -11,7 +11,7 @@
 namespace brox {
 
 // Perch records are a few hundred bytes; anything far larger is not one.
-inline constexpr std::size_t kMaxPerchRecordBytes = 64 * 1024;
+inline constexpr std::size_t kMaxPerchRecordBytes = std::size_t{64} * 1024;
 
 // Only a live perch has an echo commune; every other mode ("listen", "psyche", none) is alike
 // to brox.

@@ -13,7 +13,7 @@
 namespace brox {
 
 // Larger files are not sentinels brox wrote; they count as malformed.
-inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
+inline constexpr std::size_t kMaxSentinelBytes = std::size_t{64} * 1024;
 
 std::string sentinel_path(const std::string& home);
 // The lock file beside the sentinel that serialises every change to it.

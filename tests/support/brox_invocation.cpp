@@ -57,6 +57,29 @@ std::filesystem::path locate_brox() {
     return path;
 }
 
+std::string describe_brox_under_test() {
+    std::filesystem::path path;
+    try {
+        path = locate_brox();
+    } catch (const std::exception& e) {
+        return std::string("brox under test: none: ") + e.what();
+    }
+    const std::string head = "brox under test: " + path.string();
+    try {
+        const CapturedOutput out = run_and_capture({path, {"--version"}, {}}, std::nullopt);
+        if (!out.status.success()) {
+            return head + ": --version ended with " + debug_form(out.status);
+        }
+        std::string version = out.stdout_bytes;
+        while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) {
+            version.pop_back();
+        }
+        return head + " (" + version + ")";
+    } catch (const std::exception& e) {
+        return head + ": --version did not run: " + e.what();
+    }
+}
+
 Invocation hook_idle_command(const std::filesystem::path& root, std::string_view version) {
     Invocation invocation = brox_command({"hook-idle"});
     invocation.set_env("ZUB_HOME", root.string());

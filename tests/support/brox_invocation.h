@@ -14,6 +14,10 @@ namespace brox_test {
 // std::runtime_error when no executable file is there.
 std::filesystem::path locate_brox();
 
+// One line naming the brox a run tests: its path and what `brox --version`
+// prints, or why there is none. Runs a child: call under env_lock().
+std::string describe_brox_under_test();
+
 // Fail with "brox binary must be built: <error>" when brox is not found.
 Invocation hook_idle_command(const std::filesystem::path& root, std::string_view version);
 Invocation version_remind_command(const std::filesystem::path& root,

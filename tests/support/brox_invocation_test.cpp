@@ -45,6 +45,33 @@ TEST(LocateBrox, NoExecutableFileIsAnError) {
     }
 }
 
+TEST(DescribeBroxUnderTest, NamesThePathAndTheVersionOrWhyNot) {
+    const Sandbox sandbox;
+    const std::filesystem::path missing = sandbox.root() / "missing";
+    const std::string built = [] {
+        const ScopedEnvVar bin("BROX_BIN", std::nullopt);
+        return locate_brox().string();
+    }();
+    struct Row {
+        std::optional<std::string> brox_bin;
+        std::string expected_prefix;
+    };
+    const Row rows[] = {
+        {std::nullopt, "brox under test: " + built + " (brox "},
+        // fake_child takes --version for a usage error and exits 2.
+        {kFakeChild.string(),
+         "brox under test: " + kFakeChild.string() + ": --version ended with ExitStatus(ExitStatus(2))"},
+        {missing.string(), "brox under test: none: no executable at " + missing.string()},
+    };
+    for (const Row& row : rows) {
+        const ScopedEnvVar bin("BROX_BIN", row.brox_bin);
+        const std::lock_guard lock(env_lock());
+        const std::string line = describe_brox_under_test();
+        EXPECT_EQ(line.substr(0, row.expected_prefix.size()), row.expected_prefix) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+}
+
 constexpr const char* kChildVariables[] = {
     "ZUB_HOME", "ZERIRA_PLUGIN_ROOT", "HOME", "USERPROFILE", "ZUB_OVERRIDE_PKG_VERSION",
     "ZUB_TRAMPOLINE_GUARD", "BROX_ECHO_COMMUNE", "BROX_SESSION_ID", "BROX_HANDOFF_CHILD",
