@@ -15,12 +15,9 @@ function(brox_gzip_file source output)
 endfunction()
 
 set(brox_doc_outputs)
-# The man page is written separately; the rule waits for it instead of shipping a stub.
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs/brox.1)
-  brox_gzip_file(${PROJECT_SOURCE_DIR}/docs/brox.1 ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz)
-  list(APPEND brox_doc_outputs ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+brox_gzip_file(${PROJECT_SOURCE_DIR}/docs/brox.1 ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz)
+list(APPEND brox_doc_outputs ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Files only the Debian package carries: its copyright file, its changelog (changelog.gz: the
 # package is native, made by the project itself) and the lintian override for the static
