@@ -70,8 +70,7 @@ std::string sentinel_line(const StatusReport& report) {
             break;
     }
     std::string stop;
-    switch (report.verdict == Verdict::guarded || report.verdict == Verdict::off ? report.verdict
-                                                                                 : d.verdict) {
+    switch (report.verdict) {
         case Verdict::guarded:
         case Verdict::off:
             stop = "a Stop leaves it as it is";
@@ -125,14 +124,13 @@ StatusReport build_status(const Environment& env, const std::optional<std::strin
     report.home_source = product_home_source(env);
 
     HookInput input{session.value_or(""), false};
-    report.verdict = decide(input, env).verdict;
     Environment beneath = env;
     beneath.echo_commune = false;
     beneath.notice_off = false;
     report.decision = decide(input, beneath);
-    if (report.verdict != Verdict::guarded && report.verdict != Verdict::off) {
-        report.verdict = report.decision.verdict;
-    }
+    // Only a guard or the opt-out makes the Stop's own decision differ from the one beneath.
+    report.verdict =
+        env.echo_commune || env.notice_off ? decide(input, env).verdict : report.decision.verdict;
 
     const Decision& d = report.decision;
     if (!d.home.empty()) report.perches = examine_perches(d.home);
