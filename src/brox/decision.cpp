@@ -19,25 +19,30 @@ std::string parent_of(const std::string& path) {
 
 // Why the home cannot serve, given a sentinel read that found nothing there; empty if it can.
 // Costs a call only on that path, so a Stop in a working home pays nothing for it.
-std::string home_problem(const Decision& decision, const Environment& env) {
-    if (decision.seen.file.status != ReadStatus::absent) return {};
-    if (decision.seen.file.error == ENOTDIR && !is_directory(decision.home)) {
-        return fmt::format("the home {} ({}) is not a directory; point {} at a directory",
-                           decision.home, product_home_source(env),
-                           env.zub_home ? "ZUB_HOME" : "HOME");
+std::string home_problem(const Reads& reads, const Environment& env) {
+    if (reads.seen.file.status != ReadStatus::absent) return {};
+    if (reads.seen.file.error == ENOTDIR && !is_directory(reads.home)) {
+        if (env.zub_home) {
+            return fmt::format("the home {} (ZUB_HOME) is not a directory; point ZUB_HOME at a "
+                               "directory",
+                               reads.home);
+        }
+        return fmt::format("the home {} ($HOME/.zub) is not a directory; move it aside, or "
+                           "point ZUB_HOME at a directory",
+                           reads.home);
     }
-    std::string parent = parent_of(decision.home);
-    if (!is_directory(decision.home) && !is_directory(parent)) {
+    std::string parent = parent_of(reads.home);
+    if (!is_directory(reads.home) && !is_directory(parent)) {
         return fmt::format(
             "the home {} ({}) cannot be created because {} does not exist; "
             "create {} or point ZUB_HOME at an existing directory",
-            decision.home, product_home_source(env), parent, parent);
+            reads.home, product_home_source(env), parent, parent);
     }
     return {};
 }
 
-Verdict by_sentinel(const Decision& decision) {
-    switch (decision.seen.state()) {
+Verdict by_sentinel(const Reads& reads) {
+    switch (reads.seen.state()) {
         case SentinelState::unreadable:
             return Verdict::unreadable;
         case SentinelState::missing:
@@ -46,39 +51,77 @@ Verdict by_sentinel(const Decision& decision) {
         case SentinelState::valid:
             break;
     }
-    int order = compare_precedence(*decision.seen.version, decision.installed);
+    int order = compare_precedence(*reads.seen.version, *reads.installed);
     if (order == 0) return Verdict::up_to_date;
     if (order > 0) return Verdict::downgrade;
-    return decision.perch ? Verdict::announce : Verdict::waiting;
+    return reads.perch ? Verdict::pending : Verdict::waiting;
 }
 
 }  // namespace
 
+Guard guard_of(const HookInput& input, const Environment& env) {
+    // An echo commune's own Stop must neither announce nor start another commune, and an
+    // active Stop hook must not be re-entered.
+    if (env.echo_commune) return Guard::echo_commune;
+    if (input.stop_hook_active) return Guard::stop_hook_active;
+    return Guard::none;
+}
+
+std::string_view verdict_key(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::guarded:
+            return "guarded";
+        case Verdict::off:
+            return "off";
+        case Verdict::unknown_version:
+            return "unknown_version";
+        case Verdict::home_unusable:
+            return "home_unusable";
+        case Verdict::unreadable:
+            return "unreadable";
+        case Verdict::first_install:
+            return "first_install";
+        case Verdict::up_to_date:
+            return "up_to_date";
+        case Verdict::downgrade:
+            return "downgrade";
+        case Verdict::waiting:
+            return "waiting";
+        case Verdict::pending:
+            return "pending";
+    }
+    return "unknown";
+}
+
+Reads read_home(const Environment& env, std::string_view session_id) {
+    Reads reads;
+    reads.installed = installed_version(env);
+    try {
+        reads.home = product_home(env);
+    } catch (const std::runtime_error& e) {
+        reads.home_problem = e.what();
+        return reads;
+    }
+    reads.sentinel_path = sentinel_path(reads.home);
+    reads.perch = resolve_perch(reads.home, session_id);
+    reads.seen = read_sentinel(reads.sentinel_path);
+    reads.home_problem = home_problem(reads, env);
+    return reads;
+}
+
+Verdict judge(const Reads& reads, const Environment& env) {
+    if (env.notice_off) return Verdict::off;
+    if (!reads.installed) return Verdict::unknown_version;
+    if (!reads.home_problem.empty()) return Verdict::home_unusable;
+    return by_sentinel(reads);
+}
+
 Decision decide(const HookInput& input, const Environment& env) {
     Decision decision;
-    // An echo commune's own Stop must neither announce nor start another commune, and an
-    // active Stop hook must not be re-entered: both leave before any file is looked at.
-    if (env.echo_commune || input.stop_hook_active) return decision;
-
-    decision.installed = installed_version(env);
-    try {
-        decision.home = product_home(env);
-    } catch (const std::runtime_error& e) {
-        decision.verdict = Verdict::home_unusable;
-        decision.problem = e.what();
-        return decision;
-    }
-    decision.sentinel_path = sentinel_path(decision.home);
-    decision.perch = resolve_perch(decision.home, input.session_id);
-    decision.seen = read_sentinel(decision.sentinel_path);
-
-    if (env.notice_off) {
-        decision.verdict = Verdict::off;
-    } else if (decision.problem = home_problem(decision, env); !decision.problem.empty()) {
-        decision.verdict = Verdict::home_unusable;
-    } else {
-        decision.verdict = by_sentinel(decision);
-    }
+    decision.guard = guard_of(input, env);
+    if (decision.guard != Guard::none) return decision;
+    decision.reads = read_home(env, input.session_id);
+    decision.verdict = judge(decision.reads, env);
     return decision;
 }
 

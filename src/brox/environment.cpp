@@ -16,6 +16,29 @@ std::optional<std::string> variable(const char* name) {
     return std::string(value);
 }
 
+bool set_but_empty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value == '\0';
+}
+
+// The usual ways a version is mistyped, each with its fix.
+std::string override_fix(const std::string& value) {
+    if ((value.starts_with('v') || value.starts_with('V')) && Version::parse(value.substr(1))) {
+        return fmt::format("drop the leading {}: ZUB_OVERRIDE_PKG_VERSION={}", value[0],
+                           value.substr(1));
+    }
+    std::size_t first = value.find_first_not_of(" \t\r\n");
+    std::size_t last = value.find_last_not_of(" \t\r\n");
+    if (first != std::string::npos && (first != 0 || last + 1 != value.size()) &&
+        Version::parse(value.substr(first, last + 1 - first))) {
+        return "remove the white space around it";
+    }
+    return fmt::format(
+        "set it to a semantic version such as {} (MAJOR.MINOR.PATCH), or unset it to use the "
+        "built-in version",
+        compiled_version().text());
+}
+
 }  // namespace
 
 Environment Environment::from_process() {
@@ -26,6 +49,7 @@ Environment Environment::from_process() {
     env.zub_home = variable("ZUB_HOME");
     env.home = variable("HOME");
     env.plugin_root = variable("ZERIRA_PLUGIN_ROOT");
+    env.empty_home_variable = set_but_empty("ZUB_HOME") || set_but_empty("HOME");
     return env;
 }
 
@@ -38,24 +62,32 @@ const Version& compiled_version() {
     return version;
 }
 
-Version installed_version(const Environment& env) {
-    if (env.override_version) {
-        if (auto parsed = Version::parse(*env.override_version)) return *parsed;
-    }
-    return compiled_version();
+std::optional<Version> installed_version(const Environment& env) {
+    if (!env.override_version) return compiled_version();
+    return Version::parse(*env.override_version);
 }
 
-std::optional<std::string> ignored_override(const Environment& env) {
+std::optional<std::string> override_problem(const Environment& env) {
     if (!env.override_version || Version::parse(*env.override_version)) return std::nullopt;
-    return fmt::format("ZUB_OVERRIDE_PKG_VERSION={:?} is not a semver version and is ignored; the "
-                       "built-in version {} is used",
-                       *env.override_version, compiled_version().text());
+    return fmt::format(
+        "ZUB_OVERRIDE_PKG_VERSION={:?} is not a semantic version, so the installed version is "
+        "unknown and nothing is announced or recorded; {}",
+        *env.override_version, override_fix(*env.override_version));
+}
+
+std::string_view installed_version_source(const Environment& env) {
+    return env.override_version ? "ZUB_OVERRIDE_PKG_VERSION" : "built in";
 }
 
 std::string product_home(const Environment& env) {
     if (env.zub_home) return *env.zub_home;
     if (env.home) return *env.home + "/.zub";
-    throw std::runtime_error("cannot find the product home: neither ZUB_HOME nor HOME is set");
+    throw std::runtime_error(
+        env.empty_home_variable
+            ? "there is no home: ZUB_HOME and HOME are unset or empty (an empty value counts as "
+              "unset); set ZUB_HOME to the home's directory"
+            : "there is no home: neither ZUB_HOME nor HOME is set; set ZUB_HOME to the home's "
+              "directory");
 }
 
 std::string_view product_home_source(const Environment& env) {

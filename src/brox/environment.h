@@ -18,6 +18,9 @@ struct Environment {
     std::optional<std::string> zub_home;           // ZUB_HOME
     std::optional<std::string> home;               // HOME
     std::optional<std::string> plugin_root;        // ZERIRA_PLUGIN_ROOT
+    // ZUB_HOME or HOME set to the empty string, which counts as unset; kept for the message
+    // that says why there is no home.
+    bool empty_home_variable = false;
 
     static Environment from_process();
 };
@@ -25,14 +28,21 @@ struct Environment {
 // The version compiled into this build.
 const Version& compiled_version();
 
-// ZUB_OVERRIDE_PKG_VERSION when it holds a valid version, else the compiled-in one.
-Version installed_version(const Environment& env);
+// ZUB_OVERRIDE_PKG_VERSION when it is set and not empty, else the compiled-in version. Nothing
+// when the override holds something that is not a semantic version: brox then cannot know
+// which version is installed, and must neither announce nor record one.
+std::optional<Version> installed_version(const Environment& env);
 
-// Why ZUB_OVERRIDE_PKG_VERSION is not used although it is set; nothing if it is valid or unset.
-std::optional<std::string> ignored_override(const Environment& env);
+// Why the installed version is unknown, naming the override's value and the fix; nothing when
+// the installed version is known.
+std::optional<std::string> override_problem(const Environment& env);
 
-// ZUB_HOME, else $HOME/.zub. Throws std::runtime_error when neither is set. An empty variable
-// counts as unset.
+// "ZUB_OVERRIDE_PKG_VERSION" or "built in": where the installed version comes from.
+std::string_view installed_version_source(const Environment& env);
+
+// ZUB_HOME, else $HOME/.zub. Throws std::runtime_error, saying why and what to set, when
+// neither is set. An empty variable counts as unset. A relative path is taken from the working
+// directory.
 std::string product_home(const Environment& env);
 // "ZUB_HOME" or "$HOME/.zub": where product_home came from, for messages.
 std::string_view product_home_source(const Environment& env);

@@ -8,63 +8,92 @@
 #include <system_error>
 
 #include "brox/atomic_file.h"
-#include "brox/changelog.h"
-#include "brox/decision.h"
+#include "brox/explain.h"
 #include "brox/file_lock.h"
+#include "brox/notice.h"
 #include "brox/sentinel.h"
 #include "brox/spool.h"
-#include "brox/version_changelog.h"
 
 namespace brox {
 namespace {
 
-// Writes the installed version unless another process changed the sentinel since it was read.
-HookOutcome record_first_install(const Decision& decision) {
-    make_directory(decision.home, 0700);
-    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(decision.home));
-    if (!lock || !same_sentinel(decision.seen, read_sentinel(decision.sentinel_path))) {
-        return HookOutcome::changed_meanwhile;
+// Concurrent Stops all see the same sentinel; the lock and the re-read let exactly one of them
+// act on it. A Stop that finds the lock taken leaves the transition to its holder instead of
+// queueing: queued Stops would each wait out the spool's busy timeout in turn while the spool
+// is locked. Should the holder fail, the notice stays pending.
+Carried lock_unchanged(const Reads& reads, std::optional<FileLock>& lock) {
+    lock = FileLock::try_acquire(sentinel_lock_path(reads.home));
+    if (!lock) return Carried::lock_taken;
+    if (!same_sentinel(reads.seen, read_sentinel(reads.sentinel_path))) {
+        return Carried::changed_meanwhile;
     }
-    write_sentinel(decision.sentinel_path, decision.installed, *lock);
-    return HookOutcome::first_install;
+    return Carried::done;
 }
 
-HookOutcome announce(const Decision& decision, const Environment& env, Diagnostics& diagnostics) {
-    const Version& old_version = *decision.seen.version;
-    const Perch& perch = *decision.perch;
-    ChangelogSummary summary =
-        read_changelog_summary(plugin_root(env), old_version, decision.installed);
-    if (!summary.problem.empty()) {
-        diagnostics.push_back("cannot count the releases: " + summary.problem +
-                              "; the notice says 1 release and unknown dates");
-    }
-    std::string block = render_version_changelog(old_version, decision.installed, summary);
+// What a malformed sentinel was, for the line that says it is replaced. What a symlink led to
+// stays unsaid: its target may be any file this user can read.
+std::string what_it_was(const Reads& reads) {
+    if (is_symlink(reads.sentinel_path)) return "it was a symlink to a file that is no sentinel";
+    return why_malformed(reads.seen);
+}
 
-    // Concurrent Stops all see the old sentinel; the lock and the re-read let exactly one of
-    // them announce. A Stop that finds the lock taken leaves the transition to its holder
-    // instead of queueing: queued Stops would each wait out the spool's busy timeout in turn
-    // while the spool is locked. Should the holder fail, the notice stays pending.
-    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(decision.home));
-    if (!lock || !same_sentinel(decision.seen, read_sentinel(decision.sentinel_path))) {
-        return HookOutcome::changed_meanwhile;
-    }
-    std::optional<PreparedReplacement> next_sentinel;
+// Writes the installed version unless another process changed the sentinel since it was read.
+Carried record_first_install(const Reads& reads, Diagnostics& diagnostics) {
+    std::optional<FileLock> lock;
+    std::string replaced;  // what a malformed sentinel was; empty for a missing one
     try {
+        make_directory(reads.home, 0700);
+        if (Carried carried = lock_unchanged(reads, lock); carried != Carried::done) {
+            return carried;
+        }
+        if (reads.seen.state() == SentinelState::malformed) replaced = what_it_was(reads);
+        write_sentinel(reads.sentinel_path, *reads.installed, *lock);
+    } catch (const std::exception& e) {
+        diagnostics.push_back(fmt::format("cannot record the installed version {} in the "
+                                          "sentinel: {}; the next Stop tries again",
+                                          reads.installed->text(), explain(e)));
+        return Carried::failed;
+    }
+    if (!replaced.empty()) {
+        // A first install on top of a file that was no sentinel: if it held a notice, the
+        // notice is gone, so say what the file was.
+        diagnostics.push_back(fmt::format("the sentinel {} was not a sentinel ({}); it now "
+                                          "records {}, as on a first install, and nothing is "
+                                          "announced",
+                                          reads.sentinel_path, replaced,
+                                          reads.installed->text()));
+    }
+    return Carried::done;
+}
+
+Carried announce(const Reads& reads, const Environment& env, Diagnostics& diagnostics) {
+    const Version& old_version = *reads.seen.version;
+    const Perch& perch = *reads.perch;
+    Notice notice = compose_notice(old_version, *reads.installed, env);
+    if (std::string problem = changelog_problem(notice.summary); !problem.empty()) {
+        diagnostics.push_back(problem);
+    }
+
+    std::optional<FileLock> lock;
+    try {
+        if (Carried carried = lock_unchanged(reads, lock); carried != Carried::done) {
+            return carried;
+        }
         // The new sentinel is written out before the row goes in: a home that cannot take it
         // (read-only, full) then keeps the notice pending instead of enqueuing it again on
         // every Stop.
-        next_sentinel.emplace(decision.sentinel_path, sentinel_text(decision.installed));
-        enqueue_message(spool_path(perch.dir), kVersionChangeSender, perch.id, block);
-    } catch (const std::system_error& e) {
-        throw std::system_error(
-            e.code(), std::string("the version-change notice stays pending: ") + e.what());
+        PreparedReplacement next_sentinel(reads.sentinel_path, sentinel_text(*reads.installed));
+        enqueue_message(spool_path(perch.dir), kVersionChangeSender, perch.id, notice.block);
+        // Only after the row is committed: a crash in between announces again rather than
+        // never.
+        next_sentinel.commit();
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("the version-change notice stays pending: ") +
-                                 e.what());
+        diagnostics.push_back(fmt::format("the version-change notice {} -> {} stays pending: {}",
+                                          old_version.text(), reads.installed->text(),
+                                          explain(e)));
+        return Carried::failed;
     }
-    // Only after the row is committed: a crash in between announces again rather than never.
-    next_sentinel->commit();
-    return HookOutcome::announced;
+    return Carried::done;
 }
 
 // Echo commune, in its least form: the .more-done marker in the live perch's psyche sibling,
@@ -82,53 +111,51 @@ bool start_echo_commune(const Perch& perch) {
     return true;
 }
 
-HookOutcome carry_out(const Decision& decision, const Environment& env, Diagnostics& diagnostics) {
+Carried carry_out(const Decision& decision, const Environment& env, Diagnostics& diagnostics) {
+    const Reads& reads = decision.reads;
     switch (decision.verdict) {
         case Verdict::guarded:
-            return HookOutcome::guarded;
         case Verdict::off:
-            return HookOutcome::off;
+        case Verdict::up_to_date:
+        case Verdict::downgrade:
+        case Verdict::waiting:
+            return Carried::done;
+        case Verdict::unknown_version:
+            diagnostics.push_back(*override_problem(env));
+            return Carried::done;
         case Verdict::home_unusable:
-            diagnostics.push_back(decision.problem);
-            return HookOutcome::left_alone;
+            diagnostics.push_back(reads.home_problem +
+                                  "; until then nothing is recorded or announced");
+            return Carried::done;
         case Verdict::unreadable:
             diagnostics.push_back(fmt::format(
                 "the sentinel {} cannot be read ({}); it is left as it is and nothing is "
                 "announced until it can be read: fix its permissions, or remove it to start "
                 "afresh",
-                decision.sentinel_path, decision.seen.file.describe()));
-            return HookOutcome::left_alone;
+                reads.sentinel_path, reads.seen.file.describe()));
+            return Carried::done;
         case Verdict::first_install:
-            return record_first_install(decision);
-        case Verdict::up_to_date:
-            return HookOutcome::unchanged;
-        case Verdict::downgrade:
-            return HookOutcome::downgrade;
-        case Verdict::waiting:
-            return HookOutcome::pending;
-        case Verdict::announce:
-            return announce(decision, env, diagnostics);
+            return record_first_install(reads, diagnostics);
+        case Verdict::pending:
+            return announce(reads, env, diagnostics);
     }
-    return HookOutcome::guarded;
+    return Carried::done;
 }
 
 }  // namespace
 
 HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnostics& diagnostics) {
     Decision decision = decide(input, env);
-    if (decision.verdict != Verdict::guarded) {
-        if (std::optional<std::string> ignored = ignored_override(env)) {
-            diagnostics.push_back(std::move(*ignored));
-        }
-    }
     HookResult result;
-    result.outcome = carry_out(decision, env, diagnostics);
+    result.verdict = decision.verdict;
+    result.carried = carry_out(decision, env, diagnostics);
     // No echo commune when the block fires, nor when another Stop holds the transition: that
-    // Stop may be announcing into this very perch.
-    bool notice_in_flight = result.outcome == HookOutcome::announced ||
-                            result.outcome == HookOutcome::changed_meanwhile;
-    if (decision.perch && !notice_in_flight) {
-        result.echo_commune_started = start_echo_commune(*decision.perch);
+    // Stop may be announcing into this very perch; nor when the notice could not go out.
+    bool notice_in_flight = decision.verdict == Verdict::pending ||
+                            result.carried == Carried::lock_taken ||
+                            result.carried == Carried::changed_meanwhile;
+    if (decision.reads.perch && !notice_in_flight && result.carried != Carried::failed) {
+        result.echo_commune_started = start_echo_commune(*decision.reads.perch);
     }
     return result;
 }

@@ -6,33 +6,35 @@
 #include <string>
 #include <vector>
 
+#include "brox/decision.h"
 #include "brox/environment.h"
 #include "brox/hook_input.h"
 
 namespace brox {
 
-enum class HookOutcome {
-    guarded,            // BROX_ECHO_COMMUNE or stop_hook_active: nothing was touched
-    off,                // ZUB_NO_VERSION_NOTICE: nothing was written for the notice
-    left_alone,         // an unreadable sentinel or an unusable home: reported, nothing written
-    first_install,      // no usable sentinel: it now names the installed version
-    unchanged,          // the sentinel names the installed version
-    downgrade,          // the sentinel names a newer version; left as it is
-    pending,            // an older sentinel but no perch to tell; left for a later Stop
-    announced,          // the block is in the perch's spool and the sentinel moved on
-    changed_meanwhile,  // another process changed the sentinel first or holds its lock: no change
+// How carrying out the verdict went. Only first_install and pending write anything; every
+// other verdict is carried out by doing nothing.
+enum class Carried {
+    done,               // as the verdict says: for pending, the notice is announced
+    lock_taken,         // another Stop holds the sentinel lock: the transition is left to it
+    changed_meanwhile,  // another process changed the sentinel since it was read: nothing written
+    failed,             // the home or the spool could not take it: reported, nothing changed
 };
 
 struct HookResult {
-    HookOutcome outcome = HookOutcome::guarded;
+    Verdict verdict = Verdict::guarded;
+    Carried carried = Carried::done;
     bool echo_commune_started = false;
+
+    bool announced() const { return verdict == Verdict::pending && carried == Carried::done; }
 };
 
 // Lines for standard error, one each, about what the hook met and worked around. They are
 // collected rather than printed so that they still reach the caller when a later step throws.
 using Diagnostics = std::vector<std::string>;
 
-// Runs the hook. Errors are thrown; the caller reports them without failing the host.
+// Runs the hook. What the home or the spool refuses is reported in `diagnostics`; only faults
+// of brox itself are thrown, and the caller reports them without failing the host.
 HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnostics& diagnostics);
 
 }  // namespace brox

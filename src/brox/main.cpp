@@ -69,12 +69,12 @@ int version_status(const std::optional<std::string>& session, bool block, bool a
     if (as_json) {
         std::fputs(brox::render_status_json(status).c_str(), stdout);
     } else if (block) {
-        if (status.block.empty()) {
+        if (!status.notice) {
             report("version-status", ("no notice is pending, so there is no block: " +
                                       brox::verdict_line(status))
                                          .c_str());
         } else {
-            std::fputs(status.block.c_str(), stdout);
+            std::fputs(status.notice->block.c_str(), stdout);
             std::fputc('\n', stdout);
         }
     } else {

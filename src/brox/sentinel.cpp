@@ -1,5 +1,7 @@
 #include "brox/sentinel.h"
 
+#include <fmt/format.h>
+
 #include <array>
 
 #include "brox/atomic_file.h"
@@ -55,6 +57,36 @@ std::string_view describe(SentinelState state) {
             return "valid";
     }
     return "unknown";
+}
+
+namespace {
+
+// The first bytes of a file, escaped, so that a line on stderr shows what the file held
+// without letting it write control characters or run on.
+std::string first_bytes(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown) return fmt::format("{:?}", text);
+    return fmt::format("{:?}...", text.substr(0, kShown));
+}
+
+}  // namespace
+
+std::string why_malformed(const Sentinel& sentinel) {
+    if (sentinel.file.status == ReadStatus::too_large) {
+        return fmt::format("it is larger than the {} KiB a sentinel may hold",
+                           kMaxSentinelBytes / 1024);
+    }
+    const std::string& text = sentinel.file.text;
+    std::array<JsonMember, 1> members{{{"version", {}}}};
+    std::string why;
+    if (!read_json_members(text, members)) {
+        why = "it is not a JSON object";
+    } else if (const auto* version = member_as<std::string>(members[0])) {
+        why = fmt::format("its \"version\" {:?} is not a semantic version", *version);
+    } else {
+        why = "it has no string member \"version\"";
+    }
+    return fmt::format("{}; it held {}", why, first_bytes(text));
 }
 
 bool same_sentinel(const Sentinel& a, const Sentinel& b) {

@@ -37,6 +37,10 @@ struct Sentinel {
 
 std::string_view describe(SentinelState state);
 
+// For a malformed sentinel: why it is none, with its first bytes escaped, such as
+// `its "version" "$(echo pwned)" is not a semantic version; it began "{\"version\":..."`.
+std::string why_malformed(const Sentinel& sentinel);
+
 // The version a sentinel's text names; nothing if the text is not a JSON object whose `version`
 // is a valid version.
 std::optional<Version> parse_sentinel(std::string_view text);

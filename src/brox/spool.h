@@ -14,10 +14,12 @@ inline constexpr std::string_view kVersionChangeSender = "version-change";
 
 std::string spool_path(const std::string& perch_dir);
 
-// Appends one message and commits it durably before returning. A missing database is created
-// (mode 0600, write-ahead log) with its table and index; an existing one keeps its journal mode
-// and gets the table only if it has none. A file that is not a database, a symlink, or a
-// `messages` table without brox's columns is left as it is, and an exception is thrown.
+// Appends one message and commits it durably before returning. A missing or empty database is
+// created (mode 0600, write-ahead log) with its table and index; an existing one keeps its
+// journal mode and gets the table only if it holds nothing else. A file that is not a
+// database, a symlink in spool.db's place, a `messages` table without brox's columns, or a
+// database of other tables is left as it is, and an exception says why and what to do.
+// Symlinked directories above spool.db are followed.
 void enqueue_message(const std::string& db_path, std::string_view from_id, std::string_view to_id,
                      std::string_view body);
 

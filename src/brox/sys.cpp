@@ -10,13 +10,26 @@
 
 namespace brox {
 
-void throw_errno(int error, std::string_view operation, std::string_view path) {
+namespace {
+
+std::string operation_and_path(std::string_view operation, std::string_view path) {
     std::string what(operation);
     if (!path.empty()) {
         what += ' ';
         what += path;
     }
-    throw std::system_error(error, std::generic_category(), what);
+    return what;
+}
+
+}  // namespace
+
+FileError::FileError(int error, std::string_view operation, std::string_view path)
+    : std::system_error(error, std::generic_category(), operation_and_path(operation, path)),
+      operation_(operation),
+      path_(path) {}
+
+void throw_errno(int error, std::string_view operation, std::string_view path) {
+    throw FileError(error, operation, path);
 }
 
 Fd& Fd::operator=(Fd&& other) noexcept {
@@ -137,6 +150,11 @@ FileText read_file(const std::string& path, std::size_t max_bytes) {
 bool is_directory(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_symlink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 void make_directory(const std::string& path, unsigned mode) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one idiom for libc calls: a failed call becomes a std::system_error that names the
-// operation and, where there is one, the path. The message is only built on failure.
+// operation and, where there is one, the path (a FileError). The message is only built on
+// failure.
 
 #include <dirent.h>
 
@@ -14,9 +15,23 @@
 
 namespace brox {
 
+// A failed system call: what() reads "<operation> <path>: <strerror>", and the parts stay
+// apart so that a message can say which file is concerned and what fixes it.
+class FileError : public std::system_error {
+public:
+    FileError(int error, std::string_view operation, std::string_view path);
+
+    const std::string& operation() const { return operation_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string operation_;
+    std::string path_;
+};
+
 [[noreturn]] void throw_errno(int error, std::string_view operation, std::string_view path = {});
 
-// Returns `result` unless it is -1, in which case errno is turned into a std::system_error.
+// Returns `result` unless it is -1, in which case errno is turned into a FileError.
 template <typename T>
 T check(T result, std::string_view operation, std::string_view path = {}) {
     if (result == T(-1)) throw_errno(errno, operation, path);
@@ -100,6 +115,8 @@ struct FileText {
 FileText read_file(const std::string& path, std::size_t max_bytes);
 
 bool is_directory(const std::string& path);
+// lstat(2): the path itself is a symlink.
+bool is_symlink(const std::string& path);
 
 // mkdir(2) of one directory; an existing directory is fine.
 void make_directory(const std::string& path, unsigned mode);

@@ -15,8 +15,8 @@ struct RemindResult {
     std::string message;  // one line for standard error
 };
 
-// Exit code 1 for an argument that is not a valid version; nothing is written then. Errors
-// while writing are thrown.
+// Exit code 1, with nothing written, for an argument that is not a valid version, a home that
+// cannot serve, a sentinel it cannot read, or a failed write; the message says which.
 RemindResult run_version_remind(std::string_view argument, const Environment& env);
 
 }  // namespace brox

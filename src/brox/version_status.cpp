@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "brox/version_changelog.h"
 
 namespace brox {
 namespace {
@@ -14,32 +13,9 @@ std::string releases(std::uint64_t count) {
 }
 
 std::string transition(const StatusReport& report) {
-    return fmt::format("{} -> {} ({})", report.decision.seen.version->text(),
-                       report.decision.installed.text(), releases(report.summary->step_count));
-}
-
-std::string_view verdict_key(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::guarded:
-            return "guarded";
-        case Verdict::home_unusable:
-            return "home_unusable";
-        case Verdict::off:
-            return "off";
-        case Verdict::unreadable:
-            return "unreadable";
-        case Verdict::first_install:
-            return "first_install";
-        case Verdict::up_to_date:
-            return "up_to_date";
-        case Verdict::downgrade:
-            return "downgrade";
-        case Verdict::waiting:
-            return "waiting";
-        case Verdict::announce:
-            return "pending";
-    }
-    return "unknown";
+    return fmt::format("{} -> {} ({})", report.reads.seen.version->text(),
+                       report.reads.installed->text(),
+                       releases(report.notice->summary.step_count));
 }
 
 // The perches a reader needs to see: with a session, those whose record names it and those
@@ -52,7 +28,7 @@ bool listed(const StatusReport& report, const PerchEntry& entry) {
 }
 
 std::string sentinel_line(const StatusReport& report) {
-    const Decision& d = report.decision;
+    const Reads& d = report.reads;
     const Sentinel& seen = d.seen;
     std::string state;
     switch (seen.state()) {
@@ -73,6 +49,7 @@ std::string sentinel_line(const StatusReport& report) {
     switch (report.verdict) {
         case Verdict::guarded:
         case Verdict::off:
+        case Verdict::unknown_version:
             stop = "a Stop leaves it as it is";
             break;
         case Verdict::home_unusable:
@@ -80,7 +57,9 @@ std::string sentinel_line(const StatusReport& report) {
             stop = "a Stop leaves it as it is and says why on stderr";
             break;
         case Verdict::first_install:
-            stop = "a Stop replaces it with " + d.installed.text() + ", announcing nothing";
+            stop = fmt::format("a Stop {} it with {}, announcing nothing",
+                               seen.state() == SentinelState::missing ? "creates" : "replaces",
+                               d.installed->text());
             break;
         case Verdict::up_to_date:
         case Verdict::downgrade:
@@ -89,8 +68,8 @@ std::string sentinel_line(const StatusReport& report) {
         case Verdict::waiting:
             stop = "it stays until a Stop has a perch to announce into";
             break;
-        case Verdict::announce:
-            stop = "the announcing Stop moves it to " + d.installed.text();
+        case Verdict::pending:
+            stop = "the announcing Stop moves it to " + d.installed->text();
             break;
     }
     return fmt::format("sentinel: {}: {}; {}", d.sentinel_path, state, stop);
@@ -102,7 +81,7 @@ std::string perch_line(const StatusReport& report, const PerchEntry& entry) {
         line += fmt::format(": session {}, pid {}{}", entry.record->session_id, entry.record->pid,
                             entry.record->mode == PerchMode::live ? ", live" : "");
     }
-    if (report.decision.perch && report.decision.perch->id == entry.id) {
+    if (report.reads.perch && report.reads.perch->id == entry.id) {
         line += " — the session's perch";
     } else if (entry.problem == PerchProblem::none) {
         line += " — ready and running";
@@ -119,40 +98,42 @@ StatusReport build_status(const Environment& env, const std::optional<std::strin
     report.session = session;
     report.echo_commune = env.echo_commune;
     report.notice_off = env.notice_off;
-    report.ignored_override = ignored_override(env);
-    report.override_used = env.override_version && !report.ignored_override;
+    report.override_problem = override_problem(env);
+    report.installed_source = installed_version_source(env);
     report.home_source = product_home_source(env);
 
+    // One set of reads, judged twice: as the Stop judges it, and with the guards and the
+    // opt-out set aside.
     HookInput input{session.value_or(""), false};
+    report.guard = guard_of(input, env);
+    report.reads = read_home(env, input.session_id);
+    report.verdict = report.guard != Guard::none ? Verdict::guarded : judge(report.reads, env);
     Environment beneath = env;
-    beneath.echo_commune = false;
     beneath.notice_off = false;
-    report.decision = decide(input, beneath);
-    // Only a guard or the opt-out makes the Stop's own decision differ from the one beneath.
-    report.verdict =
-        env.echo_commune || env.notice_off ? decide(input, env).verdict : report.decision.verdict;
+    report.beneath = judge(report.reads, beneath);
 
-    const Decision& d = report.decision;
+    const Reads& d = report.reads;
     if (!d.home.empty()) report.perches = examine_perches(d.home);
     if (std::optional<std::string> root = plugin_root(env))
         report.changelog = changelog_path(*root);
-    if (d.seen.version && compare_precedence(*d.seen.version, d.installed) < 0) {
-        report.summary = read_changelog_summary(plugin_root(env), *d.seen.version, d.installed);
-        report.block = render_version_changelog(*d.seen.version, d.installed, *report.summary);
+    if (d.seen.version && d.installed && compare_precedence(*d.seen.version, *d.installed) < 0) {
+        report.notice = compose_notice(*d.seen.version, *d.installed, env);
     }
     return report;
 }
 
 std::string verdict_line(const StatusReport& report) {
-    const Decision& d = report.decision;
+    const Reads& d = report.reads;
     switch (report.verdict) {
         case Verdict::guarded:
             return "guarded: BROX_ECHO_COMMUNE is set; a Stop in this environment neither "
                    "announces nor writes anything";
         case Verdict::off:
             return "off: ZUB_NO_VERSION_NOTICE is set";
+        case Verdict::unknown_version:
+            return "unknown version: " + *report.override_problem;
         case Verdict::home_unusable:
-            return "no home: " + d.problem;
+            return "no home: " + d.home_problem;
         case Verdict::unreadable:
             return fmt::format(
                 "unreadable sentinel: {} cannot be read ({}); a Stop leaves it "
@@ -160,14 +141,14 @@ std::string verdict_line(const StatusReport& report) {
                 d.sentinel_path, d.seen.file.describe());
         case Verdict::first_install:
             return fmt::format("first install: the next Stop records {} without a notice",
-                               d.installed.text());
+                               d.installed->text());
         case Verdict::up_to_date:
-            return fmt::format("up to date ({})", d.installed.text());
+            return fmt::format("up to date ({})", d.installed->text());
         case Verdict::downgrade:
             return fmt::format(
                 "downgrade: last seen {} is newer than installed {}; nothing is "
                 "announced",
-                d.seen.version->text(), d.installed.text());
+                d.seen.version->text(), d.installed->text());
         case Verdict::waiting:
             if (!report.session) {
                 return fmt::format(
@@ -179,7 +160,7 @@ std::string verdict_line(const StatusReport& report) {
                 "waiting: no ready, live perch names session {}; the notice {} "
                 "stays pending",
                 *report.session, transition(report));
-        case Verdict::announce:
+        case Verdict::pending:
             return fmt::format(
                 "pending: {}; the next Stop of session {} announces it into "
                 "perch {}",
@@ -189,19 +170,17 @@ std::string verdict_line(const StatusReport& report) {
 }
 
 std::string render_status_text(const StatusReport& report) {
-    const Decision& d = report.decision;
+    const Reads& d = report.reads;
     std::string out = verdict_line(report) + "\n";
-    if (report.verdict != d.verdict) {
+    if (report.verdict != report.beneath) {
         StatusReport beneath = report;
-        beneath.verdict = d.verdict;
+        beneath.verdict = report.beneath;
         out += "without it: " + verdict_line(beneath) + "\n";
     }
-    if (report.ignored_override) {
-        out += fmt::format("installed: {} (built in; {})\n", d.installed.text(),
-                           *report.ignored_override);
+    if (report.override_problem) {
+        out += fmt::format("installed: unknown ({})\n", *report.override_problem);
     } else {
-        out += fmt::format("installed: {} ({})\n", d.installed.text(),
-                           report.override_used ? "from ZUB_OVERRIDE_PKG_VERSION" : "built in");
+        out += fmt::format("installed: {} ({})\n", d.installed->text(), report.installed_source);
     }
     if (d.home.empty()) return out;
     out += fmt::format("home: {} ({})\n", d.home, report.home_source);
@@ -223,16 +202,16 @@ std::string render_status_text(const StatusReport& report) {
     out += fmt::format("guards: BROX_ECHO_COMMUNE {}; ZUB_NO_VERSION_NOTICE {}\n",
                        report.echo_commune ? "set" : "unset", report.notice_off ? "set" : "unset");
 
-    if (report.summary) {
-        const ChangelogSummary& summary = *report.summary;
-        if (!summary.problem.empty()) {
-            out += fmt::format("changelog: {}; the notice says 1 release and unknown dates\n",
-                               summary.problem);
+    if (report.notice) {
+        const ChangelogSummary& summary = report.notice->summary;
+        if (std::string problem = changelog_problem(summary); !problem.empty()) {
+            out += fmt::format("changelog: {}\n", problem);
         } else {
             out += fmt::format("changelog: {}: {} after {} up to {}; {} dated {}, {} dated {}\n",
                                report.changelog, releases(summary.step_count),
-                               d.seen.version->text(), d.installed.text(), d.seen.version->text(),
-                               summary.old_date, d.installed.text(), summary.new_date);
+                               d.seen.version->text(), d.installed->text(),
+                               d.seen.version->text(), summary.old_date, d.installed->text(),
+                               summary.new_date);
         }
     } else {
         out += fmt::format(
@@ -244,7 +223,7 @@ std::string render_status_text(const StatusReport& report) {
 
 std::string render_status_json(const StatusReport& report) {
     using json = nlohmann::ordered_json;
-    const Decision& d = report.decision;
+    const Reads& d = report.reads;
     auto text_or_null = [](const std::optional<std::string>& text) {
         return text ? json(*text) : json(nullptr);
     };
@@ -252,12 +231,13 @@ std::string render_status_json(const StatusReport& report) {
     json out;
     out["verdict"] = verdict_key(report.verdict);
     out["summary"] = verdict_line(report);
-    out["installed"] = {{"version", d.installed.text()},
-                        {"source", report.override_used ? "ZUB_OVERRIDE_PKG_VERSION" : "build"},
-                        {"ignored_override", text_or_null(report.ignored_override)}};
+    out["installed"] = {
+        {"version", d.installed ? json(d.installed->text()) : json(nullptr)},
+        {"source", report.installed_source == "built in" ? "build" : "ZUB_OVERRIDE_PKG_VERSION"},
+        {"problem", text_or_null(report.override_problem)}};
     out["home"] = {{"path", d.home.empty() ? json(nullptr) : json(d.home)},
                    {"source", report.home_source},
-                   {"problem", d.problem.empty() ? json(nullptr) : json(d.problem)}};
+                   {"problem", d.home_problem.empty() ? json(nullptr) : json(d.home_problem)}};
     json sentinel = {
         {"path", d.sentinel_path.empty() ? json(nullptr) : json(d.sentinel_path)},
         {"state", describe(d.seen.state())},
@@ -288,20 +268,21 @@ std::string render_status_json(const StatusReport& report) {
     out["perches"] = {{"scanned", report.perches.size()}, {"listed", std::move(perches)}};
     out["guards"] = {{"BROX_ECHO_COMMUNE", report.echo_commune},
                      {"ZUB_NO_VERSION_NOTICE", report.notice_off}};
-    if (report.summary) {
-        const ChangelogSummary& summary = *report.summary;
+    if (report.notice) {
+        const ChangelogSummary& summary = report.notice->summary;
+        std::string problem = changelog_problem(summary);
         out["transition"] = {
             {"from", d.seen.version->text()},
-            {"to", d.installed.text()},
+            {"to", d.installed->text()},
             {"step_count", summary.step_count},
             {"from_date", summary.old_date},
             {"to_date", summary.new_date},
             {"changelog", report.changelog.empty() ? json(nullptr) : json(report.changelog)},
-            {"changelog_problem", summary.problem.empty() ? json(nullptr) : json(summary.problem)}};
+            {"changelog_problem", problem.empty() ? json(nullptr) : json(problem)}};
     } else {
         out["transition"] = nullptr;
     }
-    out["block"] = report.block.empty() ? json(nullptr) : json(report.block);
+    out["block"] = report.notice ? json(report.notice->block) : json(nullptr);
     // Perch ids and sessions come from other programs' files: invalid UTF-8 is replaced rather
     // than failing the report.
     return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";

@@ -10,22 +10,24 @@
 #include "brox/changelog.h"
 #include "brox/decision.h"
 #include "brox/environment.h"
+#include "brox/notice.h"
 #include "brox/perch.h"
 
 namespace brox {
 
 struct StatusReport {
     std::optional<std::string> session;  // --session, if given
+    Guard guard = Guard::none;
     Verdict verdict = Verdict::guarded;  // what a Stop in this environment does
-    // The decision with BROX_ECHO_COMMUNE and ZUB_NO_VERSION_NOTICE set aside, so that a guarded
-    // or opted-out environment still shows what lies beneath; the same decision otherwise.
-    Decision decision;
+    // The verdict with the guards and ZUB_NO_VERSION_NOTICE set aside, judged on the same
+    // reads, so that a guarded or opted-out environment still shows what lies beneath.
+    Verdict beneath = Verdict::guarded;
+    Reads reads;
     std::vector<PerchEntry> perches;              // every perch directory, examined
-    std::optional<ChangelogSummary> summary;      // when the sentinel is older than installed
+    std::optional<Notice> notice;                 // when the sentinel is older than installed
     std::string changelog;                        // CHANGELOG.md's path; empty without a root
-    std::string block;                            // the block a Stop would enqueue, or empty
-    std::optional<std::string> ignored_override;  // why ZUB_OVERRIDE_PKG_VERSION is not used
-    bool override_used = false;                   // the installed version came from it
+    std::optional<std::string> override_problem;  // why ZUB_OVERRIDE_PKG_VERSION is not used
+    std::string_view installed_source;            // "built in" or "ZUB_OVERRIDE_PKG_VERSION"
     std::string home_source;                      // "ZUB_HOME" or "$HOME/.zub"
     bool echo_commune = false;
     bool notice_off = false;

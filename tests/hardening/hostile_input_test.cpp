@@ -169,33 +169,57 @@ void make_fifo(const fs::path& path) {
     sys_check(::mkfifo(path.c_str(), 0600), "mkfifo " + path.string());
 }
 
-// A spool made by another program, in the rollback journal mode, whose messages table has
-// none of the columns brox writes.
-void build_foreign_spool(const fs::path& home) {
+// A database in the spool's place made by another program, in the rollback journal mode.
+void build_database(const fs::path& home, const char* sql) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open(spool_path(home, kPerchId).c_str(), &raw);
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
     check(rc == SQLITE_OK, "cannot create the foreign spool");
-    check(sqlite3_exec(raw,
-                       "CREATE TABLE messages(id INTEGER PRIMARY KEY, topic TEXT, payload TEXT);"
-                       "INSERT INTO messages(topic, payload) VALUES ('t', 'p')",
-                       nullptr, nullptr, nullptr) == SQLITE_OK,
+    check(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK,
           "cannot fill the foreign spool");
 }
 
-std::string journal_mode(const fs::path& db_path) {
+// One whose messages table has none of the columns brox writes.
+void build_foreign_spool(const fs::path& home) {
+    build_database(home,
+                   "CREATE TABLE messages(id INTEGER PRIMARY KEY, topic TEXT, payload TEXT);"
+                   "INSERT INTO messages(topic, payload) VALUES ('t', 'p')");
+}
+
+// The first column of every row `sql` yields, joined by commas.
+std::string query_column(const fs::path& db_path, const char* sql) {
     sqlite3* raw = nullptr;
     sqlite3_open_v2(db_path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
-    std::string mode = "(unknown)";
-    sqlite3_exec(
-        raw, "PRAGMA journal_mode",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) = values[0] != nullptr ? values[0] : "(null)";
+    std::string out;
+    const int rc = sqlite3_exec(
+        raw, sql,
+        [](void* text, int, char** values, char**) {
+            auto& joined = *static_cast<std::string*>(text);
+            if (!joined.empty()) joined += ',';
+            joined += values[0] != nullptr ? values[0] : "(null)";
             return 0;
         },
-        &mode, nullptr);
-    return mode;
+        &out, nullptr);
+    return rc == SQLITE_OK ? out : "(" + std::string(sqlite3_errmsg(raw)) + ")";
+}
+
+std::string journal_mode(const fs::path& db_path) {
+    return query_column(db_path, "PRAGMA journal_mode");
+}
+
+std::string tables(const fs::path& db_path) {
+    return query_column(db_path, "SELECT name FROM sqlite_schema ORDER BY name");
+}
+
+// Another program's database is left as it was: no files beside it, its journal mode kept.
+void expect_untouched_database(const fs::path& home) {
+    const fs::path spool = spool_path(home, kPerchId);
+    for (const char* sibling : {"-wal", "-shm", "-journal"}) {
+        check(!fs::exists(spool.string() + sibling),
+              fmt::format("{} appeared beside another program's spool", sibling));
+    }
+    check_eq(journal_mode(spool), "delete", "the spool's journal mode changed");
 }
 
 constexpr std::string_view kPasswdStandIn = "root:x:0:0:root:/root:/bin/bash\n";
@@ -213,7 +237,9 @@ void no_change(const fs::path&) {}
 
 // The outcomes most rows promise besides "pending, quietly" ({}).
 constexpr Promise kDelivered{.sentinel = SentinelAfter::installed, .rows = 1};
-constexpr Promise kReplaced{.sentinel = SentinelAfter::installed};  // a first install
+// A first install over a file that was no sentinel, which says so.
+constexpr Promise kReplaced{.sentinel = SentinelAfter::installed,
+                            .stderr_says = "was not a sentinel ("};
 
 const Row kRows[] = {
     // Stdin. Whatever is not one JSON object of at most 1 MiB has no session: the notice
@@ -259,7 +285,11 @@ const Row kRows[] = {
          fs::remove(sentinel_path(home));
          fs::create_symlink(home / "passwd", sentinel_path(home));
      },
-     session_input, kReplaced, "1.10.10",
+     session_input,
+     // Nothing of the target is quoted: it may be any file this user can read.
+     {.sentinel = SentinelAfter::installed,
+      .stderr_says = "(it was a symlink to a file that is no sentinel); it now records 1.10.10"},
+     "1.10.10",
      [](const fs::path& home) {
          check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");
      }},
@@ -364,13 +394,15 @@ const Row kRows[] = {
      session_input,
      {.stderr_says = "has no column from_id, to_id, body, created_at"},
      "1.10.10",
+     expect_untouched_database},
+    {"spool_a_database_of_other_tables",
+     [](const fs::path& home) { build_database(home, "CREATE TABLE notes(text TEXT)"); },
+     session_input,
+     {.stderr_says = "is another program's database (it holds tables, but no messages table)"},
+     "1.10.10",
      [](const fs::path& home) {
-         const fs::path spool = spool_path(home, kPerchId);
-         for (const char* sibling : {"-wal", "-shm", "-journal"}) {
-             check(!fs::exists(spool.string() + sibling),
-                   fmt::format("{} appeared beside another program's spool", sibling));
-         }
-         check_eq(journal_mode(spool), "delete", "the spool's journal mode changed");
+         expect_untouched_database(home);
+         check_eq(tables(spool_path(home, kPerchId)), "notes", "tables were added");
      }},
     {"spool_a_symlink_to_another_database",
      [](const fs::path& home) {
@@ -389,15 +421,20 @@ const Row kRows[] = {
      session_input,
      {.stderr_says = "stays pending"}},
 
-    // The installed version falls back to the compiled-in one.
+    // An empty override means the compiled-in version; one that is no version leaves the
+    // installed version unknown, and nothing is announced or recorded.
     {"override_version_empty", no_change, session_input, kDelivered, ""},
     {"override_version_not_semver",
      no_change,
      session_input,
-     {.sentinel = SentinelAfter::installed,
-      .rows = 1,
-      .stderr_says = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semver version and is ignored"},
+     {.stderr_says = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semantic version, so the "
+                     "installed version is unknown"},
      "1.10"},
+    {"override_version_with_a_leading_v",
+     no_change,
+     session_input,
+     {.stderr_says = "drop the leading v: ZUB_OVERRIDE_PKG_VERSION=1.3.0"},
+     "v1.3.0"},
 };
 
 // GoogleTest names a failing row by this.
@@ -609,6 +646,63 @@ TEST(HostileHome, SentinelItMayNotReadIsLeftAsItIs) {
                       {.stderr_says = "cannot be read (Permission denied); it is left as it is"},
                       before);
         EXPECT_EQ(fs::status(sentinel_path(home)).permissions(), fs::perms::none);
+    }
+}
+
+// A home reached through symlinked directories, as dotfile managers set it up, gets its
+// notice: links above the spool are followed as every tool follows them. A perch directory
+// that is a link is a perch, for the scan and for delivery alike.
+TEST(HostileHome, HomeAndPerchBehindSymlinksGetTheNotice) {
+    struct Layout {
+        const char* name;
+        // Lays the pending upgrade under `real` and returns the variables that reach it.
+        std::vector<std::pair<std::string, std::string>> (*lay)(const fs::path& sandbox,
+                                                                const fs::path& real);
+    };
+    const Layout layouts[] = {
+        {"ZUB_HOME a symlink",
+         [](const fs::path& sandbox, const fs::path& real) {
+             fs::create_directory_symlink(real, sandbox / "link");
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"ZUB_HOME", (sandbox / "link").string()}};
+         }},
+        {"ZUB_HOME through a symlinked parent",
+         [](const fs::path& sandbox, const fs::path& real) {
+             fs::create_directory_symlink(real.parent_path(), sandbox / "link");
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"ZUB_HOME", (sandbox / "link" / real.filename()).string()}};
+         }},
+        {"$HOME/.zub a symlink",
+         [](const fs::path& sandbox, const fs::path& real) {
+             fs::create_directory(sandbox / "user");
+             fs::create_directory_symlink(real, sandbox / "user/.zub");
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"ZUB_HOME", ""}, {"HOME", (sandbox / "user").string()}};
+         }},
+        {"a perch directory that is a symlink",
+         [](const fs::path& sandbox, const fs::path& real) {
+             fs::create_directory(sandbox / "perches");
+             fs::rename(perch_dir(real, kPerchId), sandbox / "perches" / kPerchId);
+             fs::create_directory_symlink(sandbox / "perches" / kPerchId,
+                                          perch_dir(real, kPerchId));
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"ZUB_HOME", real.string()}};
+         }},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::lock_guard<std::mutex> lock(env_lock());
+        const Sandbox sandbox;
+        const fs::path real = sandbox.root() / "dotfiles" / "zub";
+        fs::create_directories(real);
+        lay_pending_upgrade(real);
+        const std::string before = snapshot(sentinel_path(real));
+        Invocation stop = hook_idle_command(real, kNewVersion);
+        for (const auto& [name, value] : layout.lay(sandbox.root(), real)) {
+            stop.set_env(name, value);
+        }
+
+        check_promise(real, run_hook_idle(stop, session_input()), kDelivered, before);
     }
 }
 

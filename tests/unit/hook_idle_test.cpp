@@ -25,9 +25,9 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
 
     Environment commune = env;
     commune.echo_commune = true;
-    EXPECT_EQ(run_hook_idle(HookInput{"test-session", false}, commune, diagnostics).outcome,
-              HookOutcome::guarded);
-    EXPECT_EQ(run("test-session", true).outcome, HookOutcome::guarded);
+    EXPECT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false}, commune, diagnostics)),
+              "guarded");
+    EXPECT_EQ(test::outcome(run("test-session", true)), "guarded");
 
     EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
     EXPECT_FALSE(test::exists(spool()));
@@ -46,31 +46,31 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
         const char* name;
         const char* before;   // nullptr: no sentinel
         const char* session;
-        HookOutcome outcome;
+        const char* outcome;
         const char* after;    // nullptr: byte for byte as before
         long long rows;
     };
     const char* const installed = R"({"version":"1.10.10"})";
     const Case cases[] = {
-        {"first install", nullptr, "test-session", HookOutcome::first_install, installed, 0},
-        {"first install without a session", nullptr, "", HookOutcome::first_install, installed, 0},
+        {"first install", nullptr, "test-session", "first_install", installed, 0},
+        {"first install without a session", nullptr, "", "first_install", installed, 0},
         {"shell text as version", "{\"version\":\"$(echo pwned)\"}", "test-session",
-         HookOutcome::first_install, installed, 0},
-        {"not JSON", "not-json-at-all-just-garbage", "test-session", HookOutcome::first_install,
+         "first_install", installed, 0},
+        {"not JSON", "not-json-at-all-just-garbage", "test-session", "first_install",
          installed, 0},
         {"equal, other layout", "{ \"version\": \"1.10.10\" }\n", "test-session",
-         HookOutcome::unchanged, nullptr, 0},
+         "up_to_date", nullptr, 0},
         {"equal but for build metadata", R"({"version":"1.10.10+b1"})", "test-session",
-         HookOutcome::unchanged, nullptr, 0},
-        {"downgrade", R"({"version":"1.11.0"})", "test-session", HookOutcome::downgrade, nullptr,
+         "up_to_date", nullptr, 0},
+        {"downgrade", R"({"version":"1.11.0"})", "test-session", "downgrade", nullptr,
          0},
-        {"older, no session", R"({"version":"1.10.9"})", "", HookOutcome::pending, nullptr, 0},
-        {"older, unknown session", R"({"version":"1.10.9"})", "other", HookOutcome::pending,
+        {"older, no session", R"({"version":"1.10.9"})", "", "waiting", nullptr, 0},
+        {"older, unknown session", R"({"version":"1.10.9"})", "other", "waiting",
          nullptr, 0},
-        {"older, with perch", R"({"version":"1.10.9"})", "test-session", HookOutcome::announced,
+        {"older, with perch", R"({"version":"1.10.9"})", "test-session", "pending",
          installed, 1},
         {"older pre-release", R"({"version":"1.10.10-rc.1"})", "test-session",
-         HookOutcome::announced, installed, 1},
+         "pending", installed, 1},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(sentinel());
@@ -79,7 +79,7 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
 
         HookResult result = run(c.session);
 
-        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(test::outcome(result), c.outcome) << c.name;
         EXPECT_FALSE(result.echo_commune_started) << c.name;
         EXPECT_EQ(test::read_text(sentinel()), c.after != nullptr ? c.after : c.before) << c.name;
         EXPECT_EQ(version_change_rows(), c.rows) << c.name;
@@ -92,38 +92,39 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
     struct Case {
         const char* name;
         void (*setup)(test::PendingHome& home);
-        HookOutcome outcome;
+        const char* outcome;
         const char* says;  // in the one diagnostic line; nullptr: no diagnostic
     };
     const Case cases[] = {
-        {"a pending notice", [](test::PendingHome&) {}, HookOutcome::announced, nullptr},
+        {"a pending notice", [](test::PendingHome&) {}, "pending", nullptr},
         {"a directory as sentinel",
          [](test::PendingHome& f) {
              std::filesystem::remove(f.sentinel());
              std::filesystem::create_directory(f.sentinel());
          },
-         HookOutcome::left_alone, "cannot be read (not a regular file); it is left as it is"},
+         "unreadable", "cannot be read (not a regular file); it is left as it is"},
         {"ZUB_HOME a file",
          [](test::PendingHome& f) {
              f.env.zub_home = f.home / "a-file";
              test::write_text(*f.env.zub_home, "someone's notes");
          },
-         HookOutcome::left_alone, "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
+         "home_unusable", "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
         {"a home whose parent is missing",
          [](test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
-         HookOutcome::left_alone, "/no/such does not exist; create"},
+         "home_unusable", "/no/such does not exist; create"},
         {"an invalid override",
-         [](test::PendingHome& f) { f.env.override_version = "1.10"; },
-         HookOutcome::announced,
-         "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semver version and is ignored; the "
-         "built-in version"},
+         [](test::PendingHome& f) { f.env.override_version = "v1.10.10"; },
+         "unknown_version",
+         "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
+         "version is unknown and nothing is announced or recorded; drop the leading v: "
+         "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
         {"no changelog",
          [](test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
-         HookOutcome::announced, "CHANGELOG.md: No such file or directory; the notice says 1 "
+         "pending", "CHANGELOG.md: No such file or directory; the notice says 1 "
                                  "release and unknown dates"},
         {"no plugin root",
          [](test::PendingHome& f) { f.env.plugin_root.reset(); },
-         HookOutcome::announced, "ZERIRA_PLUGIN_ROOT is not set"},
+         "pending", "ZERIRA_PLUGIN_ROOT is not set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,14 +134,14 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
         const std::string zub_home = *f.env.zub_home;
         const bool home_is_file = std::filesystem::is_regular_file(zub_home);
 
-        EXPECT_EQ(f.run().outcome, c.outcome);
+        EXPECT_EQ(test::outcome(f.run()), c.outcome);
         if (c.says == nullptr) {
             EXPECT_TRUE(f.diagnostics.empty()) << f.diagnostics.front();
         } else {
             ASSERT_EQ(f.diagnostics.size(), 1u);
             EXPECT_NE(f.diagnostics[0].find(c.says), std::string::npos) << f.diagnostics[0];
         }
-        if (c.outcome == HookOutcome::left_alone) {
+        if (c.outcome != std::string("pending")) {
             EXPECT_EQ(f.version_change_rows(), 0);
             if (home_is_file) {
                 EXPECT_EQ(test::read_text(zub_home), "someone's notes");
@@ -158,12 +159,12 @@ TEST_F(hook_idle, opting_out_writes_nothing_for_the_notice) {
                       "psyche");
     env.notice_off = true;
 
-    EXPECT_EQ(run().outcome, HookOutcome::off) << "first install";
+    EXPECT_EQ(test::outcome(run()), "off") << "first install";
     EXPECT_FALSE(test::exists(sentinel()));
     test::write_text(sentinel(), R"({"version":"1.10.5"})");
-    EXPECT_EQ(run().outcome, HookOutcome::off) << "announcement";
+    EXPECT_EQ(test::outcome(run()), "off") << "announcement";
     HookResult live = run("test-session-live");
-    EXPECT_EQ(live.outcome, HookOutcome::off);
+    EXPECT_EQ(test::outcome(live), "off");
     EXPECT_TRUE(live.echo_commune_started);
 
     EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.5"})");
@@ -172,20 +173,20 @@ TEST_F(hook_idle, opting_out_writes_nothing_for_the_notice) {
     EXPECT_TRUE(diagnostics.empty());
 
     env.notice_off = false;
-    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
 TEST_F(hook_idle, a_second_stop_after_an_announcement_is_quiet) {
     test::write_text(sentinel(), R"({"version":"1.10.5"})");
-    EXPECT_EQ(run().outcome, HookOutcome::announced);
-    EXPECT_EQ(run().outcome, HookOutcome::unchanged);
+    EXPECT_EQ(test::outcome(run()), "pending");
+    EXPECT_EQ(test::outcome(run()), "up_to_date");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
 TEST_F(hook_idle, creates_a_missing_home_on_first_install) {
     env.zub_home = home / "fresh";
-    EXPECT_EQ(run().outcome, HookOutcome::first_install);
+    EXPECT_EQ(test::outcome(run()), "first_install");
     EXPECT_EQ(test::read_text(home / "fresh/last-seen-version.json"), R"({"version":"1.10.10"})");
 }
 
@@ -197,13 +198,13 @@ TEST_F(hook_idle, echo_commune_starts_only_for_a_live_perch_without_announcement
 
     test::write_text(sentinel(), R"({"version":"1.10.9"})");
     HookResult announced = run("test-session-live");
-    EXPECT_EQ(announced.outcome, HookOutcome::announced);
+    EXPECT_EQ(test::outcome(announced), "pending");
     EXPECT_FALSE(announced.echo_commune_started);
     EXPECT_FALSE(test::exists(marker));
     EXPECT_EQ(version_change_rows("test-live"), 1);
 
     HookResult quiet = run("test-session-live");
-    EXPECT_EQ(quiet.outcome, HookOutcome::unchanged);
+    EXPECT_EQ(test::outcome(quiet), "up_to_date");
     EXPECT_TRUE(quiet.echo_commune_started);
     EXPECT_TRUE(test::exists(marker));
     EXPECT_EQ(std::filesystem::status(marker).permissions(),
@@ -222,17 +223,15 @@ TEST_F(hook_idle, a_spool_that_is_not_a_database_keeps_the_notice_pending) {
     const std::string garbage = "not a database";
     test::write_text(spool(), garbage);
     test::write_text(sentinel(), R"({"version":"1.10.9"})");
-    try {
-        run();
-        FAIL() << "announcing into a non-database reported success";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("stays pending"), std::string::npos) << e.what();
-    }
+    EXPECT_EQ(test::outcome(run()), "pending/failed");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_NE(diagnostics[0].find("stays pending"), std::string::npos) << diagnostics[0];
+    EXPECT_NE(diagnostics[0].find("move it aside"), std::string::npos) << diagnostics[0];
     EXPECT_EQ(test::read_text(spool()), garbage);
     EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
 
     std::filesystem::remove(spool());
-    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
@@ -243,20 +242,20 @@ TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
     const std::string blocker = sentinel() + ".tmp." + std::to_string(::getpid());
     std::filesystem::create_directory(blocker);
     for (int stop = 0; stop < 2; ++stop) {
-        try {
-            run();
-            ADD_FAILURE() << "a notice that could not go out reported success";
-        } catch (const std::system_error& e) {
-            // The wrapper that says the notice stays pending keeps the cause's code.
-            EXPECT_EQ(e.code(), std::errc::is_a_directory) << e.what();
-            EXPECT_NE(std::string(e.what()).find("stays pending"), std::string::npos) << e.what();
-        }
+        diagnostics.clear();
+        EXPECT_EQ(test::outcome(run()), "pending/failed");
+        ASSERT_EQ(diagnostics.size(), 1u);
+        // The cause's text once, then what to do about it.
+        EXPECT_NE(diagnostics[0].find("stays pending: unlink " + blocker + ": Is a directory; " +
+                                      blocker + " is a directory: move it aside"),
+                  std::string::npos)
+            << diagnostics[0];
         EXPECT_EQ(version_change_rows(), 0) << "a row per Stop, and the sentinel never moves on";
         EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
     }
 
     std::filesystem::remove(blocker);
-    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
@@ -265,33 +264,33 @@ TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
 TEST_F(hook_idle, a_stop_that_finds_the_sentinel_locked_leaves_the_transition_to_the_holder) {
     {
         FileLock holder(sentinel_lock_path(home.path()));
-        EXPECT_EQ(run().outcome, HookOutcome::changed_meanwhile) << "first install";
+        EXPECT_EQ(test::outcome(run()), "first_install/lock_taken") << "first install";
         EXPECT_FALSE(test::exists(sentinel()));
 
         test::write_text(sentinel(), R"({"version":"1.10.9"})");
-        EXPECT_EQ(run().outcome, HookOutcome::changed_meanwhile) << "announcement";
+        EXPECT_EQ(test::outcome(run()), "pending/lock_taken") << "announcement";
         EXPECT_EQ(version_change_rows(), 0);
         EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
     }
-    EXPECT_EQ(run().outcome, HookOutcome::announced);
+    EXPECT_EQ(test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
 TEST_F(hook_idle, concurrent_stops_announce_a_transition_once) {
     test::write_text(sentinel(), R"({"version":"1.10.9"})");
     constexpr int kStops = 8;
-    std::vector<HookOutcome> outcomes(kStops);
+    std::vector<std::string> outcomes(kStops);
     std::vector<std::thread> threads;
     for (int i = 0; i < kStops; ++i) {
-        threads.emplace_back([&, i] { outcomes[i] = run().outcome; });
+        threads.emplace_back([&, i] { outcomes[i] = test::outcome(run()); });
     }
     for (std::thread& t : threads) t.join();
 
     int announced = 0;
-    for (HookOutcome outcome : outcomes) {
-        announced += outcome == HookOutcome::announced;
-        EXPECT_TRUE(outcome == HookOutcome::announced || outcome == HookOutcome::unchanged ||
-                    outcome == HookOutcome::changed_meanwhile);
+    for (const std::string& outcome : outcomes) {
+        announced += outcome == "pending";
+        EXPECT_TRUE(outcome == "pending" || outcome == "up_to_date" ||
+                    outcome == "pending/lock_taken" || outcome == "pending/changed_meanwhile");
     }
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(version_change_rows(), 1);

@@ -11,6 +11,27 @@
 
 namespace brox::test {
 
+// What a Stop did, in the words version-status uses: the verdict, and how carrying it out went
+// when that was not as decided ("pending" is an announcement, "pending/lock_taken" a Stop that
+// left the transition to another).
+inline std::string outcome(const HookResult& result) {
+    std::string out(verdict_key(result.verdict));
+    switch (result.carried) {
+        case Carried::done:
+            break;
+        case Carried::lock_taken:
+            out += "/lock_taken";
+            break;
+        case Carried::changed_meanwhile:
+            out += "/changed_meanwhile";
+            break;
+        case Carried::failed:
+            out += "/failed";
+            break;
+    }
+    return out;
+}
+
 // A home that is also the plugin root, with the perch "test-brox" of session "test-session"
 // and the six-entry changelog; the installed version is 1.10.10.
 struct PendingHome {

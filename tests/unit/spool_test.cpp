@@ -127,7 +127,12 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
          "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id TEXT, body TEXT, "
          "created_at TEXT, read INTEGER DEFAULT 0)",
          nullptr, ""},
-        {"no messages table", "CREATE TABLE notes(text TEXT)", nullptr, "messages_from_id_id"},
+        {"other tables and no messages table", "CREATE TABLE notes(text TEXT)",
+         "is another program's database (it holds tables, but no messages table)", ""},
+        // Pages, but nothing in them: nobody's data, so brox may set it up (a Stop killed
+        // before its first commit leaves the like).
+        {"a database with nothing in it", "CREATE TABLE t(x); DROP TABLE t", nullptr,
+         "messages_from_id_id"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

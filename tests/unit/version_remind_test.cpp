@@ -56,11 +56,13 @@ TEST_F(version_remind, creates_a_missing_home) {
 
 TEST(environment, installed_version_and_home) {
     Environment env;
-    EXPECT_EQ(installed_version(env).text(), compiled_version().text());
+    EXPECT_EQ(installed_version(env)->text(), compiled_version().text());
+    // An override that is no version makes the installed version unknown: falling back to the
+    // built-in one would record a version that is not installed.
     env.override_version = "v2.0.0";
-    EXPECT_EQ(installed_version(env).text(), compiled_version().text());
+    EXPECT_FALSE(installed_version(env));
     env.override_version = "2.0.0-rc.1";
-    EXPECT_EQ(installed_version(env).text(), "2.0.0-rc.1");
+    EXPECT_EQ(installed_version(env)->text(), "2.0.0-rc.1");
 
     EXPECT_THROW(product_home(env), std::runtime_error);
     env.home = "/home/u";

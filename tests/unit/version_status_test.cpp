@@ -44,43 +44,43 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         const char* session;
         const char* verdict;
         const char* line;  // the start of the first line
-        HookOutcome outcome;
+        const char* outcome;
     };
     auto keep = [](test::PendingHome&) {};
     const Case cases[] = {
         {"pending", R"({"version":"1.10.5"})", keep, "test-session", "pending",
          "pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session test-session "
          "announces it into perch test-brox",
-         HookOutcome::announced},
+         "pending"},
         {"waiting for a perch", R"({"version":"1.10.9"})", keep, "other-session", "waiting",
          "waiting: no ready, live perch names session other-session; the notice 1.10.9 -> "
          "1.10.10 (1 release) stays pending",
-         HookOutcome::pending},
+         "waiting"},
         {"up to date", R"({"version":"1.10.10"})", keep, "test-session", "up_to_date",
-         "up to date (1.10.10)", HookOutcome::unchanged},
+         "up to date (1.10.10)", "up_to_date"},
         {"first install", nullptr, keep, "test-session", "first_install",
          "first install: the next Stop records 1.10.10 without a notice",
-         HookOutcome::first_install},
+         "first_install"},
         {"malformed sentinel", "{", keep, "test-session", "first_install",
-         "first install: ", HookOutcome::first_install},
+         "first install: ", "first_install"},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", "downgrade",
          "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced",
-         HookOutcome::downgrade},
+         "downgrade"},
         {"opted out", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) { h.env.notice_off = true; }, "test-session", "off",
-         "off: ZUB_NO_VERSION_NOTICE is set", HookOutcome::off},
+         "off: ZUB_NO_VERSION_NOTICE is set", "off"},
         {"guarded", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", "guarded",
-         "guarded: BROX_ECHO_COMMUNE is set", HookOutcome::guarded},
+         "guarded: BROX_ECHO_COMMUNE is set", "guarded"},
         {"unreadable sentinel", nullptr,
          [](test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
-         "unreadable", "unreadable sentinel: ", HookOutcome::left_alone},
+         "unreadable", "unreadable sentinel: ", "unreadable"},
         {"home a file", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) {
              h.env.zub_home = h.home / "a-file";
              test::write_text(*h.env.zub_home, "");
          },
-         "test-session", "home_unusable", "no home: ", HookOutcome::left_alone},
+         "test-session", "home_unusable", "no home: ", "home_unusable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +100,7 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         EXPECT_EQ(json["summary"], verdict_line(report));
 
         Diagnostics diagnostics;
-        EXPECT_EQ(run_hook_idle(HookInput{c.session, false}, h.env, diagnostics).outcome,
+        EXPECT_EQ(test::outcome(run_hook_idle(HookInput{c.session, false}, h.env, diagnostics)),
                   c.outcome);
     }
 }
@@ -143,12 +143,13 @@ TEST(version_status, explains_the_perches_it_passed_over) {
 TEST(version_status, block_is_the_one_the_stop_enqueues) {
     test::PendingHome h;
     test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
-    const std::string shown = build_status(h.env, std::string("test-session")).block;
-    ASSERT_NE(shown, "");
+    const std::optional<Notice> notice = build_status(h.env, std::string("test-session")).notice;
+    ASSERT_TRUE(notice);
+    const std::string shown = notice->block;
 
     Diagnostics diagnostics;
-    ASSERT_EQ(run_hook_idle(HookInput{"test-session", false}, h.env, diagnostics).outcome,
-              HookOutcome::announced);
+    ASSERT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false}, h.env, diagnostics)),
+              "pending");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((h.home / "broxery/test-brox/spool.db").c_str(), &db,
                               SQLITE_OPEN_READONLY, nullptr),
@@ -162,7 +163,7 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
     sqlite3_close(db);
     EXPECT_EQ(shown, enqueued);
 
-    EXPECT_EQ(build_status(h.env, std::string("test-session")).block, "") << "nothing pending";
+    EXPECT_FALSE(build_status(h.env, std::string("test-session")).notice) << "nothing pending";
 }
 
 }  // namespace
