@@ -9,9 +9,12 @@ namespace brox {
 
 HookInput parse_hook_input(std::string_view text) {
     HookInput input;
-    if (text.size() > kMaxHookInputBytes) return input;
+    if (text.size() > kMaxHookInputBytes) {
+        input.defect = "larger than 1 MiB";
+        return input;
+    }
     std::array<JsonMember, 2> members{{{"session_id", {}}, {"stop_hook_active", {}}}};
-    if (!read_json_members(text, members)) return input;
+    if (!read_json_members(text, members, &input.defect)) return input;
     if (auto* session = member_as<std::string>(members[0])) input.session_id = std::move(*session);
     if (auto* active = member_as<bool>(members[1])) input.stop_hook_active = *active;
     return input;
@@ -19,7 +22,9 @@ HookInput parse_hook_input(std::string_view text) {
 
 HookInput read_hook_input(int fd) {
     std::string text;
-    if (!read_up_to(fd, kMaxHookInputBytes, text, "standard input")) return {};
+    if (!read_up_to(fd, kMaxHookInputBytes, text, "standard input")) {
+        return HookInput{{}, false, "larger than 1 MiB"};
+    }
     return parse_hook_input(text);
 }
 

@@ -26,8 +26,9 @@ struct JsonMember {
 // Parses `text` as exactly one JSON object and fills in the top-level members named in
 // `members`; when a name occurs twice the last occurrence wins. Returns false, with the values
 // unspecified, when the text is not one well-formed JSON object or nests deeper than
-// kMaxJsonDepth.
-bool read_json_members(std::string_view text, std::span<JsonMember> members);
+// kMaxJsonDepth; `why`, when given, then says which, with the parser's byte position.
+bool read_json_members(std::string_view text, std::span<JsonMember> members,
+                       std::string* why = nullptr);
 
 // The member's value if it is present and of type T, else null.
 template <typename T>

@@ -1,6 +1,7 @@
 // brox: the plugin host's Stop hook (hook-idle), the sentinel setter (version-remind) and the
 // report that explains them (version-status).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -12,13 +13,17 @@
 #include <string>
 
 #include "brox/environment.h"
+#include "brox/explain.h"
 #include "brox/hook_idle.h"
 #include "brox/hook_input.h"
 #include "brox/version.h"
 #include "brox/version_remind.h"
+#include "brox/sys.h"
 #include "brox/version_status.h"
 
 namespace {
+
+using brox::StatusInput;
 
 // One line on stderr, with any line break in `what` flattened. Allocates nothing, so it also
 // works after std::bad_alloc.
@@ -64,8 +69,27 @@ bool asks_for_help(int argc, char** argv) {
     return false;
 }
 
-int version_status(const std::optional<std::string>& session, bool block, bool as_json) {
-    brox::StatusReport status = brox::build_status(brox::Environment::from_process(), session);
+// The hook input named by --input: a file, or standard input for "-". Throws what the read
+// met; the caller reports it.
+StatusInput read_status_input(const std::string& path) {
+    if (path == "-") return {"standard input", brox::read_hook_input(STDIN_FILENO)};
+    brox::Fd fd = brox::open_file(path, O_RDONLY);
+    return {path, brox::read_hook_input(fd.get())};
+}
+
+int version_status(const std::optional<std::string>& session,
+                   const std::optional<std::string>& input_path, bool block, bool as_json) {
+    std::optional<StatusInput> input;
+    if (input_path) {
+        try {
+            input = read_status_input(*input_path);
+        } catch (const std::exception& e) {
+            report("version-status", ("cannot read the hook input: " + brox::explain(e)).c_str());
+            return 1;
+        }
+    }
+    brox::StatusReport status =
+        brox::build_status(brox::Environment::from_process(), session, std::move(input));
     if (as_json) {
         std::fputs(brox::render_status_json(status).c_str(), stdout);
     } else if (block) {
@@ -73,10 +97,10 @@ int version_status(const std::optional<std::string>& session, bool block, bool a
             report("version-status", ("no notice is pending, so there is no block: " +
                                       brox::verdict_line(status))
                                          .c_str());
-        } else {
-            std::fputs(status.notice->block.c_str(), stdout);
-            std::fputc('\n', stdout);
+            return 1;
         }
+        std::fputs(status.notice->block.c_str(), stdout);
+        std::fputc('\n', stdout);
     } else {
         std::fputs(brox::render_status_text(status).c_str(), stdout);
     }
@@ -144,14 +168,19 @@ int run(int argc, char** argv) {
     remind->footer(kRemindFooter);
 
     std::optional<std::string> session;
+    std::optional<std::string> input_path;
     bool block = false;
     bool as_json = false;
     CLI::App* status = app.add_subcommand(
         "version-status", "Explain what the next Stop would do about the version notice, and why "
                           "(changes nothing)");
-    status->add_option("--session", session,
-                       "The host session to look at; without it, list the perches a Stop could "
-                       "announce into");
+    CLI::Option* session_option =
+        status->add_option("--session", session,
+                           "The host session to look at; without it, list every perch");
+    status->add_option("--input", input_path,
+                       "The hook input JSON the host sends, from FILE or - for stdin: its "
+                       "session and stop_hook_active")
+        ->excludes(session_option);
     status->add_flag("--block", block, "Print the exact block the next announcement enqueues");
     status->add_flag("--json", as_json, "Print the whole report as one JSON object");
     status->footer(kStatusFooter);
@@ -163,7 +192,13 @@ int run(int argc, char** argv) {
         }
         return false;
     };
-    if (argc >= 2 && argv[1][0] != '-' && !is_command(argv[1])) {
+    if (argc == 1) {
+        std::fputs("brox: no command given; the commands are hook-idle, version-remind and "
+                   "version-status\nRun with --help for more information.\n",
+                   stderr);
+        return static_cast<int>(CLI::ExitCodes::RequiredError);
+    }
+    if (argv[1][0] != '-' && !is_command(argv[1])) {
         std::fprintf(stderr,
                      "brox: unknown command '%s'; the commands are hook-idle, version-remind and "
                      "version-status\nRun with --help for more information.\n",
@@ -176,7 +211,7 @@ int run(int argc, char** argv) {
         return app.exit(e);
     }
     if (hook->parsed()) return hook_idle();
-    if (status->parsed()) return version_status(session, block, as_json);
+    if (status->parsed()) return version_status(session, input_path, block, as_json);
     return version_remind(version);
 }
 

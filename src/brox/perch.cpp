@@ -15,6 +15,11 @@
 #include <span>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include <cstring>
+#include <system_error>
+
 #include "brox/json_members.h"
 #include "brox/sys.h"
 
@@ -91,15 +96,28 @@ std::unique_ptr<char[]> record_buffer() {
 
 }  // namespace
 
-std::optional<PerchRecord> parse_perch_record(std::string_view text) {
+namespace {
+
+// Parses a record, or says which of its defects kept it from being one.
+PerchProblem parse_record(std::string_view text, PerchRecord& record, std::string* why) {
     std::array<JsonMember, 3> members{{{"session_id", {}}, {"pid", {}}, {"mode", {}}}};
-    if (!read_json_members(text, members)) return std::nullopt;
+    if (!read_json_members(text, members, why)) return PerchProblem::not_json;
     auto* session = member_as<std::string>(members[0]);
+    if (session == nullptr) return PerchProblem::no_session;
+    if (!members[1].value) return PerchProblem::pid_missing;
     const auto* pid = member_as<std::int64_t>(members[1]);
-    if (session == nullptr || pid == nullptr) return std::nullopt;
-    PerchRecord record{std::move(*session), *pid, PerchMode::other};
+    if (pid == nullptr) return PerchProblem::pid_not_integer;
+    record = PerchRecord{std::move(*session), *pid, PerchMode::other};
     const auto* mode = member_as<std::string>(members[2]);
     if (mode != nullptr && *mode == "live") record.mode = PerchMode::live;
+    return PerchProblem::none;
+}
+
+}  // namespace
+
+std::optional<PerchRecord> parse_perch_record(std::string_view text) {
+    PerchRecord record;
+    if (parse_record(text, record, nullptr) != PerchProblem::none) return std::nullopt;
     return record;
 }
 
@@ -131,16 +149,30 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
     return std::nullopt;
 }
 
-std::string_view describe(PerchProblem problem) {
-    switch (problem) {
+std::string describe(const PerchEntry& entry) {
+    switch (entry.problem) {
         case PerchProblem::none:
             return "usable";
+        case PerchProblem::no_record:
+            return "no info.json";
+        case PerchProblem::not_regular:
+            return "info.json is not a regular file";
+        case PerchProblem::too_large:
+            return fmt::format("info.json is larger than {} KiB", kMaxPerchRecordBytes / 1024);
         case PerchProblem::unreadable:
-            return "info.json is missing, unreadable or not a perch record";
+            return fmt::format("info.json cannot be read ({})", std::strerror(entry.error));
+        case PerchProblem::not_json:
+            return "info.json is " + entry.detail;
+        case PerchProblem::no_session:
+            return "info.json has no string session_id";
+        case PerchProblem::pid_missing:
+            return "info.json has no pid";
+        case PerchProblem::pid_not_integer:
+            return "info.json's pid is not an integer";
         case PerchProblem::not_ready:
             return "no ready file";
         case PerchProblem::not_running:
-            return "its pid is not running";
+            return fmt::format("pid {} is not running", entry.record->pid);
     }
     return "unknown";
 }
@@ -149,14 +181,53 @@ std::vector<PerchEntry> examine_perches(const std::string& home) {
     std::vector<PerchEntry> entries;
     Directory dir(::opendir(broxery_dir(home).c_str()));
     if (!dir) return entries;
+    const int dir_fd = ::dirfd(dir.get());
     auto buffer = record_buffer();
     for (std::string& id : perch_ids(dir.get())) {
-        PerchEntry entry{std::move(id), PerchProblem::unreadable, std::nullopt};
-        std::optional<std::string_view> text =
-            read_record(::dirfd(dir.get()), entry.id, {buffer.get(), kMaxPerchRecordBytes + 1});
-        if (text) entry.record = parse_perch_record(*text);
-        if (entry.record) entry.problem = check_usable(::dirfd(dir.get()), entry.id, *entry.record);
+        PerchEntry entry;
+        entry.id = std::move(id);
+        std::string path = entry.id + "/info.json";
+        RegularFile file = open_regular(dir_fd, path.c_str());
+        std::string text;
+        switch (file.status) {
+            case ReadStatus::absent:
+                entry.problem = PerchProblem::no_record;
+                break;
+            case ReadStatus::not_regular:
+                entry.problem = PerchProblem::not_regular;
+                break;
+            case ReadStatus::failed:
+            case ReadStatus::too_large:
+                entry.problem = PerchProblem::unreadable;
+                entry.error = file.error;
+                break;
+            case ReadStatus::ok:
+                try {
+                    if (!read_up_to(file.fd.get(), kMaxPerchRecordBytes, text, path)) {
+                        entry.problem = PerchProblem::too_large;
+                    }
+                } catch (const std::system_error& e) {
+                    entry.problem = PerchProblem::unreadable;
+                    entry.error = e.code().value();
+                }
+                break;
+        }
+        if (file.status == ReadStatus::ok && entry.problem == PerchProblem::none) {
+            PerchRecord record;
+            entry.problem = parse_record(text, record, &entry.detail);
+            if (entry.problem == PerchProblem::none) {
+                entry.problem = check_usable(dir_fd, entry.id, record);
+                entry.record = std::move(record);
+            }
+        }
         entries.push_back(std::move(entry));
+    }
+    // The ids are sorted, so a perch and its "-psyche" sibling are found by a lookup.
+    for (PerchEntry& entry : entries) {
+        constexpr std::string_view kPsyche = "-psyche";
+        if (!entry.id.ends_with(kPsyche)) continue;
+        std::string_view owner(entry.id.data(), entry.id.size() - kPsyche.size());
+        entry.psyche_sibling = std::ranges::binary_search(entries, owner, {}, &PerchEntry::id);
     }
     return entries;
 }

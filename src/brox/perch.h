@@ -42,19 +42,32 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
 
 // Why a perch directory cannot be announced into.
 enum class PerchProblem {
-    none,         // usable
-    unreadable,   // info.json is missing, not a regular file, too large or not a record
-    not_ready,    // no `ready` beside the record
-    not_running,  // the record's pid names no running process
+    none,           // usable: ready, and its pid is running
+    no_record,      // no info.json
+    not_regular,    // info.json is a directory, FIFO or the like
+    too_large,      // info.json is larger than kMaxPerchRecordBytes
+    unreadable,     // info.json cannot be read; `error` holds errno
+    not_json,       // info.json is not one JSON object; `detail` says where it fails
+    no_session,     // no string `session_id`
+    pid_missing,    // no `pid`
+    pid_not_integer,  // a `pid` that is no integer (a string, a float, ...)
+    not_ready,      // no `ready` beside the record
+    not_running,    // the record's pid names no running process
 };
-
-std::string_view describe(PerchProblem problem);
 
 struct PerchEntry {
     std::string id;
     PerchProblem problem = PerchProblem::none;
-    std::optional<PerchRecord> record;  // for every problem but `unreadable`
+    std::optional<PerchRecord> record;  // from not_ready on
+    int error = 0;                      // errno, for unreadable
+    std::string detail;                 // the parser's words, for not_json
+    // Set for <id>-psyche when <id> is a perch directory too: the echo commune's sibling of that
+    // perch, which is no perch of its own to report on.
+    bool psyche_sibling = false;
 };
+
+// The defect in a few words: "info.json is not JSON: at byte 12, ...", "pid 42 is not running".
+std::string describe(const PerchEntry& entry);
 
 // Every directory under broxery/, in the order resolve_perch tries them, with what stands in
 // the way of each. Reads every record in full, so it is for reports, not for the Stop hook.

@@ -34,8 +34,9 @@ std::string tree_snapshot(const std::string& root) {
     return out;
 }
 
-// version-status and hook-idle decide through the same function: for every situation the
-// report's verdict names what the Stop then does, and the report itself changes nothing.
+// version-status and hook-idle judge through the same function: for every situation the
+// report's verdict is what the Stop then carries out, under one name in the text, the JSON and
+// the Stop's result; and the report itself changes nothing.
 TEST(version_status, verdict_matches_what_the_stop_then_does) {
     struct Case {
         const char* name;
@@ -44,43 +45,42 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         const char* session;
         const char* verdict;
         const char* line;  // the start of the first line
-        const char* outcome;
     };
     auto keep = [](test::PendingHome&) {};
     const Case cases[] = {
         {"pending", R"({"version":"1.10.5"})", keep, "test-session", "pending",
          "pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session test-session "
-         "announces it into perch test-brox",
-         "pending"},
+         "announces it into perch test-brox"},
         {"waiting for a perch", R"({"version":"1.10.9"})", keep, "other-session", "waiting",
-         "waiting: no ready, live perch names session other-session; the notice 1.10.9 -> "
-         "1.10.10 (1 release) stays pending",
-         "waiting"},
+         "waiting: no ready perch with a running pid names session other-session; the notice "
+         "1.10.9 -> 1.10.10 (1 release) stays pending; the ready perches with a running pid hold "
+         "session test-session"},
         {"up to date", R"({"version":"1.10.10"})", keep, "test-session", "up_to_date",
-         "up to date (1.10.10)", "up_to_date"},
+         "up to date (1.10.10)"},
         {"first install", nullptr, keep, "test-session", "first_install",
-         "first install: the next Stop records 1.10.10 without a notice",
-         "first_install"},
-        {"malformed sentinel", "{", keep, "test-session", "first_install",
-         "first install: ", "first_install"},
+         "first install: the next Stop records 1.10.10 without a notice"},
+        {"malformed sentinel", "{", keep, "test-session", "first_install", "first install: "},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", "downgrade",
-         "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced",
-         "downgrade"},
+         "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced"},
         {"opted out", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) { h.env.notice_off = true; }, "test-session", "off",
-         "off: ZUB_NO_VERSION_NOTICE is set", "off"},
+         "off: ZUB_NO_VERSION_NOTICE is set"},
         {"guarded", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", "guarded",
-         "guarded: BROX_ECHO_COMMUNE is set", "guarded"},
+         "guarded: BROX_ECHO_COMMUNE is set"},
+        {"unknown version", R"({"version":"1.10.5"})",
+         [](test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
+         "unknown_version",
+         "unknown version: ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version"},
         {"unreadable sentinel", nullptr,
          [](test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
-         "unreadable", "unreadable sentinel: ", "unreadable"},
+         "unreadable", "unreadable: the sentinel "},
         {"home a file", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) {
              h.env.zub_home = h.home / "a-file";
              test::write_text(*h.env.zub_home, "");
          },
-         "test-session", "home_unusable", "no home: ", "home_unusable"},
+         "test-session", "home_unusable", "home unusable: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,8 +100,8 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         EXPECT_EQ(json["summary"], verdict_line(report));
 
         Diagnostics diagnostics;
-        EXPECT_EQ(test::outcome(run_hook_idle(HookInput{c.session, false}, h.env, diagnostics)),
-                  c.outcome);
+        EXPECT_EQ(test::outcome(run_hook_idle(HookInput{c.session, false, {}}, h.env, diagnostics)),
+                  c.verdict);
     }
 }
 
@@ -116,10 +116,10 @@ TEST(version_status, explains_the_perches_it_passed_over) {
 
     const std::string text = render_status_text(build_status(h.env, std::string("test-session")));
     for (const char* line : {
-             "perches: 5 scanned in ",
-             "  a-broken — passed over: info.json is missing, unreadable or not a perch record\n",
-             "  a-dead: session test-session, pid 2147483647 — passed over: its pid is not "
-             "running\n",
+             "perches: 5 in ",
+             "  a-broken — passed over: no info.json\n",
+             "  a-dead: session test-session, pid 2147483647 — passed over: pid 2147483647 is "
+             "not running\n",
              "  a-not-ready: session test-session, pid ",
              " — passed over: no ready file\n",
              " — the session's perch\n",
@@ -131,12 +131,14 @@ TEST(version_status, explains_the_perches_it_passed_over) {
     }
     EXPECT_EQ(text.find("other-session"), std::string::npos) << "another session's perch listed";
 
-    // Without a session, the perches a Stop could announce into, with their sessions.
+    // Without a session, every perch, with its session or why it was passed over.
     const std::string all = render_status_text(build_status(h.env, std::nullopt));
     EXPECT_TRUE(all.starts_with("waiting: no session given")) << all;
     EXPECT_NE(all.find("  other: session other-session, pid "), std::string::npos) << all;
     EXPECT_NE(all.find("  test-brox: session test-session, pid "), std::string::npos) << all;
-    EXPECT_EQ(all.find("a-dead"), std::string::npos) << all;
+    EXPECT_NE(all.find("  a-dead: session test-session, pid 2147483647 — passed over: "),
+              std::string::npos)
+        << all;
 }
 
 // The block the report shows is the one the Stop then enqueues, byte for byte.
@@ -148,7 +150,7 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
     const std::string shown = notice->block;
 
     Diagnostics diagnostics;
-    ASSERT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false}, h.env, diagnostics)),
+    ASSERT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env, diagnostics)),
               "pending");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((h.home / "broxery/test-brox/spool.db").c_str(), &db,

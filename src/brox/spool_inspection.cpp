@@ -1,0 +1,141 @@
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "brox/explain.h"
+#include "brox/spool.h"
+#include "brox/spool_schema.h"
+#include "brox/sys.h"
+
+namespace brox {
+namespace {
+
+SpoolInspection refused(SpoolState state, std::string problem) {
+    return {state, std::move(problem)};
+}
+
+// The file access the Stop's read-write open needs.
+std::string access_problem(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return {};
+    int error = errno;
+    return fmt::format("spool {} cannot be opened for reading and writing ({}); {}", path,
+                       std::strerror(error), remedy(error, path));
+}
+
+// Whether `path` exists and may be opened for reading and writing.
+bool usable_file(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+// SQLite keeps a journal beside the database: a rollback journal it creates for each write,
+// or the -wal and -shm files of write-ahead logging, created when missing. Only a database in
+// WAL mode whose two files are there and usable needs no new entry in the perch directory.
+bool needs_new_files(const std::string& db_path) {
+    RegularFile file = open_regular(AT_FDCWD, db_path.c_str());
+    unsigned char header[20] = {};
+    if (file.status != ReadStatus::ok ||
+        ::pread(file.fd.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+        return true;
+    }
+    // Bytes 18 and 19 of the header are the read and write versions: 2 means WAL.
+    bool wal = header[18] == 2 && header[19] == 2;
+    return !wal || !usable_file(db_path + "-wal") || !usable_file(db_path + "-shm");
+}
+
+// The perch directory as the Stop needs it when SQLite must create files in it.
+std::string directory_problem(const std::string& db_path) {
+    std::string dir = db_path.substr(0, db_path.rfind('/'));
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+    int error = errno;
+    return fmt::format("the perch directory {} cannot be written ({}); {}", dir,
+                       std::strerror(error), remedy(error, dir));
+}
+
+SpoolInspection with_directory(SpoolState state, const std::string& db_path) {
+    if (state != SpoolState::missing && !needs_new_files(db_path)) return {state, {}};
+    return {state, directory_problem(db_path)};
+}
+
+}  // namespace
+
+std::string_view spool_state_key(SpoolState state) {
+    switch (state) {
+        case SpoolState::missing:
+            return "missing";
+        case SpoolState::empty:
+            return "empty";
+        case SpoolState::brox:
+            return "brox";
+        case SpoolState::compatible:
+            return "compatible";
+        case SpoolState::foreign_table:
+            return "foreign_table";
+        case SpoolState::foreign_database:
+            return "foreign_database";
+        case SpoolState::not_a_database:
+            return "not_a_database";
+        case SpoolState::symlink:
+            return "symlink";
+        case SpoolState::not_regular:
+            return "not_regular";
+        case SpoolState::unreadable:
+            return "unreadable";
+    }
+    return "unknown";
+}
+
+SpoolInspection inspect_spool(const std::string& db_path) {
+    struct stat st;
+    if (::lstat(db_path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return with_directory(SpoolState::missing, db_path);
+        int error = errno;
+        return refused(SpoolState::unreadable,
+                       fmt::format("spool {} cannot be examined ({}); {}", db_path,
+                                   std::strerror(error), remedy(error, db_path)));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return refused(SpoolState::symlink,
+                       fmt::format("spool {} is a symlink, which brox does not follow: replace "
+                                   "it with the database itself, or move it aside",
+                                   db_path));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return refused(SpoolState::not_regular,
+                       fmt::format("spool {} is not a regular file: move it aside", db_path));
+    }
+    if (std::string problem = access_problem(db_path); !problem.empty()) {
+        return refused(SpoolState::unreadable, std::move(problem));
+    }
+    if (st.st_size == 0) return with_directory(SpoolState::empty, db_path);
+    try {
+        Database db = open_spool_database(db_path, SQLITE_OPEN_READONLY, "immutable=1");
+        Schema schema = examine_schema(db.get(), db_path);
+        switch (schema.fit) {
+            case SchemaFit::blank:
+                return with_directory(SpoolState::empty, db_path);
+            case SchemaFit::brox:
+                return with_directory(SpoolState::brox, db_path);
+            case SchemaFit::compatible:
+                return with_directory(SpoolState::compatible, db_path);
+            case SchemaFit::foreign_table:
+                return refused(SpoolState::foreign_table, refusal(schema, db_path));
+            case SchemaFit::foreign_database:
+                return refused(SpoolState::foreign_database, refusal(schema, db_path));
+        }
+    } catch (const SpoolError& e) {
+        return refused(e.code() == SQLITE_NOTADB ? SpoolState::not_a_database
+                                                 : SpoolState::unreadable,
+                       e.what());
+    } catch (const std::exception& e) {
+        return refused(SpoolState::unreadable, explain(e));
+    }
+    return {SpoolState::unreadable, "unknown"};
+}
+
+}  // namespace brox

@@ -1,0 +1,70 @@
+#pragma once
+
+// What writing a spool and inspecting one share: SQLite handles, the one way a spool failure
+// is worded, and the judgement of a database's schema. Internal to brox_core.
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brox {
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// A failed spool operation: what() says what happened and what fixes it; code() is SQLite's
+// primary result code.
+class SpoolError : public std::runtime_error {
+public:
+    SpoolError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Throws a SpoolError for the spool at `path`, which failed while `doing`.
+[[noreturn]] void fail(sqlite3* db, const std::string& path, std::string_view doing);
+
+void execute(sqlite3* db, const std::string& path, const char* sql);
+long long query_integer(sqlite3* db, const std::string& path, const char* sql);
+
+// Opens the spool at `path` with `flags` (SQLITE_OPEN_NOFOLLOW is added). SQLite's NOFOLLOW
+// refuses a symlink anywhere in the path, yet only spool.db itself must not be one: the
+// directories above it are followed, as every other tool follows them (a home that a dotfile
+// manager links into place, a perch directory that is a link). So the directories are
+// resolved first and SQLite is given a path whose one possible link is spool.db.
+// With `uri_query` ("immutable=1", say), the path is handed over as a file: URI with that
+// query.
+Database open_spool_database(const std::string& path, int flags, std::string_view uri_query = {});
+
+// How a database's schema can take brox's row.
+enum class SchemaFit {
+    blank,             // nothing in it: brox's to set up
+    brox,              // brox's table with its index
+    compatible,        // a `messages` table of another program's making with brox's columns
+    foreign_table,     // a `messages` table without brox's columns
+    foreign_database,  // other tables and no `messages`
+};
+
+struct Schema {
+    SchemaFit fit = SchemaFit::blank;
+    std::string missing_columns;  // for foreign_table: "to_id, body, created_at"
+};
+
+Schema examine_schema(sqlite3* db, const std::string& path);
+
+// For the two foreign fits: why the spool is another program's and left as it is, and what to
+// do; empty for the others.
+std::string refusal(const Schema& schema, const std::string& path);
+
+}  // namespace brox

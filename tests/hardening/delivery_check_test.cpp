@@ -1,0 +1,249 @@
+// version-status's delivery check against what the Stop then does. Every row starts from a
+// pending upgrade and changes one thing the Stop needs; version-status must name what stands
+// in the way exactly when the Stop that follows delivers nothing, and must itself leave the
+// home as it was, to the modification time of every entry.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "brox_invocation.h"
+#include "checks.h"
+#include "env_lock.h"
+#include "fixtures.h"
+#include "pending_upgrade.h"
+#include "private_mounts.h"
+#include "sandbox.h"
+#include "spool_probes.h"
+#include "sys_check.h"
+
+namespace brox_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// Every entry under `root` with its kind, mode, size and modification time.
+std::string tree_snapshot(const fs::path& root) {
+    std::string out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        out += fmt::format("{} {} {:o}", entry.path().string(), static_cast<int>(status.type()),
+                           static_cast<unsigned>(status.permissions()));
+        if (status.type() == fs::file_type::regular) {
+            out += fmt::format(" {} {}", fs::file_size(entry.path()),
+                               fs::last_write_time(entry.path()).time_since_epoch().count());
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+void build_database(const fs::path& home, const char* sql) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(spool_path(home, kPerchId).c_str(), &raw);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
+    check(rc == SQLITE_OK && sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK,
+          "cannot build the database in the spool's place");
+}
+
+// Whose Stop it is and where it runs.
+enum class Runs {
+    as_root_or_caller,
+    as_nobody,            // in a home the test user keeps, so that nobody cannot write it
+    with_private_mounts,  // read-only mounts, set up by `mount`
+};
+
+struct Row {
+    const char* name;
+    void (*setup)(const fs::path& home);
+    const char* blocked_by;  // in delivery.problem; nullptr: nothing stands in the way
+    const char* spool;       // delivery.spool
+    Runs runs = Runs::as_root_or_caller;
+    void (*mount)(const fs::path& home) = nullptr;
+};
+
+void keep(const fs::path&) {}
+
+const Row kRows[] = {
+    {"no spool yet", keep, nullptr, "missing"},
+    {"an empty spool file", [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
+     nullptr, "empty"},
+    {"another program's table with brox's columns",
+     [](const fs::path& h) {
+         build_database(h, "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id "
+                           "TEXT, body TEXT, created_at TEXT, seen INTEGER)");
+     },
+     nullptr, "compatible"},
+    {"brox's own spool, with its write-ahead log beside it",
+     [](const fs::path& h) {
+         // An announcement leaves spool.db, -wal and -shm; the sentinel is then set back.
+         run_hook_idle(hook_idle_command(h, kNewVersion), stop_input(kSessionId));
+         check(spool_version_change_count(h, kPerchId) == 1, "the first announcement failed");
+         write_sentinel(h, kOldVersion);
+     },
+     nullptr, "brox"},
+    {"a text file in the spool's place",
+     [](const fs::path& h) { write_file(spool_path(h, kPerchId), "someone's notes\n"); },
+     "is not a database: move it aside", "not_a_database"},
+    {"a symlink in the spool's place",
+     [](const fs::path& h) {
+         write_file(h / "other.db", "");
+         fs::create_symlink(h / "other.db", spool_path(h, kPerchId));
+     },
+     "is a symlink, which brox does not follow", "symlink"},
+    {"a directory in the spool's place",
+     [](const fs::path& h) { fs::create_directory(spool_path(h, kPerchId)); },
+     "is not a regular file: move it aside", "not_regular"},
+    {"another program's messages table",
+     [](const fs::path& h) { build_database(h, "CREATE TABLE messages(topic TEXT)"); },
+     "has no column from_id, to_id, body, created_at", "foreign_table"},
+    {"another program's database",
+     [](const fs::path& h) { build_database(h, "CREATE TABLE notes(text TEXT)"); },
+     "is another program's database", "foreign_database"},
+    {"a symlink in the lock file's place",
+     [](const fs::path& h) {
+         write_file(h / "elsewhere", "");
+         fs::create_symlink(h / "elsewhere", h / "last-seen-version.json.lock");
+     },
+     "is a symlink, which brox does not follow: move it aside", "missing"},
+    {"a home this user cannot write", keep,
+     "cannot be written (Permission denied), so the sentinel cannot move on; user 65534 needs "
+     "write access to",
+     "missing", Runs::as_nobody},
+    {"a read-only home",
+     [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
+     "cannot be written (Read-only file system), so the sentinel cannot move on; ", "missing",
+     Runs::with_private_mounts,
+     [](const fs::path& h) {
+         bind_mount(h, true);
+         bind_mount(h / "last-seen-version.json.lock", false);
+         bind_mount(perch_dir(h, kPerchId), false);
+     }},
+    {"a read-only perch directory without a spool", keep,
+     "the perch directory " /* ... */, "missing", Runs::with_private_mounts,
+     [](const fs::path& h) { bind_mount(perch_dir(h, kPerchId), true); }},
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// The invocation run as nobody when the row asks for it.
+Invocation as_row_user(Invocation invocation, const Row& row) {
+    if (row.runs != Runs::as_nobody) return invocation;
+    std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                     invocation.program.string()};
+    args.insert(args.end(), invocation.args.begin(), invocation.args.end());
+    invocation.program = "/usr/bin/setpriv";
+    invocation.args = std::move(args);
+    return invocation;
+}
+
+// Throws CheckFailure at the first broken promise, so that it runs in a forked child too.
+void check_row(const fs::path& home, const Row& row) {
+    Invocation status = hook_idle_command(home, kNewVersion);
+    status.args = {"version-status", "--session", std::string(kSessionId), "--json"};
+    const std::string before = tree_snapshot(home);
+    const CapturedOutput report = run_and_capture(as_row_user(status, row), "");
+    check_eq(tree_snapshot(home), before, "version-status changed the home");
+    check(report.status.code() == 0, "version-status failed: " + report.stderr_bytes);
+
+    const auto json = nlohmann::json::parse(report.stdout_bytes);
+    check_eq(json["verdict"].get<std::string>(), "pending", "verdict");
+    check_eq(json["delivery"]["spool"].get<std::string>(), row.spool, "delivery.spool");
+    const std::string summary = json["summary"].get<std::string>();
+    if (row.blocked_by == nullptr) {
+        check(json["delivery"]["problem"].is_null(),
+              "nothing stands in the way, yet: " + json["delivery"].dump());
+        check(summary.starts_with("pending: "), "summary: " + summary);
+    } else {
+        const std::string problem = json["delivery"]["problem"].is_string()
+                                        ? json["delivery"]["problem"].get<std::string>()
+                                        : "(none)";
+        check(problem.find(row.blocked_by) != std::string::npos,
+              fmt::format("delivery.problem must say {}, got {}", debug_form(row.blocked_by),
+                          debug_form(problem)));
+        check(summary.starts_with("pending, but the next Stop cannot deliver it: "),
+              "summary: " + summary);
+    }
+
+    const std::string sentinel_before = read_sentinel(home).value_or("(none)");
+    const CapturedOutput stop = run_hook_idle(
+        as_row_user(hook_idle_command(home, kNewVersion), row), stop_input(kSessionId));
+    check(stop.status.code() == 0 && stop.stdout_bytes.empty(), "the Stop must exit 0 quietly");
+    const std::int64_t rows = spool_version_change_count(home, kPerchId);
+    if (row.blocked_by == nullptr) {
+        check_eq(rows, std::string_view(row.spool) == "brox" ? 2 : 1,
+                 "the Stop must deliver what version-status said it would");
+        check_eq(read_sentinel(home).value_or("(none)"), sentinel_text(kNewVersion),
+                 "the sentinel must move on");
+    } else {
+        check_eq(rows, 0, "the Stop delivered what version-status said it could not");
+        check_eq(read_sentinel(home).value_or("(none)"), sentinel_before,
+                 "the sentinel must stay");
+        check(stop.stderr_bytes.find("stays pending") != std::string::npos,
+              "the Stop must say the notice stays pending, got " + stop.stderr_bytes);
+    }
+}
+
+class DeliveryCheck : public ::testing::TestWithParam<Row> {};
+
+TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
+    const Row& row = GetParam();
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path home = sandbox.root() / "home";
+    fs::create_directory(home);
+    lay_pending_upgrade(home);
+    row.setup(home);
+
+    switch (row.runs) {
+        case Runs::as_root_or_caller:
+            check_row(home, row);
+            break;
+        case Runs::as_nobody:
+            if (::geteuid() != 0) GTEST_SKIP() << "only root can run brox as nobody";
+            if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root with";
+            // nobody may read everything and write the perch, but not the home itself.
+            for (const auto& entry : fs::recursive_directory_iterator(perch_dir(home, kPerchId))) {
+                sys_check(::lchown(entry.path().c_str(), kNobody, kNobody), "lchown");
+            }
+            sys_check(::chown(perch_dir(home, kPerchId).c_str(), kNobody, kNobody), "chown");
+            fs::permissions(sandbox.root(), fs::perms::owner_all | fs::perms::group_exec |
+                                                fs::perms::others_exec);
+            check_row(home, row);
+            break;
+        case Runs::with_private_mounts: {
+            const IsolatedRun run = run_with_private_mounts([&] {
+                row.mount(home);
+                check_row(home, row);
+            });
+            if (run.outcome == IsolatedOutcome::unsupported) {
+                GTEST_SKIP() << "this machine allows no private mounts: " << run.message;
+            }
+            if (run.outcome != IsolatedOutcome::passed) ADD_FAILURE() << run.message;
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeliveryCheck, ::testing::ValuesIn(kRows),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace brox_test
