@@ -109,6 +109,15 @@ void check_promise(const fs::path& home, const CapturedOutput& run, const Promis
         check(err.find(promise.stderr_says) != std::string::npos,
               fmt::format("stderr must say {}, got {}", debug_form(promise.stderr_says),
                           debug_form(err)));
+        // A cause is told once: a wrapper that repeats its cause's text says nothing new.
+        for (const char* cause : {"Permission denied", "Read-only file system",
+                                  "No space left on device", "Is a directory", "Not a directory",
+                                  "not a database", "No such file or directory"}) {
+            const std::size_t first = err.find(cause);
+            check(first == std::string::npos ||
+                      err.find(cause, first + 1) == std::string::npos,
+                  fmt::format("stderr tells {} twice: {}", debug_form(cause), debug_form(err)));
+        }
     }
 
     const fs::path sentinel = sentinel_path(home);
@@ -523,7 +532,10 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
         bind_mount(empty_home, true);
         for (int stop = 0; stop < 2; ++stop) {
             check_promise(home, run_stop(home, session_input()),
-                          {.stderr_says = "Read-only file system"}, before);
+                          {.stderr_says = "stays pending: "}, before);
+            check_promise(home, run_stop(home, session_input()),
+                          {.stderr_says = "is on a read-only file system: make it writable"},
+                          before);
         }
         // A first install has nowhere to write either.
         check_promise(empty_home, run_stop(empty_home, session_input()),

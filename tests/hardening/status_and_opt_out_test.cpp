@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
+#include "checks.h"
 #include "spool_probes.h"
 
 namespace brox_test {
@@ -110,6 +113,125 @@ TEST(VersionStatus, UsageErrorsExitTheWayTheParserDoes) {
     EXPECT_NE(run.status.code(), 0) << debug_form(run.status);
     EXPECT_NE(run.stderr_bytes.find("--bogus"), std::string::npos) << run.stderr_bytes;
     EXPECT_TRUE(fs::is_empty(sandbox.root()));
+}
+
+// With the host's own input, version-status shows what that Stop does: stop_hook_active and
+// input that is no JSON object both announce nothing, as the Stop fed the same bytes then
+// shows. Without --input the report says so in one line.
+TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* verdict;
+        const char* line;  // in the text report
+    };
+    const Case cases[] = {
+        {"the session's input", stop_input(kSessionId), "pending",
+         "input: standard input: session test-session, stop_hook_active false\n"},
+        {"stop_hook_active true",
+         R"({"session_id":"test-session","stop_hook_active":true})", "guarded",
+         "guarded: the input from standard input has stop_hook_active true"},
+        {"a trailing comma", R"({"session_id":"test-session",})", "waiting",
+         "input: standard input: not JSON: at byte 30, "},
+        {"an empty input", "", "waiting", "input: standard input: not JSON: at byte 1, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::lock_guard<std::mutex> lock(env_lock());
+        const Sandbox sandbox;
+        const fs::path& home = sandbox.root();
+        lay_pending_upgrade(home);
+        const std::string before = tree_snapshot(home);
+
+        const CapturedOutput text = run_and_capture(status_command(home, {"--input", "-"}), c.input);
+        const CapturedOutput json =
+            run_and_capture(status_command(home, {"--input", "-", "--json"}), c.input);
+        EXPECT_EQ(tree_snapshot(home), before) << "version-status changed the home";
+        EXPECT_EQ(text.status.code(), 0) << text.stderr_bytes;
+        EXPECT_NE(text.stdout_bytes.find(c.line), std::string::npos) << text.stdout_bytes;
+        EXPECT_EQ(nlohmann::json::parse(json.stdout_bytes)["verdict"], c.verdict);
+
+        run_hook_idle(hook_idle_command(home, kNewVersion), c.input);
+        EXPECT_EQ(spool_version_change_count(home, kPerchId),
+                  std::string_view(c.verdict) == "pending" ? 1 : 0);
+    }
+
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    lay_pending_upgrade(sandbox.root());
+    const CapturedOutput without =
+        run_and_capture(status_command(sandbox.root(), {"--session", std::string(kSessionId)}), "");
+    EXPECT_NE(without.stdout_bytes.find(
+                  "input: none given (--input FILE); a Stop whose input has stop_hook_active "
+                  "true, or is not one JSON object, announces nothing\n"),
+              std::string::npos)
+        << without.stdout_bytes;
+}
+
+// Every exit status the man page documents, each from one invocation that earns it, and no
+// status the man page does not list.
+TEST(ExitStatus, EachDocumentedStatusComesFromItsInvocation) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // in stderr; nullptr: nothing asked of it
+        bool pending = true;  // the home holds a pending upgrade; false: no sentinel at all
+    };
+    const Case cases[] = {
+        {{}, 106, "no command given; the commands are hook-idle, version-remind and "
+                  "version-status"},
+        {{"frobnicate"}, 109, "unknown command 'frobnicate'"},
+        {{"--help"}, 0, nullptr},
+        {{"--version"}, 0, nullptr},
+        {{"hook-idle"}, 0, nullptr},
+        {{"hook-idle", "stray"}, 0, "ignoring unexpected arguments (stray)"},
+        {{"version-remind"}, 106, "version is required"},
+        {{"version-remind", "1.2.3", "4.5.6"}, 109, "4.5.6"},
+        {{"version-remind", "not-a-version"}, 1, "is not a valid semver version"},
+        {{"version-remind", "1.10.9"}, 0, "last seen version set to 1.10.9"},
+        {{"version-status"}, 0, nullptr},
+        {{"version-status", "--session"}, 114, "--session"},
+        {{"version-status", "--bogus"}, 109, "--bogus"},
+        {{"version-status", "--session", "s", "--input", "-"}, 108, "excludes"},
+        {{"version-status", "--input", "/nonexistent/input.json"}, 1,
+         "cannot read the hook input: open /nonexistent/input.json: No such file or directory"},
+        {{"version-status", "--block"}, 1, "no notice is pending, so there is no block",
+         false},
+        {{"version-status", "--block"}, 0, nullptr},
+    };
+    std::set<int> tested;
+    for (const Case& c : cases) {
+        std::string name = "brox";
+        for (const std::string& arg : c.args) name += " " + arg;
+        SCOPED_TRACE(name);
+        std::lock_guard<std::mutex> lock(env_lock());
+        const Sandbox sandbox;
+        if (c.pending) lay_pending_upgrade(sandbox.root());
+        Invocation invocation = hook_idle_command(sandbox.root(), kNewVersion);
+        invocation.args = c.args;
+
+        const CapturedOutput run = run_and_capture(invocation, "");
+        EXPECT_EQ(run.status.code(), c.status) << debug_form(run.status) << run.stderr_bytes;
+        if (c.says != nullptr) {
+            EXPECT_NE(run.stderr_bytes.find(c.says), std::string::npos) << run.stderr_bytes;
+        }
+        tested.insert(c.status);
+    }
+
+    // The man page's EXIT STATUS section: every number it names at the start of a tagged
+    // paragraph (".TP" then ".B <status>").
+    std::ifstream man(BROX_MAN_PAGE);
+    ASSERT_TRUE(man) << BROX_MAN_PAGE;
+    std::set<int> documented;
+    bool in_section = false;
+    std::string previous;
+    for (std::string line; std::getline(man, line); previous = line) {
+        if (line.starts_with(".SH")) in_section = line == ".SH EXIT STATUS";
+        if (in_section && previous == ".TP" && line.starts_with(".B ")) {
+            documented.insert(std::stoi(line.substr(3)));
+        }
+    }
+    EXPECT_EQ(documented, tested);
 }
 
 }  // namespace

@@ -48,6 +48,66 @@ TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
+// A home or sentinel version-remind cannot use is refused in hook-idle's words, with the fix,
+// and nothing is written.
+TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
+    struct Case {
+        const char* name;
+        void (*setup)(Environment& env, const std::string& home);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"ZUB_HOME a file",
+         [](Environment& e, const std::string& home) {
+             e.zub_home = home + "/a-file";
+             test::write_text(*e.zub_home, "notes");
+         },
+         "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
+        {"$HOME/.zub a file",
+         [](Environment& e, const std::string& home) {
+             e.zub_home.reset();
+             e.home = home;
+             test::write_text(home + "/.zub", "notes");
+         },
+         "($HOME/.zub) is not a directory; move it aside, or point ZUB_HOME at a directory"},
+        {"HOME and ZUB_HOME set but empty",
+         [](Environment& e, const std::string&) {
+             e.zub_home.reset();
+             e.home.reset();
+             e.empty_home_variable = true;
+         },
+         "ZUB_HOME and HOME are unset or empty (an empty value counts as unset); set ZUB_HOME"},
+        {"a sentinel that cannot be read",
+         [](Environment&, const std::string& home) {
+             std::filesystem::create_directory(home + "/last-seen-version.json");
+         },
+         "the sentinel " /* path */},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        Environment e = env;
+        e.zub_home = dir.path();
+        c.setup(e, dir.path());
+        RemindResult result = run_version_remind("1.10.9", e);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find("; the sentinel is not set"), std::string::npos)
+            << result.message;
+        EXPECT_FALSE(test::exists(dir / "last-seen-version.json.lock")) << "the lock was made";
+    }
+}
+
+// A failed write says what happened once, then what fixes it.
+TEST_F(version_remind, a_failed_write_says_what_and_what_to_do) {
+    std::filesystem::create_directory(home / "last-seen-version.json.lock");
+    RemindResult result = run_version_remind("1.10.9", env);
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string lock = home / "last-seen-version.json.lock";
+    EXPECT_EQ(result.message, "brox version-remind: open " + lock + ": Is a directory; " + lock +
+                                  " is a directory: move it aside; the sentinel is not set");
+}
+
 TEST_F(version_remind, creates_a_missing_home) {
     env.zub_home = home / "fresh";
     EXPECT_EQ(run_version_remind("1.10.9", env).exit_code, 0);

@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -139,6 +142,67 @@ TEST(version_status, explains_the_perches_it_passed_over) {
     EXPECT_NE(all.find("  a-dead: session test-session, pid 2147483647 — passed over: "),
               std::string::npos)
         << all;
+}
+
+// A perch that was passed over says which defect kept it out, each in its own words; the
+// JSON says the same. A -psyche sibling is no perch of its own: neither listed nor counted.
+TEST(version_status, names_each_perch_defect) {
+    struct Case {
+        const char* id;
+        std::string record;  // info.json; "<dir>": a directory; "<none>": no file
+        const char* says;
+    };
+    const std::string session = R"("session_id":"test-session")";
+    const Case cases[] = {
+        {"a-trailing-comma", "{" + session + R"(,"pid":1,})", "info.json is not JSON: at byte "},
+        {"b-empty", "", "info.json is not JSON: at byte 1, "},
+        {"c-an-array", "[]", "info.json is JSON, but not an object"},
+        {"d-no-session", R"({"pid":1})", "info.json has no string session_id"},
+        {"e-no-pid", "{" + session + "}", "info.json has no pid"},
+        {"f-pid-a-string", "{" + session + R"(,"pid":"1"})", "info.json's pid is not an integer"},
+        {"g-too-large", "{" + session + R"(,"pid":1,"x":")" + std::string(64 * 1024, 'x') + "\"}",
+         "info.json is larger than 64 KiB"},
+        {"h-a-directory", "<dir>", "info.json is not a regular file"},
+        {"i-no-record", "<none>", "no info.json"},
+    };
+    test::PendingHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    for (const Case& c : cases) {
+        const fs::path dir = fs::path(h.home / "broxery") / c.id;
+        fs::create_directories(dir);
+        test::write_text(dir / "ready", "");
+        if (c.record == "<dir>") {
+            fs::create_directory(dir / "info.json");
+        } else if (c.record != "<none>") {
+            test::write_text(dir / "info.json", c.record);
+        }
+    }
+    // The echo commune's sibling of test-brox, and a live perch whose pid is gone.
+    test::write_perch(h.home.path(), "test-brox-psyche", "test-session-psyche", ::getpid(),
+                      "psyche");
+    test::write_perch(h.home.path(), "z-gone", "test-session", test::kDeadPid, "live");
+
+    const StatusReport report = build_status(h.env, std::string("test-session"));
+    const std::string text = render_status_text(report);
+    const auto json = nlohmann::json::parse(render_status_json(report));
+    for (const Case& c : cases) {
+        EXPECT_NE(text.find(fmt::format("  {} — passed over: {}", c.id, c.says)),
+                  std::string::npos)
+            << c.id << "\n" << text;
+    }
+    EXPECT_EQ(text.find("test-brox-psyche"), std::string::npos) << text;
+    EXPECT_NE(text.find("perches: 11 in "), std::string::npos) << text;
+    EXPECT_EQ(json["perches"]["scanned"], 11);
+
+    // "live" is the mode, "running" the pid: a live perch whose pid is gone is both told.
+    const auto& listed = json["perches"]["listed"];
+    const auto gone = std::find_if(listed.begin(), listed.end(),
+                                   [](const auto& item) { return item["id"] == "z-gone"; });
+    ASSERT_NE(gone, listed.end());
+    EXPECT_EQ((*gone)["live"], true);
+    EXPECT_EQ((*gone)["running"], false);
+    EXPECT_EQ((*gone)["usable"], false);
+    EXPECT_EQ((*gone)["problem"], "pid 2147483647 is not running");
 }
 
 // The block the report shows is the one the Stop then enqueues, byte for byte.
