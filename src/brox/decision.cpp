@@ -36,7 +36,7 @@ std::string home_problem(const Reads& reads, const Environment& env) {
         return fmt::format(
             "the home {} ({}) cannot be created because {} does not exist; "
             "create {} or point ZUB_HOME at an existing directory",
-            reads.home, product_home_source(env), parent, parent);
+            reads.home, home_source_name(env), parent, parent);
     }
     return {};
 }
@@ -97,7 +97,7 @@ Reads read_home(const Environment& env, std::string_view session_id) {
     Reads reads;
     reads.installed = installed_version(env);
     try {
-        reads.home = product_home(env);
+        reads.home = find_home(env);
     } catch (const std::runtime_error& e) {
         reads.home_problem = e.what();
         return reads;

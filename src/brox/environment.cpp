@@ -79,7 +79,7 @@ std::string_view installed_version_source(const Environment& env) {
     return env.override_version ? "ZUB_OVERRIDE_PKG_VERSION" : "built in";
 }
 
-std::string product_home(const Environment& env) {
+std::string find_home(const Environment& env) {
     if (env.zub_home) return *env.zub_home;
     if (env.home) return *env.home + "/.zub";
     throw std::runtime_error(
@@ -90,7 +90,7 @@ std::string product_home(const Environment& env) {
               "directory");
 }
 
-std::string_view product_home_source(const Environment& env) {
+std::string_view home_source_name(const Environment& env) {
     return env.zub_home ? "ZUB_HOME" : "$HOME/.zub";
 }
 

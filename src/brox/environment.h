@@ -43,9 +43,9 @@ std::string_view installed_version_source(const Environment& env);
 // ZUB_HOME, else $HOME/.zub. Throws std::runtime_error, saying why and what to set, when
 // neither is set. An empty variable counts as unset. A relative path is taken from the working
 // directory.
-std::string product_home(const Environment& env);
-// "ZUB_HOME" or "$HOME/.zub": where product_home came from, for messages.
-std::string_view product_home_source(const Environment& env);
+std::string find_home(const Environment& env);
+// "ZUB_HOME" or "$HOME/.zub": where find_home took the home from, for messages.
+std::string_view home_source_name(const Environment& env);
 
 // Where CHANGELOG.md lives; nothing when ZERIRA_PLUGIN_ROOT is unset or empty.
 std::optional<std::string> plugin_root(const Environment& env);

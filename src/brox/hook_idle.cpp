@@ -155,7 +155,12 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnos
                             result.carried == Carried::lock_taken ||
                             result.carried == Carried::changed_meanwhile;
     if (decision.reads.perch && !notice_in_flight && result.carried != Carried::failed) {
-        result.echo_commune_started = start_echo_commune(*decision.reads.perch);
+        try {
+            result.echo_commune_started = start_echo_commune(*decision.reads.perch);
+        } catch (const std::exception& e) {
+            diagnostics.push_back("cannot start the echo commune of perch " +
+                                  decision.reads.perch->id + ": " + explain(e));
+        }
     }
     return result;
 }

@@ -43,8 +43,17 @@ void report_all(const char* command, const brox::Diagnostics& diagnostics) {
 
 int hook_idle() {
     brox::Diagnostics diagnostics;
+    brox::HookInput input;
     try {
-        brox::HookInput input = brox::read_hook_input(STDIN_FILENO);
+        input = brox::read_hook_input(STDIN_FILENO);
+    } catch (const std::exception& e) {
+        report("hook-idle", ("cannot read the hook input on standard input: " +
+                             brox::explain(e) + "; this Stop does nothing, and a pending "
+                             "notice stays pending")
+                                .c_str());
+        return 0;
+    }
+    try {
         brox::run_hook_idle(input, brox::Environment::from_process(), diagnostics);
     } catch (...) {
         report_all("hook-idle", diagnostics);

@@ -161,7 +161,7 @@ StatusReport build_status(const Environment& env, const std::optional<std::strin
     report.notice_off = env.notice_off;
     report.override_problem = override_problem(env);
     report.installed_source = installed_version_source(env);
-    report.home_source = product_home_source(env);
+    report.home_source = home_source_name(env);
 
     // One set of reads, judged twice: as the Stop judges it, and with the guards and the
     // opt-out set aside.

@@ -124,11 +124,11 @@ TEST(environment, installed_version_and_home) {
     env.override_version = "2.0.0-rc.1";
     EXPECT_EQ(installed_version(env)->text(), "2.0.0-rc.1");
 
-    EXPECT_THROW(product_home(env), std::runtime_error);
+    EXPECT_THROW(find_home(env), std::runtime_error);
     env.home = "/home/u";
-    EXPECT_EQ(product_home(env), "/home/u/.zub");
+    EXPECT_EQ(find_home(env), "/home/u/.zub");
     env.zub_home = "/srv/zub";
-    EXPECT_EQ(product_home(env), "/srv/zub");
+    EXPECT_EQ(find_home(env), "/srv/zub");
 }
 
 }  // namespace
