@@ -2,23 +2,6 @@
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Debian wants man pages and changelogs gzip-compressed; `gzip -n` keeps the name and the time
-# out of the header, so the same sources give the same package.
-find_program(BROX_GZIP gzip REQUIRED)
-function(brox_gzip_file source output)
-  get_filename_component(name ${output} NAME_WLE)
-  add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_CURRENT_BINARY_DIR}/${name}
-    COMMAND ${BROX_GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/${name}
-    DEPENDS ${source}
-    VERBATIM)
-endfunction()
-
-set(brox_doc_outputs)
-brox_gzip_file(${PROJECT_SOURCE_DIR}/docs/brox.1 ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz)
-list(APPEND brox_doc_outputs ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
 # Files only the Debian package carries: its copyright file, its changelog (changelog.gz: the
 # package is native, made by the project itself) and the lintian override for the static
 # binary. The date comes from SOURCE_DATE_EPOCH when that is set, for reproducible packages.
@@ -28,7 +11,6 @@ set(BROX_PACKAGE_MAINTAINER "brox maintainers <maintainers@users.noreply.c-seed-
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
                ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
 brox_gzip_file(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-list(APPEND brox_doc_outputs ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 if(BROX_STATIC)
@@ -36,7 +18,7 @@ if(BROX_STATIC)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME brox
           COMPONENT deb EXCLUDE_FROM_ALL)
 endif()
-add_custom_target(brox_docs ALL DEPENDS ${brox_doc_outputs})
+add_custom_target(brox_package_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 
 set(CPACK_PACKAGE_NAME brox)
 set(CPACK_PACKAGE_VENDOR "brox maintainers")

@@ -31,8 +31,12 @@ std::string tree_snapshot(const fs::path& root) {
         const fs::file_status status = fs::symlink_status(entry.path());
         out += entry.path().string() + " " + std::to_string(static_cast<int>(status.type()));
         if (status.type() == fs::file_type::regular) {
-            out += " " + std::to_string(fs::file_size(entry.path())) + " " +
-                   std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+            // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for
+            // `" " + std::to_string(...)`.
+            out += ' ';
+            out += std::to_string(fs::file_size(entry.path()));
+            out += ' ';
+            out += std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
         }
         out += "\n";
     }
