@@ -33,22 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-// Every entry under `root` with its kind, mode, size and modification time.
-std::string tree_snapshot(const fs::path& root) {
-    std::string out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        out += fmt::format("{} {} {:o}", entry.path().string(), static_cast<int>(status.type()),
-                           static_cast<unsigned>(status.permissions()));
-        if (status.type() == fs::file_type::regular) {
-            out += fmt::format(" {} {}", fs::file_size(entry.path()),
-                               fs::last_write_time(entry.path()).time_since_epoch().count());
-        }
-        out += "\n";
-    }
-    return out;
-}
-
 void build_database(const fs::path& home, const char* sql) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open(spool_path(home, kPerchId).c_str(), &raw);

@@ -24,25 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry under `root` with its kind and, for files, size and modification time.
-std::string tree_snapshot(const fs::path& root) {
-    std::string out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        out += entry.path().string() + " " + std::to_string(static_cast<int>(status.type()));
-        if (status.type() == fs::file_type::regular) {
-            // Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict for
-            // `" " + std::to_string(...)`.
-            out += ' ';
-            out += std::to_string(fs::file_size(entry.path()));
-            out += ' ';
-            out += std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
-        }
-        out += "\n";
-    }
-    return out;
-}
-
 Invocation status_command(const fs::path& home, std::vector<std::string> args) {
     Invocation invocation = hook_idle_command(home, kNewVersion);
     invocation.args = {"version-status"};
