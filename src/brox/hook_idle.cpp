@@ -34,10 +34,8 @@ HookOutcome announce(const Decision& decision, const Environment& env, Diagnosti
     const Perch& perch = *decision.perch;
     ChangelogSummary summary =
         read_changelog_summary(plugin_root(env), old_version, decision.installed);
-    if (!summary.problem.empty()) {
-        diagnostics.push_back("cannot count the releases: " + summary.problem +
-                              "; the notice says 1 release and unknown dates");
-    }
+    std::string shortfall = describe_changelog_shortfall(summary, old_version, decision.installed);
+    if (!shortfall.empty()) diagnostics.push_back(std::move(shortfall));
     std::string block = render_version_changelog(old_version, decision.installed, summary);
 
     // Concurrent Stops all see the old sentinel; the lock and the re-read let exactly one of

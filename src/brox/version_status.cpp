@@ -225,9 +225,10 @@ std::string render_status_text(const StatusReport& report) {
 
     if (report.summary) {
         const ChangelogSummary& summary = *report.summary;
-        if (!summary.problem.empty()) {
-            out += fmt::format("changelog: {}; the notice says 1 release and unknown dates\n",
-                               summary.problem);
+        std::string shortfall =
+            describe_changelog_shortfall(summary, *d.seen.version, d.installed);
+        if (!shortfall.empty()) {
+            out += "changelog: " + shortfall + "\n";
         } else {
             out += fmt::format("changelog: {}: {} after {} up to {}; {} dated {}, {} dated {}\n",
                                report.changelog, releases(summary.step_count),
@@ -290,6 +291,8 @@ std::string render_status_json(const StatusReport& report) {
                      {"ZUB_NO_VERSION_NOTICE", report.notice_off}};
     if (report.summary) {
         const ChangelogSummary& summary = *report.summary;
+        std::string shortfall =
+            describe_changelog_shortfall(summary, *d.seen.version, d.installed);
         out["transition"] = {
             {"from", d.seen.version->text()},
             {"to", d.installed.text()},
@@ -297,7 +300,7 @@ std::string render_status_json(const StatusReport& report) {
             {"from_date", summary.old_date},
             {"to_date", summary.new_date},
             {"changelog", report.changelog.empty() ? json(nullptr) : json(report.changelog)},
-            {"changelog_problem", summary.problem.empty() ? json(nullptr) : json(summary.problem)}};
+            {"changelog_problem", shortfall.empty() ? json(nullptr) : json(shortfall)}};
     } else {
         out["transition"] = nullptr;
     }
