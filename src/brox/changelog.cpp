@@ -16,14 +16,9 @@ namespace {
 // Calls `visit` with each release heading, in text order.
 template <typename Visit>
 void for_each_heading(std::string_view text, Visit visit) {
-    VerbatimBlocks verbatim;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (verbatim.takes(line)) continue;
-        if (std::optional<ReleaseHeading> heading = parse_release_heading(line)) visit(*heading);
+    HeadingLines lines(text);
+    while (std::optional<std::string_view> line = lines.next()) {
+        if (std::optional<ReleaseHeading> heading = parse_release_heading(*line)) visit(*heading);
     }
 }
 

@@ -70,7 +70,11 @@ bool VerbatimBlocks::takes(std::string_view line) {
             break;
     }
     std::optional<std::string_view> body = unindented(line);
-    if (!body) return false;
+    // Most lines open nothing; only these three characters can.
+    if (!body || body->empty() || (body->front() != '`' && body->front() != '~' &&
+                                   body->front() != '<')) {
+        return false;
+    }
     for (char c : {'`', '~'}) {
         std::size_t run = run_of(*body, c);
         // A backtick fence's info string may hold no backtick: "```a`" is inline code.
@@ -86,6 +90,72 @@ bool VerbatimBlocks::takes(std::string_view line) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+constexpr std::string_view kMarks = "#`~<";
+
+}  // namespace
+
+HeadingLines::HeadingLines(std::string_view text) : text_(text) {
+    for (std::size_t i = 0; i < kMarks.size(); ++i) next_mark_[i] = text_.find(kMarks[i]);
+}
+
+std::optional<std::string_view> HeadingLines::next() {
+    for (;;) {
+        std::size_t start = next_candidate();
+        if (start == std::string_view::npos) {
+            at_ = text_.size();
+            return std::nullopt;
+        }
+        std::size_t end = text_.find('\n', start);
+        std::string_view line = text_.substr(start, end - start);
+        at_ = end == std::string_view::npos ? text_.size() : end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!verbatim_.takes(line)) return line;
+    }
+}
+
+// Where the line that holds `mark` starts, if nothing but up to three spaces precede the mark
+// on it; npos otherwise.
+std::size_t HeadingLines::line_start_of(std::size_t mark) const {
+    std::size_t start = mark;
+    for (int spaces = 0; spaces < 3 && start > 0 && text_[start - 1] == ' '; ++spaces) --start;
+    return start == 0 || text_[start - 1] == '\n' ? start : std::string_view::npos;
+}
+
+// The start of the next line at or after at_ that may matter in the current state: the line
+// that ends an open comment, a line that may close an open fence, or otherwise a line starting
+// with any of the marks.
+std::size_t HeadingLines::next_candidate() {
+    if (at_ >= text_.size()) return std::string_view::npos;
+    if (verbatim_.in_comment()) {
+        std::size_t close = text_.find("-->", at_);
+        if (close == std::string_view::npos) return close;
+        std::size_t line_end = text_.rfind('\n', close);
+        return line_end == std::string_view::npos || line_end < at_ ? at_ : line_end + 1;
+    }
+    const char fence = verbatim_.fence_char();
+    for (;;) {
+        std::size_t best = std::string_view::npos;
+        std::size_t best_mark = 0;
+        for (std::size_t i = 0; i < kMarks.size(); ++i) {
+            if (fence != '\0' && kMarks[i] != fence) continue;
+            std::size_t& position = next_mark_[i];
+            if (position != std::string_view::npos && position < at_) {
+                position = text_.find(kMarks[i], at_);
+            }
+            if (position < best) {
+                best = position;
+                best_mark = i;
+            }
+        }
+        if (best == std::string_view::npos) return best;
+        std::size_t start = line_start_of(best);
+        if (start != std::string_view::npos) return start;
+        next_mark_[best_mark] = text_.find(kMarks[best_mark], best + 1);
+    }
 }
 
 }  // namespace brox

@@ -25,9 +25,11 @@ std::string_view without_v(std::string_view text) {
 
 // The byte length of the dash `text` starts with: a hyphen, an en dash or an em dash (UTF-8).
 std::size_t dash_length(std::string_view text) {
-    if (text.starts_with('-')) return 1;
-    if (text.starts_with("\xE2\x80\x93") || text.starts_with("\xE2\x80\x94")) return 3;
-    return 0;
+    if (text.empty()) return 0;
+    if (text[0] == '-') return 1;
+    bool wide = text.size() >= 3 && text[0] == '\xE2' && text[1] == '\x80' &&
+                (text[2] == '\x93' || text[2] == '\x94');
+    return wide ? 3 : 0;
 }
 
 bool is_date_at(std::string_view text, std::size_t at) {
@@ -81,7 +83,10 @@ std::optional<ReleaseHeading> parse_release_heading(std::string_view line) {
         version_text = title.substr(0, end);
         rest = title.substr(end);
     }
-    std::optional<Version> version = Version::parse(without_v(version_text));
+    version_text = without_v(version_text);
+    // Most headings that are no release ("### Bug Fixes") fail here, before the full parse.
+    if (version_text.empty() || !is_digit(version_text.front())) return std::nullopt;
+    std::optional<Version> version = Version::parse(version_text);
     if (!version) return std::nullopt;
     return ReleaseHeading{std::move(*version), find_date(rest)};
 }
