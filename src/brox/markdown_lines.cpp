@@ -37,17 +37,7 @@ std::optional<AtxHeading> parse_atx_heading(std::string_view line) {
     if (level == 0 || level > 6) return std::nullopt;
     std::string_view rest = body->substr(level);
     if (!rest.empty() && !is_blank(rest.front())) return std::nullopt;  // "#5" is no heading
-    std::string_view title = trim_blanks(rest);
-    // A closing sequence is a run of "#" at the end, preceded by a blank or making up the
-    // whole title: "## 1.2.0 ##" is titled "1.2.0", "## C#" keeps its "#".
-    std::size_t hashes = 0;
-    while (hashes < title.size() && title[title.size() - 1 - hashes] == '#') ++hashes;
-    if (hashes == title.size()) {
-        title = {};
-    } else if (hashes > 0 && is_blank(title[title.size() - 1 - hashes])) {
-        title = trim_blanks(title.substr(0, title.size() - hashes));
-    }
-    return AtxHeading{static_cast<int>(level), title};
+    return AtxHeading{static_cast<int>(level), trim_blanks(rest)};
 }
 
 bool VerbatimBlocks::takes(std::string_view line) {

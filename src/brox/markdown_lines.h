@@ -12,7 +12,9 @@ namespace brox {
 
 struct AtxHeading {
     int level = 0;           // 1 to 6, the number of opening "#"
-    std::string_view title;  // without the blanks around it and without a closing "#" sequence
+    // Without the blanks around it. A closing "#" sequence stays: after a blank, it is no part
+    // of anything a release heading reads.
+    std::string_view title;
 };
 
 // `line` without its line end. Up to three spaces may precede the opening "#"s; a blank or the

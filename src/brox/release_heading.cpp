@@ -69,13 +69,9 @@ std::optional<ReleaseHeading> parse_release_heading(std::string_view line) {
         std::size_t close = title.find(']');
         if (close == std::string_view::npos) return std::nullopt;
         version_text = title.substr(1, close - 1);
+        // Whatever follows the brackets may: a link to the release ("[1.2.0](https://...)"),
+        // holding no blank, holds no date either.
         rest = title.substr(close + 1);
-        // "[1.2.0](https://host/o/r/compare/v1.1.0...v1.2.0)": the link is no part of the rest,
-        // so nothing in it is taken for a date.
-        if (rest.starts_with('(')) {
-            std::size_t end = rest.find(')');
-            if (end != std::string_view::npos) rest.remove_prefix(end + 1);
-        }
     } else {
         std::size_t end = 0;
         while (end < title.size() && is_version_char(title[end])) ++end;

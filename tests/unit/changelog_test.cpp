@@ -46,6 +46,10 @@ TEST(changelog, step_counts) {
          "## [1.10.10]\n\n```markdown\n## [1.10.9] - 2026-05-15\n```\n\n"
          "~~~~\n## [1.10.8]\n~~~\n## [1.10.7]\n  ~~~~~ \n## [1.10.6]\n",
          "1.10.5", "1.10.10", 2},
+        {"marks in the middle of lines start nothing",
+         "- Fixes #12, `a` ~b <!-- c\n## [1.10.10]\nAlso in # 1.10.9 too.\n"
+         "   ## [1.10.8]\n\t## [1.10.7]\n",
+         "1.10.5", "1.10.10", 2},
         {"a fence left open runs to the end", "## [1.10.10]\n```\n## [1.10.9]\n## [1.10.8]\n",
          "1.10.5", "1.10.10", 1},
         {"a backtick line with a backtick after it is no fence",
