@@ -8,11 +8,11 @@ bool is_blank(char c) {
 }
 
 // The line after up to three leading spaces; nothing if it is indented further, which makes
-// it indented code (a tab counts as four spaces).
+// it indented code. A tab there leaves the line starting with the tab, which starts nothing.
 std::optional<std::string_view> unindented(std::string_view line) {
     std::size_t spaces = 0;
     while (spaces < line.size() && line[spaces] == ' ') ++spaces;
-    if (spaces > 3 || (spaces < line.size() && line[spaces] == '\t')) return std::nullopt;
+    if (spaces > 3) return std::nullopt;
     return line.substr(spaces);
 }
 

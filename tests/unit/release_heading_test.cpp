@@ -90,6 +90,7 @@ const Row kRows[] = {
     {"##[1.2.0] - 2026-05-17", kRefused},     // no blank after the "#"s: a paragraph
     {"    ## [1.2.0] - 2026-05-17", kRefused},  // indented code
     {"\t## [1.2.0] - 2026-05-17", kRefused},
+    {"  \t1.2.0 - 2026-05-17", kRefused},
     {"- ## [1.2.0] - 2026-05-17", kRefused},
     {"- 1.2.0 - 2026-05-17", kRefused},
     {"Released 1.2.0 - 2026-05-17", kRefused},
