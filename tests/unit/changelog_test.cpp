@@ -43,9 +43,12 @@ TEST(changelog, step_counts) {
          "# 1.10.7 (2026-05-13)\n## 1.10.6 - 2026-05-12\n",
          "1.10.5", "1.10.10", 5},
         {"headings in fenced code are text",
-         "## [1.10.10]\n\n```markdown\n## [1.10.9] - 2026-05-15\n```\n\n"
-         "~~~~\n## [1.10.8]\n~~~\n## [1.10.7]\n  ~~~~~ \n## [1.10.6]\n",
+         "## [1.10.10]\n\n```markdown\n## [1.10.9] - 2026-05-15\n```\n\n## [1.10.8]\n",
          "1.10.5", "1.10.10", 2},
+        {"a shorter run closes no fence",
+         "## [1.10.10]\n~~~~\n## [1.10.9]\n~~~\n## [1.10.8]\n~~~~\n", "1.10.7", "1.10.10", 1},
+        {"an indented closing fence with blanks after it",
+         "## [1.10.10]\n~~~~\n## [1.10.9]\n   ~~~~~ \n## [1.10.8]\n", "1.10.5", "1.10.10", 2},
         {"marks in the middle of lines start nothing",
          "- Fixes #12, `a` ~b <!-- c\n## [1.10.10]\nAlso in # 1.10.9 too.\n"
          "   ## [1.10.8]\n\t## [1.10.7]\n",
