@@ -123,8 +123,9 @@ std::size_t HeadingLines::next_candidate() {
     if (verbatim_.in_comment()) {
         std::size_t close = text_.find("-->", at_);
         if (close == std::string_view::npos) return close;
+        // at_ starts a line, so this looks back no further than the start of close's line.
         std::size_t line_end = text_.rfind('\n', close);
-        return line_end == std::string_view::npos || line_end < at_ ? at_ : line_end + 1;
+        return line_end == std::string_view::npos ? 0 : line_end + 1;
     }
     const char fence = verbatim_.fence_char();
     for (;;) {

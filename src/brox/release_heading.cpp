@@ -69,8 +69,9 @@ std::optional<ReleaseHeading> parse_release_heading(std::string_view line) {
         std::size_t close = title.find(']');
         if (close == std::string_view::npos) return std::nullopt;
         version_text = title.substr(1, close - 1);
-        // Whatever follows the brackets may: a link to the release ("[1.2.0](https://...)"),
-        // holding no blank, holds no date either.
+        // Anything may follow the brackets, such as the link to the release that
+        // conventional-changelog and release-please write ("[1.2.0](https://...)"): a link
+        // holds no blank, so no date is taken from inside it.
         rest = title.substr(close + 1);
     } else {
         std::size_t end = 0;
