@@ -74,9 +74,11 @@ std::optional<ReleaseHeading> parse_release_heading(std::string_view line) {
         // holds no blank, so no date is taken from inside it.
         rest = title.substr(close + 1);
     } else {
+        // The version is a whole word: "1.2.0: notes" and "1.2.0 (2026-05-17)" begin with one,
+        // "1.2.0_beta" does not.
         std::size_t end = 0;
         while (end < title.size() && is_version_char(title[end])) ++end;
-        if (end < title.size() && !is_blank(title[end])) return std::nullopt;
+        if (end < title.size() && title[end] == '_') return std::nullopt;
         version_text = title.substr(0, end);
         rest = title.substr(end);
     }

@@ -20,7 +20,7 @@ struct ReleaseHeading {
 };
 
 // A release heading is an ATX heading of level 1 to 3 whose title begins with a full semantic
-// version: "1.2.0" or "v1.2.0", bare (then followed by a blank or the end of the title) or in
+// version: "1.2.0" or "v1.2.0", bare (a whole word, "1.2.0:" but not "1.2.0_beta") or in
 // brackets, which a link may follow straight away. Its date is the first YYYY-MM-DD after the
 // version that stands alone after a hyphen, en dash or em dash, or inside parentheses.
 // `line` comes without its line end.

@@ -47,6 +47,8 @@ const Row kRows[] = {
     {"## 1.2.0 (2026-05-17) hotfix", "1.2.0", "2026-05-17"},
     {"## [1.2.0] \"Codename\" - 2026-05-17", "1.2.0", "2026-05-17"},
     {"## [1.2.0] - 2026-05-17 (re-released 2026-05-20)", "1.2.0", "2026-05-17"},
+    {"## 1.2.0: the big one \xE2\x80\x93 2026-05-17", "1.2.0", "2026-05-17"},
+    {"## 1.2.0(2026-05-17)", "1.2.0", "2026-05-17"},
     {"## [1.2.0]\t-\t2026-05-17", "1.2.0", "2026-05-17"},
     // CommonMark: up to three spaces of indentation, a closing "#" sequence.
     {"   ## [1.2.0] - 2026-05-17", "1.2.0", "2026-05-17"},
@@ -68,6 +70,7 @@ const Row kRows[] = {
     {"## [1.2.0] (released 2026-05-17)", "1.2.0"},
     {"## [1.2.0](https://example.com/2026-05-17) - soon", "1.2.0"},
     {"## 1.2.0-2026-05-17", "1.2.0-2026-05-17"},  // a pre-release, and no date
+    {"## 1.2.0\xE2\x80\x94" "2026-05-17", "1.2.0"},
 
     // Not releases.
     {"## [Unreleased]", kRefused},
@@ -82,10 +85,9 @@ const Row kRows[] = {
     {"## 01.2.0", kRefused},
     {"## V1.2.0", kRefused},
     {"## vv1.2.0", kRefused},
+    {"## 1.2.0_beta", kRefused},
     {"## [ 1.2.0 ]", kRefused},
     {"## [1.2.0", kRefused},
-    {"## 1.2.0: the big one", kRefused},
-    {"## 1.2.0\xE2\x80\x94" "2026-05-17", kRefused},
     {"#### [1.2.0] - 2026-05-17", kRefused},  // level 4 is a section of a release
     {"##[1.2.0] - 2026-05-17", kRefused},     // no blank after the "#"s: a paragraph
     {"    ## [1.2.0] - 2026-05-17", kRefused},  // indented code
