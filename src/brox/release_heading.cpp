@@ -69,10 +69,14 @@ std::optional<ReleaseHeading> parse_release_heading(std::string_view line) {
         std::size_t close = title.find(']');
         if (close == std::string_view::npos) return std::nullopt;
         version_text = title.substr(1, close - 1);
-        // Anything may follow the brackets, such as the link to the release that
-        // conventional-changelog and release-please write ("[1.2.0](https://...)"): a link
-        // holds no blank, so no date is taken from inside it.
         rest = title.substr(close + 1);
+        // Anything may follow the brackets, such as the link to the release that
+        // conventional-changelog and release-please write ("[1.2.0](https://...)"). The link
+        // is passed over in one search rather than looked through for a date, which it is not.
+        if (rest.starts_with('(')) {
+            std::size_t end = rest.find(')');
+            if (end != std::string_view::npos) rest.remove_prefix(end + 1);
+        }
     } else {
         // The version is a whole word: "1.2.0: notes" and "1.2.0 (2026-05-17)" begin with one,
         // "1.2.0_beta" does not.
