@@ -133,7 +133,7 @@ TEST(changelog, each_family_of_changelog) {
          "# Changelog\n\n"
          "All notable changes to this project will be documented in this file.\n\n"
          "The format is based on [Keep a Changelog](https://keepachangelog.com/en/1.1.0/),\n"
-         "and this project adheres to [Semantic Versioning](https://semver.org/spec/v2.0.0.html)."
+         "and this project adheres to [Semantic Versioning](https://semver.org/)."
          "\n\n"
          "## [Unreleased]\n\n### Added\n\n- A --json flag.\n\n"
          "## [1.2.0] - 2026-05-17\n\n### Added\n\n- Dark mode.\n\n"
