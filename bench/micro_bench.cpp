@@ -70,7 +70,10 @@ BENCHMARK(step_count)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrose
 
 void block_render(benchmark::State& state) {
     Version old_version = parsed("1.10.5"), new_version = parsed("1.10.10");
-    brox::ChangelogSummary summary{5, "2026-05-11", "2026-05-16", ""};
+    brox::ChangelogSummary summary;
+    summary.step_count = 5;
+    summary.old_date = "2026-05-11";
+    summary.new_date = "2026-05-16";
     for (auto _ : state) {
         benchmark::DoNotOptimize(brox::render_version_changelog(old_version, new_version, summary));
     }

@@ -1,54 +1,29 @@
 #include "brox/changelog.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <vector>
 
 #include "brox/ascii.h"
+#include "brox/markdown_lines.h"
+#include "brox/release_heading.h"
 #include "brox/sys.h"
 
 namespace brox {
 namespace {
 
-struct Heading {
-    std::optional<Version> version;
-    std::string_view date;  // empty if missing or malformed
-};
-
-// "## [<version>]" optionally followed by " - <date>" and, as Keep a Changelog allows for
-// yanked releases, further text after a blank.
-Heading parse_heading(std::string_view line) {
-    Heading heading;
-    constexpr std::string_view prefix = "## [";
-    if (!line.starts_with(prefix)) return heading;
-    line.remove_prefix(prefix.size());
-    std::size_t close = line.find(']');
-    if (close == std::string_view::npos) return heading;
-    heading.version = Version::parse(line.substr(0, close));
-    std::string_view rest = line.substr(close + 1);
-    constexpr std::string_view separator = " - ";
-    if (rest.starts_with(separator)) {
-        rest.remove_prefix(separator.size());
-        std::string_view date = rest.substr(0, 10);
-        bool ends = rest.size() == 10 || (rest.size() > 10 && rest[10] == ' ');
-        if (ends && is_iso_date(date)) heading.date = date;
-    }
-    return heading;
-}
-
-// Calls `visit` with each release heading, in text order. Only lines that start with "## ["
-// can be headings, so the search jumps from one such prefix to the next instead of splitting
-// every line.
+// Calls `visit` with each release heading, in text order.
 template <typename Visit>
 void for_each_heading(std::string_view text, Visit visit) {
-    constexpr std::string_view prefix = "## [";
-    for (std::size_t at = text.find(prefix); at != std::string_view::npos;
-         at = text.find(prefix, at + 1)) {
-        if (at != 0 && text[at - 1] != '\n') continue;
-        std::string_view line = text.substr(at, text.find('\n', at) - at);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        Heading heading = parse_heading(line);
-        if (heading.version) visit(heading);
+    HeadingLines lines(text);
+    while (std::optional<std::string_view> line = lines.next()) {
+        if (std::optional<ReleaseHeading> heading = parse_release_heading(*line)) visit(*heading);
     }
+}
+
+std::string releases(std::uint64_t count) {
+    return fmt::format("{} release{}", count, count == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -72,8 +47,9 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
     std::size_t in_order = 0;
     std::optional<Version> last_step;
     bool descending = true;
-    for_each_heading(text, [&](const Heading& heading) {
-        const Version& v = *heading.version;
+    for_each_heading(text, [&](const ReleaseHeading& heading) {
+        const Version& v = heading.version;
+        summary.has_release_heading = true;
         int to_old = compare_precedence(v, old_version);
         int to_new = compare_precedence(v, new_version);
         // The first heading of a version is its entry; a later duplicate does not change it.
@@ -96,8 +72,8 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
     std::size_t distinct = in_order;
     if (!descending) {
         std::vector<Version> steps;
-        for_each_heading(text, [&](const Heading& heading) {
-            const Version& v = *heading.version;
+        for_each_heading(text, [&](const ReleaseHeading& heading) {
+            const Version& v = heading.version;
             if (old_version < v && !(new_version < v)) steps.push_back(v);
         });
         // A release listed twice is still one release.
@@ -109,6 +85,8 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
                                             steps.begin());
     }
     summary.step_count = std::max<std::uint64_t>(1, distinct);
+    summary.old_listed = old_seen;
+    summary.new_listed = new_seen;
     return summary;
 }
 
@@ -129,7 +107,38 @@ ChangelogSummary read_changelog_summary(const std::optional<std::string>& plugin
         unread.problem = path + ": " + file.describe();
         return unread;
     }
-    return summarize_changelog(file.text, old_version, new_version);
+    ChangelogSummary summary = summarize_changelog(file.text, old_version, new_version);
+    summary.path = std::move(path);
+    return summary;
+}
+
+std::string describe_changelog_shortfall(const ChangelogSummary& summary,
+                                         const Version& old_version, const Version& new_version) {
+    constexpr std::string_view unknown_dates = "; the notice says 1 release and unknown dates";
+    if (!summary.problem.empty()) return summary.problem + std::string(unknown_dates);
+    if (summary.old_listed && summary.new_listed) return {};
+    const std::string file = summary.path.empty() ? "the changelog" : summary.path;
+    if (!summary.has_release_heading) {
+        return file + " has no release heading" + std::string(unknown_dates);
+    }
+    const std::string& old_text = old_version.text();
+    const std::string& new_text = new_version.text();
+    std::string counted = fmt::format("the notice says {}, counted from the headings after {} up "
+                                      "to {} (at least 1),",
+                                      releases(summary.step_count), old_text, new_text);
+    if (!summary.old_listed && !summary.new_listed) {
+        return fmt::format("{} has no release heading for the last seen version {} nor for the "
+                           "installed version {}; {} and unknown dates",
+                           file, old_text, new_text, counted);
+    }
+    if (!summary.old_listed) {
+        return fmt::format("{} has no release heading for the last seen version {}; {} and an "
+                           "unknown old date",
+                           file, old_text, counted);
+    }
+    return fmt::format("{} has no release heading for the installed version {}; {} and an "
+                       "unknown new date",
+                       file, new_text, counted);
 }
 
 }  // namespace brox

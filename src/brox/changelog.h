@@ -1,6 +1,7 @@
 #pragma once
 
-// Reads a Keep a Changelog style CHANGELOG.md: release headings "## [X.Y.Z] - YYYY-MM-DD".
+// Counts the releases a CHANGELOG.md lists between two versions and finds their dates; what a
+// release heading is, release_heading.h says.
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,10 @@ struct ChangelogSummary {
     std::string new_date{kUnknownDate};
     // Why no changelog was counted ("<path>: No such file or directory", say); empty if one was.
     std::string problem;
+    std::string path;                  // the file counted; empty for text given directly
+    bool has_release_heading = false;  // the changelog has at least one release heading
+    bool old_listed = false;           // it has a release heading for the old version
+    bool new_listed = false;           // and for the new one
 };
 
 std::string changelog_path(const std::string& plugin_root);
@@ -30,6 +35,12 @@ bool is_iso_date(std::string_view text);
 
 ChangelogSummary summarize_changelog(std::string_view text, const Version& old_version,
                                      const Version& new_version);
+
+// Where the changelog could not answer in full: one sentence saying what is missing and what
+// the notice says instead, for hook-idle's stderr line and version-status alike; empty when
+// the changelog was read and lists both versions.
+std::string describe_changelog_shortfall(const ChangelogSummary& summary,
+                                         const Version& old_version, const Version& new_version);
 
 // Reads <plugin root>/CHANGELOG.md. Without a plugin root, or if the file cannot be read, the
 // summary is the default one (one step, both dates unknown) and `problem` says why.

@@ -70,9 +70,7 @@ Carried announce(const Reads& reads, const Environment& env, Diagnostics& diagno
     const Version& old_version = *reads.seen.version;
     const Perch& perch = *reads.perch;
     Notice notice = compose_notice(old_version, *reads.installed, env);
-    if (std::string problem = changelog_problem(notice.summary); !problem.empty()) {
-        diagnostics.push_back(problem);
-    }
+    if (!notice.changelog_problem.empty()) diagnostics.push_back(notice.changelog_problem);
 
     std::optional<FileLock> lock;
     try {

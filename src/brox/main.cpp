@@ -130,7 +130,7 @@ Files:
   <home>/broxery/<id>/info.json       a perch record (session_id, pid, mode); ready marks it usable
   <home>/broxery/<id>/spool.db        the perch's message spool, which gets the notice
   <home>/broxery/<id>-psyche/.more-done  created for a live perch when no notice goes out
-  $ZERIRA_PLUGIN_ROOT/CHANGELOG.md    release headings "## [X.Y.Z] - YYYY-MM-DD"
+  $ZERIRA_PLUGIN_ROOT/CHANGELOG.md    release headings: ## [X.Y.Z] - YYYY-MM-DD, # [X.Y.Z](link) (YYYY-MM-DD), ### vX.Y.Z and the like
 Standard input: the host's hook JSON, {"session_id": "...", "stop_hook_active": false}.
 Exit status: always 0; stdout stays empty; problems go to stderr, one line each.)";
 

@@ -14,14 +14,13 @@ namespace brox {
 struct Notice {
     ChangelogSummary summary;
     std::string block;
+    // What the changelog could not answer and what the notice says instead, in one sentence;
+    // empty when it answered everything.
+    std::string changelog_problem;
 };
 
 // Reads $ZERIRA_PLUGIN_ROOT/CHANGELOG.md for the transition and renders its block.
 Notice compose_notice(const Version& old_version, const Version& new_version,
                       const Environment& env);
-
-// What the changelog could not answer and what the notice says instead, in one clause; empty
-// when it answered everything.
-std::string changelog_problem(const ChangelogSummary& summary);
 
 }  // namespace brox

@@ -138,8 +138,8 @@ std::string changelog_line(const StatusReport& report) {
             report.changelog.empty() ? "ZERIRA_PLUGIN_ROOT is not set" : report.changelog);
     }
     const ChangelogSummary& summary = report.notice->summary;
-    if (std::string problem = changelog_problem(summary); !problem.empty()) {
-        return "changelog: " + problem;
+    if (!report.notice->changelog_problem.empty()) {
+        return "changelog: " + report.notice->changelog_problem;
     }
     return fmt::format("changelog: {}: {} after {} up to {}; {} dated {}, {} dated {}",
                        report.changelog, releases(summary.step_count), d.seen.version->text(),
@@ -356,7 +356,7 @@ std::string render_status_json(const StatusReport& report) {
                              {"from_date", summary.old_date},
                              {"to_date", summary.new_date},
                              {"changelog", text_or_null(report.changelog)},
-                             {"changelog_problem", text_or_null(changelog_problem(summary))}};
+                             {"changelog_problem", text_or_null(report.notice->changelog_problem)}};
     } else {
         out["transition"] = nullptr;
     }

@@ -384,6 +384,46 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed, .rows = 1, .new_date = "unknown"}},
 
+    // A changelog that cannot answer in full: the notice goes out with what it could give,
+    // and one line says what was missing.
+    {"changelog_without_a_release_heading",
+     [](const fs::path& home) {
+         write_file(home / "CHANGELOG.md", "# Changelog\n\n## [Unreleased]\n\n- Soon.\n");
+     },
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_says = "CHANGELOG.md has no release heading; the notice says 1 release and "
+                     "unknown dates",
+      .old_date = "unknown",
+      .new_date = "unknown"}},
+    {"changelog_without_the_installed_version",
+     [](const fs::path& home) {
+         std::string text(kChangelog);
+         replace_all(text, "## [1.10.10] - 2026-05-16", "## [1.10.1] - 2026-05-16");
+         write_file(home / "CHANGELOG.md", text);
+     },
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_says = "CHANGELOG.md has no release heading for the installed version 1.10.10; "
+                     "the notice says 1 release, counted from the headings after 1.10.9 up to "
+                     "1.10.10 (at least 1), and an unknown new date",
+      .new_date = "unknown"}},
+    {"changelog_without_the_last_seen_version",
+     [](const fs::path& home) {
+         std::string text(kChangelog);
+         replace_all(text, "## [1.10.9] - 2026-05-15", "## Release 1.10.9 - 2026-05-15");
+         write_file(home / "CHANGELOG.md", text);
+     },
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_says = "CHANGELOG.md has no release heading for the last seen version 1.10.9; the "
+                     "notice says 1 release, counted from the headings after 1.10.9 up to "
+                     "1.10.10 (at least 1), and an unknown old date",
+      .old_date = "unknown"}},
+
     // The spool. One brox cannot read is neither deleted nor overwritten.
     {"spool_a_text_file",
      [](const fs::path& home) {

@@ -32,11 +32,40 @@ TEST(changelog, step_counts) {
          "1.10.9", "1.10.10", 1},
         {"empty", "", "1.10.5", "1.10.10", 1},
         {"no headings", "# Changelog\n\nJust prose about 1.10.10.\n", "1.10.5", "1.10.10", 1},
-        {"malformed headings are not releases",
-         "## 1.10.6 - 2026-05-12\n##[1.10.7] - 2026-05-13\n## [v1.10.8] - 2026-05-14\n"
-         "### [1.10.9] - 2026-05-15\n## [1.10] - 2026-05-15\n## [Unreleased]\n"
-         " ## [1.10.9] - 2026-05-15\n## [1.10.10] - 2026-05-16\n",
+        {"lines that are not release headings",
+         "##[1.10.7] - 2026-05-13\n## [1.10] - 2026-05-15\n## [Unreleased]\n"
+         "#### [1.10.8] - 2026-05-14\n    ## [1.10.9] - 2026-05-15\n- ## [1.10.9]\n"
+         "[1.10.9]: https://example.com/v1.10.9\nSee 1.10.9 - 2026-05-15.\n"
+         "## [1.10.10] - 2026-05-16\n",
          "1.10.5", "1.10.10", 1},
+        {"headings in other forms count alike",
+         "## [1.10.10] - 2026-05-16\n ## [1.10.9] - 2026-05-15\n### [v1.10.8] - 2026-05-14\n"
+         "# 1.10.7 (2026-05-13)\n## 1.10.6 - 2026-05-12\n",
+         "1.10.5", "1.10.10", 5},
+        {"headings in fenced code are text",
+         "## [1.10.10]\n\n```markdown\n## [1.10.9] - 2026-05-15\n```\n\n## [1.10.8]\n",
+         "1.10.5", "1.10.10", 2},
+        {"a shorter run closes no fence",
+         "## [1.10.10]\n~~~~\n## [1.10.9]\n~~~\n## [1.10.8]\n~~~~\n", "1.10.7", "1.10.10", 1},
+        {"an indented closing fence with blanks after it",
+         "## [1.10.10]\n~~~~\n## [1.10.9]\n   ~~~~~ \n## [1.10.8]\n", "1.10.5", "1.10.10", 2},
+        {"marks in the middle of lines start nothing",
+         "- Fixes #12, `a` ~b <!-- c\n## [1.10.10]\nAlso in # 1.10.9 too.\n"
+         "   ## [1.10.8]\n\t## [1.10.7]\n",
+         "1.10.5", "1.10.10", 2},
+        {"a fence left open runs to the end", "## [1.10.10]\n```\n## [1.10.9]\n## [1.10.8]\n",
+         "1.10.5", "1.10.10", 1},
+        {"a backtick line with a backtick after it is no fence",
+         "## [1.10.10]\n```a`\n## [1.10.9]\n", "1.10.5", "1.10.10", 2},
+        {"headings in an HTML comment are text",
+         "## [1.10.10]\n<!--\n## [1.10.9] - a draft\n-->\n## [1.10.8]\n"
+         "<!-- ## [1.10.7] -->\n## [1.10.6]\n",
+         "1.10.5", "1.10.10", 3},
+        // Core numbers beyond 64 bits compare by value; wrapped around, 2^64 would be 0.
+        {"core numbers beyond 64 bits",
+         "## [99999999999999999999.0.0]\n## [18446744073709551616.0.0]\n"
+         "## [18446744073709551615.0.0]\n## [1.0.0]\n",
+         "18446744073709551615.0.0", "99999999999999999999.0.0", 2},
         {"pre-releases in range count", "## [1.11.0] - x\n## [1.11.0-rc.1] - x\n## [1.10.10] - x\n",
          "1.10.10", "1.11.0", 2},
         {"a release listed twice counts once",
@@ -74,11 +103,183 @@ TEST(changelog, dates_of_old_and_new_entries) {
         EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "unknown")
             << text;
     }
+    // A version listed twice takes the date of its first, newest heading.
+    ChangelogSummary twice = summarize_changelog(
+        "## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15\n"
+        "## [1.10.10] - 2026-04-01\n## [1.10.9] - 2026-04-02\n",
+        v("1.10.9"), v("1.10.10"));
+    EXPECT_EQ(twice.old_date, "2026-05-15");
+    EXPECT_EQ(twice.new_date, "2026-05-16");
+
     // A yanked release keeps its date.
     EXPECT_EQ(
         summarize_changelog("## [1.10.10] - 2026-05-16 [YANKED]\n", v("1.10.9"), v("1.10.10"))
             .new_date,
         "2026-05-16");
+}
+
+// Small changelogs as each tool writes them, counted from 1.1.0 up to 1.2.0. Each is also read
+// with CRLF line ends.
+TEST(changelog, each_family_of_changelog) {
+    struct Family {
+        const char* name;
+        const char* text;
+        std::uint64_t steps;
+        const char* old_date;
+        const char* new_date;
+    };
+    const Family families[] = {
+        {"Keep a Changelog",
+         "# Changelog\n\n"
+         "All notable changes to this project will be documented in this file.\n\n"
+         "The format is based on [Keep a Changelog](https://keepachangelog.com/en/1.1.0/),\n"
+         "and this project adheres to [Semantic Versioning](https://semver.org/)."
+         "\n\n"
+         "## [Unreleased]\n\n### Added\n\n- A --json flag.\n\n"
+         "## [1.2.0] - 2026-05-17\n\n### Added\n\n- Dark mode.\n\n"
+         "### Fixed\n\n- A crash on start.\n\n"
+         "## [1.1.1] - 2026-05-10 [YANKED]\n\n### Fixed\n\n- A typo.\n\n"
+         "## [1.1.0] - 2026-05-01\n\n### Changed\n\n- Faster start.\n\n"
+         "[unreleased]: https://github.com/o/r/compare/v1.2.0...HEAD\n"
+         "[1.2.0]: https://github.com/o/r/compare/v1.1.1...v1.2.0\n"
+         "[1.1.1]: https://github.com/o/r/compare/v1.1.0...v1.1.1\n"
+         "[1.1.0]: https://github.com/o/r/releases/tag/v1.1.0\n",
+         2, "2026-05-01", "2026-05-17"},
+        {"conventional-changelog, angular preset",
+         "<a name=\"1.2.0\"></a>\n"
+         "# [1.2.0](https://github.com/o/r/compare/v1.1.1...v1.2.0) (2026-05-17)\n\n\n"
+         "### Bug Fixes\n\n"
+         "* **parser:** accept empty input ([a1b2c3d](https://github.com/o/r/commit/a1b2c3d))\n"
+         "\n\n### Features\n\n"
+         "* **cli:** add dark mode ([e4f5a6b](https://github.com/o/r/commit/e4f5a6b)), closes "
+         "[#12](https://github.com/o/r/issues/12)\n\n\n\n"
+         "## [1.1.1](https://github.com/o/r/compare/v1.1.0...v1.1.1) (2026-05-10)\n\n\n"
+         "### Bug Fixes\n\n* fix a typo ([c7d8e9f](https://github.com/o/r/commit/c7d8e9f))\n"
+         "\n\n\n"
+         "# [1.1.0](https://github.com/o/r/compare/v1.0.0...v1.1.0) (2026-05-01)\n\n\n"
+         "### Performance Improvements\n\n* start faster ([0a1b2c3](https://github.com/o/r/"
+         "commit/0a1b2c3))\n\n\n\n"
+         "# 1.0.0 (2026-04-20)\n\n\n### Features\n\n* first release\n",
+         2, "2026-05-01", "2026-05-17"},
+        {"standard-version",
+         "# Changelog\n\n"
+         "All notable changes to this project will be documented in this file. See "
+         "[standard-version](https://github.com/conventional-changelog/standard-version) for "
+         "commit guidelines.\n\n"
+         "## [1.2.0](https://github.com/o/r/compare/v1.1.1...v1.2.0) (2026-05-17)\n\n\n"
+         "### Features\n\n* add dark mode ([e4f5a6b](https://github.com/o/r/commit/e4f5a6b))"
+         "\n\n"
+         "### [1.1.1](https://github.com/o/r/compare/v1.1.0...v1.1.1) (2026-05-10)\n\n\n"
+         "### Bug Fixes\n\n* fix a typo ([c7d8e9f](https://github.com/o/r/commit/c7d8e9f))\n"
+         "\n"
+         "## [1.1.0](https://github.com/o/r/compare/v1.0.0...v1.1.0) (2026-05-01)\n\n\n"
+         "### Features\n\n* start faster ([0a1b2c3](https://github.com/o/r/commit/0a1b2c3))\n"
+         "\n"
+         "## 1.0.0 (2026-04-20)\n",
+         2, "2026-05-01", "2026-05-17"},
+        {"release-please",
+         "# Changelog\n\n"
+         "## [1.2.0](https://github.com/o/r/compare/v1.1.1...v1.2.0) (2026-05-17)\n\n\n"
+         "### Features\n\n"
+         "* add dark mode ([#34](https://github.com/o/r/issues/34)) "
+         "([e4f5a6b](https://github.com/o/r/commit/e4f5a6b))\n\n"
+         "## [1.1.1](https://github.com/o/r/compare/v1.1.0...v1.1.1) (2026-05-10)\n\n\n"
+         "### Bug Fixes\n\n"
+         "* fix a typo ([#33](https://github.com/o/r/issues/33)) "
+         "([c7d8e9f](https://github.com/o/r/commit/c7d8e9f))\n\n"
+         "## [1.1.0](https://github.com/o/r/compare/v1.0.0...v1.1.0) (2026-05-01)\n\n\n"
+         "### Features\n\n* start faster\n\n"
+         "## 1.0.0 (2026-04-20)\n\n\n### Features\n\n* first release\n",
+         2, "2026-05-01", "2026-05-17"},
+        {"changesets",
+         "# my-plugin\n\n"
+         "## 1.2.0\n\n### Minor Changes\n\n- e4f5a6b: Add dark mode.\n\n"
+         "### Patch Changes\n\n- Updated dependencies [e4f5a6b]\n  - @o/core@2.3.1\n\n"
+         "## 1.1.1\n\n### Patch Changes\n\n- c7d8e9f: Fix a typo.\n\n"
+         "## 1.1.0\n\n### Minor Changes\n\n- 0a1b2c3: Start faster.\n",
+         2, "unknown", "unknown"},
+    };
+    for (const Family& family : families) {
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(std::string(family.name) + (crlf ? ", CRLF" : ""));
+            std::string text = family.text;
+            if (crlf) {
+                for (std::size_t at = text.find('\n'); at != std::string::npos;
+                     at = text.find('\n', at + 2)) {
+                    text.insert(at, 1, '\r');
+                }
+            }
+            ChangelogSummary summary = summarize_changelog(text, v("1.1.0"), v("1.2.0"));
+            EXPECT_EQ(summary.step_count, family.steps);
+            EXPECT_EQ(summary.old_date, family.old_date);
+            EXPECT_EQ(summary.new_date, family.new_date);
+            EXPECT_TRUE(summary.old_listed && summary.new_listed);
+        }
+    }
+}
+
+// What the notice says when the changelog cannot answer in full, in the sentence hook-idle
+// writes to stderr and version-status shows.
+TEST(changelog, says_what_the_changelog_could_not_answer) {
+    const std::string six(test::kSixEntryChangelog);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* old_version;
+        const char* new_version;
+        const char* says;  // "": the changelog answered in full
+    };
+    const Case cases[] = {
+        {"both listed", six, "1.10.5", "1.10.10", ""},
+        {"no release heading", "# Changelog\n\n## [Unreleased]\n\n- Soon.\n", "1.10.5",
+         "1.10.10",
+         "the changelog has no release heading; the notice says 1 release and unknown dates"},
+        {"the installed version missing", six, "1.10.5", "1.10.11",
+         "the changelog has no release heading for the installed version 1.10.11; the notice "
+         "says 5 releases, counted from the headings after 1.10.5 up to 1.10.11 (at least 1), "
+         "and an unknown new date"},
+        {"the installed version missing, nothing after the last seen one", six, "1.10.10",
+         "1.10.11",
+         "the changelog has no release heading for the installed version 1.10.11; the notice "
+         "says 1 release, counted from the headings after 1.10.10 up to 1.10.11 (at least 1), "
+         "and an unknown new date"},
+        {"the last seen version missing", six, "1.10.4", "1.10.10",
+         "the changelog has no release heading for the last seen version 1.10.4; the notice says "
+         "6 releases, counted from the headings after 1.10.4 up to 1.10.10 (at least 1), and an "
+         "unknown old date"},
+        {"both missing", six, "1.10.4", "1.10.11",
+         "the changelog has no release heading for the last seen version 1.10.4 nor for the "
+         "installed version 1.10.11; the notice says 6 releases, counted from the headings after "
+         "1.10.4 up to 1.10.11 (at least 1), and unknown dates"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Version old_version = v(c.old_version);
+        const Version new_version = v(c.new_version);
+        ChangelogSummary summary = summarize_changelog(c.text, old_version, new_version);
+        EXPECT_EQ(describe_changelog_shortfall(summary, old_version, new_version), c.says);
+        // The dates of the versions not listed are unknown.
+        if (!summary.old_listed) {
+            EXPECT_EQ(summary.old_date, "unknown");
+        }
+        if (!summary.new_listed) {
+            EXPECT_EQ(summary.new_date, "unknown");
+        }
+    }
+
+    // Read from a file, the sentence names it; unread, it says why.
+    test::TempDir dir;
+    EXPECT_EQ(describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"),
+                                                                  v("1.10.10")),
+                                           v("1.10.5"), v("1.10.10")),
+              dir / "CHANGELOG.md" +
+                  ": No such file or directory; the notice says 1 release and unknown dates");
+    test::write_text(dir / "CHANGELOG.md", "# Changelog\n");
+    EXPECT_EQ(describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"),
+                                                                  v("1.10.10")),
+                                           v("1.10.5"), v("1.10.10")),
+              dir / "CHANGELOG.md" +
+                  " has no release heading; the notice says 1 release and unknown dates");
 }
 
 TEST(changelog, missing_plugin_root_or_file_gives_one_step_and_unknown_dates) {

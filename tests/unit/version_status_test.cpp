@@ -205,6 +205,59 @@ TEST(version_status, names_each_perch_defect) {
     EXPECT_EQ((*gone)["problem"], "pid 2147483647 is not running");
 }
 
+// Where the changelog cannot answer, version-status says so in the sentence the Stop writes to
+// stderr: in the text's "changelog:" line and in the JSON's transition.changelog_problem.
+TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
+    struct Case {
+        const char* name;
+        const char* sentinel_version;
+        const char* changelog;  // nullptr: the six-entry one
+        const char* says;       // in the sentence; nullptr: the changelog answers in full
+    };
+    const Case cases[] = {
+        {"both listed", "1.10.5", nullptr, nullptr},
+        {"no release heading", "1.10.5", "# Changelog\n\nSoon.\n",
+         "CHANGELOG.md has no release heading; the notice says 1 release and unknown dates"},
+        {"the installed version missing", "1.10.5",
+         "## [1.10.9] - 2026-05-15\n## [1.10.5] - 2026-05-11\n",
+         "has no release heading for the installed version 1.10.10; the notice says 1 release"},
+        {"the last seen version missing", "1.10.4", nullptr,
+         "has no release heading for the last seen version 1.10.4; the notice says 6 releases"},
+        {"no changelog", "1.10.5", "", "CHANGELOG.md: No such file or directory; the notice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PendingHome h;
+        test::write_text(h.sentinel(), std::string(R"({"version":")") + c.sentinel_version +
+                                           R"("})");
+        if (c.changelog != nullptr && *c.changelog == '\0') {
+            fs::remove(h.home / "CHANGELOG.md");
+        } else if (c.changelog != nullptr) {
+            test::write_text(h.home / "CHANGELOG.md", c.changelog);
+        }
+
+        const StatusReport report = build_status(h.env, std::string("test-session"));
+        const std::string text = render_status_text(report);
+        const auto json = nlohmann::json::parse(render_status_json(report));
+        const nlohmann::json& problem = json["transition"]["changelog_problem"];
+        Diagnostics diagnostics;
+        ASSERT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env,
+                                              diagnostics)),
+                  "pending");
+
+        if (c.says == nullptr) {
+            EXPECT_TRUE(problem.is_null()) << problem;
+            EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
+            continue;
+        }
+        ASSERT_TRUE(problem.is_string()) << problem;
+        const std::string sentence = problem;
+        EXPECT_NE(sentence.find(c.says), std::string::npos) << sentence;
+        EXPECT_NE(text.find("\nchangelog: " + sentence + "\n"), std::string::npos) << text;
+        EXPECT_EQ(diagnostics, Diagnostics{sentence});
+    }
+}
+
 // The block the report shows is the one the Stop then enqueues, byte for byte.
 TEST(version_status, block_is_the_one_the_stop_enqueues) {
     test::PendingHome h;
