@@ -44,12 +44,13 @@ HookOutcome announce(const Decision& decision, const Environment& env, Diagnosti
     // them announce. A Stop that finds the lock taken leaves the transition to its holder
     // instead of queueing: queued Stops would each wait out the spool's busy timeout in turn
     // while the spool is locked. Should the holder fail, the notice stays pending.
-    std::optional<FileLock> lock = FileLock::try_acquire(sentinel_lock_path(decision.home));
-    if (!lock || !same_sentinel(decision.seen, read_sentinel(decision.sentinel_path))) {
-        return HookOutcome::changed_meanwhile;
-    }
+    std::optional<FileLock> lock;
     std::optional<PreparedReplacement> next_sentinel;
     try {
+        lock = FileLock::try_acquire(sentinel_lock_path(decision.home));
+        if (!lock || !same_sentinel(decision.seen, read_sentinel(decision.sentinel_path))) {
+            return HookOutcome::changed_meanwhile;
+        }
         // The new sentinel is written out before the row goes in: a home that cannot take it
         // (read-only, full) then keeps the notice pending instead of enqueuing it again on
         // every Stop.
