@@ -10,9 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "brox_invocation.h"
@@ -74,52 +76,60 @@ struct DatabaseCloser {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 
-// The index, among a traced run's fcntl calls, of the one that takes the write lock of the
-// spool's first write transaction: F_WRLCK on byte 120 of spool.db-shm. SQLite takes that lock
-// once before, while it builds the WAL index of a new spool, so it is the second such call.
-std::optional<int> first_write_lock(const fs::path& trace) {
+// A call of a traced run: its name and which of the calls of that name it was, from 1.
+struct NthCall {
+    std::string name;
+    int nth = 0;
+};
+
+// The call just before the one that takes the write lock of the spool's first write
+// transaction: F_WRLCK on byte 120 of spool.db-shm. SQLite takes that lock once before, while it
+// builds the WAL index of a new spool, so it is the second such call.
+std::optional<NthCall> call_before_first_write_lock(const fs::path& trace) {
+    static const std::regex call(R"(^\d+\s+([a-z_0-9]+)\()");
     std::ifstream in(trace);
-    int fcntl_calls = 0;
+    std::map<std::string, int> seen;
+    std::optional<NthCall> previous;
     int write_locks = 0;
     for (std::string line; std::getline(in, line);) {
-        if (line.find(" fcntl(") == std::string::npos) continue;
-        ++fcntl_calls;
-        if (line.find("spool.db-shm>") != std::string::npos &&
+        std::smatch match;
+        if (!std::regex_search(line, match, call)) continue;
+        if (match[1] == "fcntl" && line.find("spool.db-shm>") != std::string::npos &&
             line.find("l_type=F_WRLCK") != std::string::npos &&
             line.find("l_start=120, l_len=1}") != std::string::npos && ++write_locks == 2) {
-            return fcntl_calls;
+            return previous;
         }
+        previous = NthCall{match[1], ++seen[match[1]]};
     }
     return std::nullopt;
 }
 
-// A Stop on a new spool is held just before it takes the spool's write lock, the call before
-// that lock being another fcntl. Meanwhile another program creates the messages table, with
-// brox's columns and one of its own, and commits a row. The Stop checks the table under the
-// write lock, so the table it writes into is the one it checked: it finds the other program's,
-// takes it as it is, and delivers. Had it checked before the lock, it would have tried to
-// create a table that is there by then.
+// A Stop on a new spool is held right after its last call before it takes the spool's write
+// lock. Meanwhile another program creates the messages table, with brox's columns and one of its
+// own, and commits a row. The Stop checks the table under the write lock, so the table it writes
+// into is the one it checked: it finds the other program's, takes it as it is, and delivers.
+// Had it checked before the lock, or in a transaction begun before the other program's commit,
+// it would have tried to create a table that is there by then.
 TEST(FirstInstallRace, ATableCreatedBeforeTheSpoolsWriteLockIsTheOneChecked) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
     std::lock_guard<std::mutex> lock(env_lock());
 
-    std::optional<int> write_lock;
+    std::optional<NthCall> hold_after;
     {
         const Sandbox sandbox;
         const fs::path home = fs::canonical(sandbox.root()) / "home";
         fs::create_directory(home);
         lay_pending_upgrade(home);
         const fs::path trace = sandbox.root() / "trace";
-        const CapturedOutput clean =
-            run_hook_idle(under_strace(*strace, hook_idle_command(home, kNewVersion),
-                                       {"-f", "-qq", "-y", "-o", trace.string(), "-e",
-                                        "trace=fcntl"}),
-                          stop_input(kSessionId));
+        const CapturedOutput clean = run_hook_idle(
+            under_strace(*strace, hook_idle_command(home, kNewVersion),
+                         {"-f", "-qq", "-y", "-o", trace.string()}),
+            stop_input(kSessionId));
         expect_quiet_success({clean});
-        write_lock = first_write_lock(trace);
+        hold_after = call_before_first_write_lock(trace);
     }
-    ASSERT_TRUE(write_lock) << "no write lock on the spool's -shm in the clean run";
+    ASSERT_TRUE(hold_after) << "no write lock on the spool's -shm in the clean run";
 
     const Sandbox sandbox;
     const fs::path home = fs::canonical(sandbox.root()) / "home";
@@ -127,8 +137,9 @@ TEST(FirstInstallRace, ATableCreatedBeforeTheSpoolsWriteLockIsTheOneChecked) {
     lay_pending_upgrade(home);
     HeldRun stop(*strace, hook_idle_command(home, kNewVersion), stop_input(kSessionId),
                  sandbox.root() / "trace",
-                 {"-e", "trace=fcntl", "-e",
-                  fmt::format("inject=fcntl:signal=SIGSTOP:when={}", *write_lock - 1)});
+                 {"-e", "trace=" + hold_after->name, "-e",
+                  fmt::format("inject={}:signal=SIGSTOP:when={}", hold_after->name,
+                              hold_after->nth)});
     ASSERT_TRUE(stop.wait_until_held());
     {
         sqlite3* raw = nullptr;
