@@ -13,8 +13,8 @@
 //   - the recovery Stop exits quietly and leaves the notice delivered, at most once repeated;
 //   - EINTR on a call that brox and SQLite retry changes nothing: the run ends as the clean
 //     one did.
-// Calls that reach no file or pipe, and those of the process's own set-up, are only killed:
-// an error there could not happen, or happens before brox runs (see kOnlyKilled).
+// Calls that touch no storage and never wait, and those of the process's own set-up, are only
+// killed: such an error could not happen there, or would happen before brox runs.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -46,19 +46,16 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Calls that are only killed, never failed:
-//  - memory and futex: an allocation that fails ends in std::bad_alloc, which a failed file
-//    call already covers; a failed futex is no failure a program handles;
-//  - calls that touch no storage and never wait, so that EIO, ENOSPC and EINTR are not among
-//    their failures: the process's identity, signal dispositions, the liveness probe of a
-//    perch (kill with signal 0), and fcntl, which brox and SQLite use for advisory locks
-//    (F_SETLK, which never waits) and descriptor flags.
-// Calls before brox's main() (the loader, the C library's set-up) are only killed as well.
+// Calls that are only killed, never failed: they touch no storage and never wait, so EIO,
+// ENOSPC and EINTR are none of their failures. Memory, futex (a wake, in a process of one
+// thread), the process's identity, signal dispositions, the liveness probe of a perch (kill
+// with signal 0), and fcntl, which brox and SQLite use for advisory locks (F_SETLK, which never
+// waits) and descriptor flags. Calls before brox's main() (the loader, the C library's set-up)
+// are only killed as well.
 const std::set<std::string, std::less<>> kOnlyKilled = {
-    "brk",     "mmap",    "munmap",     "mremap",         "mprotect", "madvise",
-    "futex",   "getpid",  "gettid",     "getuid",         "geteuid",  "getgid",
-    "getegid", "kill",    "tgkill",     "rt_sigaction",   "rt_sigprocmask",
-    "fcntl",   "exit_group",
+    "brk",    "mmap",         "munmap",         "mremap",  "mprotect",   "madvise", "futex",
+    "getpid", "gettid",       "getuid",         "geteuid", "getgid",     "getegid", "kill",
+    "tgkill", "rt_sigaction", "rt_sigprocmask", "fcntl",   "exit_group",
 };
 
 // Calls that brox and SQLite repeat when they fail with EINTR: such a failure must change
@@ -82,7 +79,9 @@ const Action kActions[] = {
     {"KILL", "signal=KILL"},
 };
 
-bool kills(const Action& action) { return std::string_view(action.inject) == "signal=KILL"; }
+bool kills(const Action& action) {
+    return std::string_view(action.inject) == "signal=KILL";
+}
 
 constexpr std::string_view kRemindedVersion = "1.10.9";
 
@@ -120,8 +119,12 @@ const Scenario kScenarios[] = {
 };
 
 // GoogleTest names a failing case by these.
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
-void PrintTo(const Action& action, std::ostream* out) { *out << action.name; }
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+void PrintTo(const Action& action, std::ostream* out) {
+    *out << action.name;
+}
 
 // What a run left in the home.
 struct Observed {
@@ -143,7 +146,7 @@ std::vector<std::string> sentinel_temporaries(const fs::path& home) {
 }
 
 // Looks at the spool through a copy of its files in `scratch`: opening the spool itself would
-// roll back or check point what the run left, which is the recovery Stop's to meet.
+// roll back or checkpoint what the run left, which is the recovery Stop's to meet.
 Observed observe(const fs::path& home, const fs::path& scratch) {
     Observed seen;
     seen.sentinel = read_sentinel(home);
@@ -194,7 +197,7 @@ std::vector<std::string> broken_by_run(const Scenario& scenario, const Action& a
     }
     const std::int64_t rows_when_done = scenario.remind || !scenario.before ? 0 : 1;
     if (seen.rows > rows_when_done) broken.push_back(fmt::format("{} rows", seen.rows));
-    if (sentinel == after && seen.rows != rows_when_done) {
+    if (rows_when_done == 1 && sentinel == after && seen.rows == 0) {
         broken.push_back("the sentinel moved on without the row: the notice is lost");
     }
     if (seen.integrity && *seen.integrity != "ok") {
@@ -213,8 +216,10 @@ std::vector<std::string> broken_by_recovery(const Observed& after_run,
                                             const CapturedOutput& recovery, const Observed& seen) {
     std::vector<std::string> broken;
     if (recovery.status.code() != 0) broken.push_back("recovery " + debug_form(recovery.status));
-    if (!recovery.stdout_bytes.empty()) broken.push_back("recovery stdout: " + recovery.stdout_bytes);
-    if (!recovery.stderr_bytes.empty()) broken.push_back("recovery stderr: " + recovery.stderr_bytes);
+    if (!recovery.stdout_bytes.empty())
+        broken.push_back("recovery stdout: " + recovery.stdout_bytes);
+    if (!recovery.stderr_bytes.empty())
+        broken.push_back("recovery stderr: " + recovery.stderr_bytes);
     if (seen.sentinel != sentinel_text(kNewVersion)) {
         broken.push_back("after recovery the sentinel is " + seen.sentinel.value_or("(none)"));
     }
@@ -257,9 +262,9 @@ CapturedOutput run(const Invocation& invocation) {
 
 struct Tally {
     int points = 0;
-    int ended_as_clean = 0;   // the sentinel moved on (or was set)
-    int left_before = 0;      // the sentinel as it was: the recovery Stop did the work
-    int repeated = 0;         // the recovery Stop announced a second time
+    int ended_as_clean = 0;    // the sentinel moved on (or was set)
+    int left_before = 0;       // the sentinel as it was: the recovery Stop did the work
+    int repeated = 0;          // the recovery Stop announced a second time
     int killed_leftovers = 0;  // a killed run left a temporary for the next writer to remove
 };
 
@@ -283,8 +288,8 @@ TEST_P(Anomaly, EveryCallFailedOrKilledKeepsTheNoticeWhole) {
         fs::create_directory(home);
         scenario.lay(home);
         const fs::path trace = sandbox.root() / "trace";
-        clean = run(under_strace(*strace, scenario.command(home),
-                                 {"-f", "-qq", "-o", trace.string()}));
+        clean =
+            run(under_strace(*strace, scenario.command(home), {"-f", "-qq", "-o", trace.string()}));
         if (clean.status.code() != 0 && clean.stderr_bytes.find("ptrace") != std::string::npos) {
             GTEST_SKIP() << "strace cannot trace here: " << clean.stderr_bytes;
         }
@@ -305,8 +310,8 @@ TEST_P(Anomaly, EveryCallFailedOrKilledKeepsTheNoticeWhole) {
             if (name == "execve") continue;
             const bool set_up = k <= count.before_marker;
             if (!kills(action) && (set_up || kOnlyKilled.contains(name))) continue;
-            const std::string point = fmt::format("{} #{} of {} ({})", name, k, count.total,
-                                                  action.name);
+            const std::string point =
+                fmt::format("{} #{} of {} ({})", name, k, count.total, action.name);
             const Sandbox sandbox(sandbox_parent());
             const fs::path home = sandbox.root() / "home";
             fs::create_directory(home);
@@ -317,11 +322,11 @@ TEST_P(Anomaly, EveryCallFailedOrKilledKeepsTheNoticeWhole) {
             const fs::path trace = sandbox.root() / "trace";
             std::vector<std::string> options = {"-f", "-qq", "-o", trace.string()};
             if (!kills(action)) options.push_back("--seccomp-bpf");
-            options.insert(options.end(), {"-e", "trace=" + name, "-e",
-                                           fmt::format("inject={}:{}:when={}", name,
-                                                       action.inject, k)});
-            const CapturedOutput injected = run(under_strace(*strace, scenario.command(home),
-                                                             options));
+            options.insert(options.end(),
+                           {"-e", "trace=" + name, "-e",
+                            fmt::format("inject={}:{}:when={}", name, action.inject, k)});
+            const CapturedOutput injected =
+                run(under_strace(*strace, scenario.command(home), options));
             const Observed after_run = observe(home, sandbox.root() / "probe");
             std::vector<std::string> broken = broken_by_run(scenario, action, injected, after_run);
             if (kills(action) ? injected.status.signal() != SIGKILL
@@ -330,7 +335,8 @@ TEST_P(Anomaly, EveryCallFailedOrKilledKeepsTheNoticeWhole) {
             }
             if (std::string_view(action.name) == "EINTR" && kRepeatedOnEintr.contains(name)) {
                 if (injected.status.code() != clean.status.code() ||
-                    after_run.sentinel != clean_seen.sentinel || after_run.rows != clean_seen.rows ||
+                    after_run.sentinel != clean_seen.sentinel ||
+                    after_run.rows != clean_seen.rows ||
                     (clean.stderr_bytes.empty() && !injected.stderr_bytes.empty())) {
                     broken.push_back("EINTR on a repeated call changed the outcome: " +
                                      debug_form(injected.status) + " " + injected.stderr_bytes);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // Puts SIGPIPE's default action and an unblocked SIGPIPE in place for a scope, whatever the
 // test runner set: children inherit both, and the test is about brox's own choice.
 class DefaultSigpipe {
-public:
+  public:
     DefaultSigpipe() {
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
@@ -40,7 +40,7 @@ public:
     DefaultSigpipe(const DefaultSigpipe&) = delete;
     DefaultSigpipe& operator=(const DefaultSigpipe&) = delete;
 
-private:
+  private:
     struct sigaction old_action_ {};
     sigset_t old_mask_{};
 };

@@ -35,13 +35,13 @@ namespace fs = std::filesystem;
 
 // Sets the process's umask for a scope: the children brox runs in inherit it.
 class ScopedUmask {
-public:
+  public:
     explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
     ~ScopedUmask() { ::umask(old_); }
     ScopedUmask(const ScopedUmask&) = delete;
     ScopedUmask& operator=(const ScopedUmask&) = delete;
 
-private:
+  private:
     mode_t old_;
 };
 
@@ -146,14 +146,13 @@ TEST(CreatedFiles, ASymlinkAtTheLockIsNeverFollowed) {
             fs::create_symlink(victim.path, lock_file);
 
             const CapturedOutput run =
-                row.remind ? run_version_remind(version_remind_command(home, {"1.10.5"}))
-                           : run_hook_idle(hook_idle_command(home, kNewVersion),
-                                           stop_input(kSessionId));
+                row.remind
+                    ? run_version_remind(version_remind_command(home, {"1.10.5"}))
+                    : run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
 
             EXPECT_EQ(run.status.code(), row.remind ? 1 : 0) << debug_form(run.status);
             EXPECT_EQ(run.stdout_bytes, "");
-            expect_one_line_naming(run, lock_file.string(),
-                                   row.announcing ? "stays pending" : "");
+            expect_one_line_naming(run, lock_file.string(), row.announcing ? "stays pending" : "");
             EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
             EXPECT_EQ(fs::read_symlink(lock_file), victim.path);
             EXPECT_EQ(read_sentinel(home), sentinel_before);

@@ -122,10 +122,10 @@ TEST(FirstInstallRace, ATableCreatedBeforeTheSpoolsWriteLockIsTheOneChecked) {
         fs::create_directory(home);
         lay_pending_upgrade(home);
         const fs::path trace = sandbox.root() / "trace";
-        const CapturedOutput clean = run_hook_idle(
-            under_strace(*strace, hook_idle_command(home, kNewVersion),
-                         {"-f", "-qq", "-y", "-o", trace.string()}),
-            stop_input(kSessionId));
+        const CapturedOutput clean =
+            run_hook_idle(under_strace(*strace, hook_idle_command(home, kNewVersion),
+                                       {"-f", "-qq", "-y", "-o", trace.string()}),
+                          stop_input(kSessionId));
         expect_quiet_success({clean});
         hold_after = call_before_first_write_lock(trace);
     }
@@ -135,11 +135,11 @@ TEST(FirstInstallRace, ATableCreatedBeforeTheSpoolsWriteLockIsTheOneChecked) {
     const fs::path home = fs::canonical(sandbox.root()) / "home";
     fs::create_directory(home);
     lay_pending_upgrade(home);
-    HeldRun stop(*strace, hook_idle_command(home, kNewVersion), stop_input(kSessionId),
-                 sandbox.root() / "trace",
-                 {"-e", "trace=" + hold_after->name, "-e",
-                  fmt::format("inject={}:signal=SIGSTOP:when={}", hold_after->name,
-                              hold_after->nth)});
+    HeldRun stop(
+        *strace, hook_idle_command(home, kNewVersion), stop_input(kSessionId),
+        sandbox.root() / "trace",
+        {"-e", "trace=" + hold_after->name, "-e",
+         fmt::format("inject={}:signal=SIGSTOP:when={}", hold_after->name, hold_after->nth)});
     ASSERT_TRUE(stop.wait_until_held());
     {
         sqlite3* raw = nullptr;
@@ -156,8 +156,7 @@ TEST(FirstInstallRace, ATableCreatedBeforeTheSpoolsWriteLockIsTheOneChecked) {
                                "'2026-05-17T00:00:00.000Z', 'greeting')",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK)
-            << "the other program could not write while the Stop was held: "
-            << sqlite3_errmsg(raw);
+            << "the other program could not write while the Stop was held: " << sqlite3_errmsg(raw);
     }
     stop.resume();
     expect_quiet_success({stop.finish()});

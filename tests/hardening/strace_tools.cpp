@@ -29,10 +29,10 @@ std::optional<fs::path> find_strace() {
 Invocation under_strace(const fs::path& strace, Invocation brox,
                         const std::vector<std::string>& options) {
     const char* asan_options = std::getenv("ASAN_OPTIONS");
-    brox.set_env("ASAN_OPTIONS", (asan_options != nullptr && *asan_options != '\0'
-                                      ? std::string(asan_options) + ":"
-                                      : std::string()) +
-                                     "detect_leaks=0");
+    brox.set_env("ASAN_OPTIONS",
+                 (asan_options != nullptr && *asan_options != '\0' ? std::string(asan_options) + ":"
+                                                                   : std::string()) +
+                     "detect_leaks=0");
     std::vector<std::string> args = options;
     args.push_back("--");
     args.push_back(brox.program.string());
@@ -85,9 +85,9 @@ bool HeldRun::wait_until_held() {
             }
         }
         siginfo_t info{};
-        sys_check(::waitid(P_PID, static_cast<id_t>(child_.pid()), &info,
-                           WEXITED | WNOHANG | WNOWAIT),
-                  "waitid strace");
+        sys_check(
+            ::waitid(P_PID, static_cast<id_t>(child_.pid()), &info, WEXITED | WNOHANG | WNOWAIT),
+            "waitid strace");
         if (info.si_pid == child_.pid()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -42,7 +42,7 @@ CallTally tally_calls(const std::filesystem::path& trace, std::string_view marke
 // "inject=openat:signal=SIGSTOP:when=1"}), and that stays stopped until resume(): a window
 // that no timing decides, in which the test acts. Call under env_lock().
 class HeldRun {
-public:
+  public:
     HeldRun(const std::filesystem::path& strace, const Invocation& brox, std::string_view input,
             const std::filesystem::path& trace, const std::vector<std::string>& selection);
 
@@ -53,7 +53,7 @@ public:
     void resume();
     CapturedOutput finish();
 
-private:
+  private:
     StartedChild child_;
     std::filesystem::path trace_;
     pid_t held_ = -1;
