@@ -25,16 +25,27 @@ namespace {
 
 using brox::StatusInput;
 
-// One line on stderr, with any line break in `what` flattened. Allocates nothing, so it also
-// works after std::bad_alloc.
+// One line on stderr, with any line break in `what` flattened, in one write(2) where it fits
+// in the buffer, so that lines of Stops that run at once do not interleave. Allocates nothing,
+// so it also works after std::bad_alloc.
 void report(const char* command, const char* what) {
-    std::fputs("brox ", stderr);
-    std::fputs(command, stderr);
-    std::fputs(": ", stderr);
-    for (const char* p = what; *p != '\0'; ++p) {
-        std::fputc(*p == '\n' || *p == '\r' ? ' ' : *p, stderr);
-    }
-    std::fputc('\n', stderr);
+    char line[4096];
+    std::size_t used = 0;
+    auto put = [&](const char* text, bool flatten) {
+        for (const char* p = text; *p != '\0'; ++p) {
+            if (used == sizeof line) {
+                std::fwrite(line, 1, used, stderr);
+                used = 0;
+            }
+            line[used++] = flatten && (*p == '\n' || *p == '\r') ? ' ' : *p;
+        }
+    };
+    put("brox ", false);
+    put(command, false);
+    put(": ", false);
+    put(what, true);
+    put("\n", false);
+    std::fwrite(line, 1, used, stderr);
 }
 
 void report_all(const char* command, const brox::Diagnostics& diagnostics) {
@@ -66,8 +77,8 @@ int hook_idle() {
 int version_remind(const std::string& argument) {
     brox::RemindResult result =
         brox::run_version_remind(argument, brox::Environment::from_process());
-    std::fputs(result.message.c_str(), stderr);
-    std::fputc('\n', stderr);
+    std::string line = result.message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     return result.exit_code;
 }
 

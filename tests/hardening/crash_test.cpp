@@ -6,9 +6,10 @@
 //                    again, the one duplicate the design accepts
 //   after          - new sentinel and the row (the run may have finished)
 // A new sentinel without a row (a lost notice), a sentinel that is neither
-// text, or a spool that fails its integrity check are faults. One more
-// unkilled run must then leave the new sentinel and exactly one row (two
-// after "between"), with no temporary file of the sentinel left behind.
+// text, a spool that fails its integrity check or has the messages table
+// without its index are faults. One more unkilled run must then leave the
+// new sentinel and exactly one row (two after "between"), with no temporary
+// file of the sentinel left behind.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -144,6 +145,9 @@ void crash_round(int round, Micros delay, Tally& tally) {
         << "torn or missing sentinel: " << sentinel.value_or("(unreadable)");
     const std::optional<std::string> integrity = spool_integrity(home, kPerchId);
     ASSERT_TRUE(!integrity || *integrity == "ok") << *integrity;
+    // The table and its index come in one transaction: a table without the index would stay
+    // so, since a Stop adds no index to a table it finds.
+    ASSERT_FALSE(spool_table_lacks_index(home, kPerchId)) << "the messages table lacks its index";
     const std::int64_t rows = spool_version_change_count(home, kPerchId);
     ASSERT_LE(rows, 1);
     ASSERT_TRUE(old_sentinel || rows == 1) << "the sentinel moved on but the notice was lost";
@@ -159,6 +163,7 @@ void crash_round(int round, Micros delay, Tally& tally) {
     EXPECT_EQ(again.stderr_bytes, "");
     EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
     EXPECT_EQ(spool_integrity(home, kPerchId), "ok");
+    EXPECT_FALSE(spool_table_lacks_index(home, kPerchId)) << "the messages table lacks its index";
     const std::int64_t rows_after = spool_version_change_count(home, kPerchId);
     EXPECT_EQ(rows_after, state == between ? 2 : 1);
     if (rows_after == 2) ++tally.duplicates;

@@ -64,6 +64,10 @@ public:
     // Writes `stdin_bytes` and closes stdin; meant for inputs that fit a
     // pipe's buffer, which never block the writer.
     void release(std::string_view stdin_bytes);
+    // Closes the read end of the child's stderr, as a host that stops
+    // listening does: the child's next write there fails with EPIPE and
+    // raises SIGPIPE.
+    void close_stderr() { stderr_.reset(); }
     // Feeds what is given (once stdin is still open), reads both outputs to
     // their ends and waits without a time limit.
     CapturedOutput finish(std::optional<std::string_view> stdin_bytes = std::nullopt);

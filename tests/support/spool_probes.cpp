@@ -22,6 +22,9 @@ using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 constexpr const char* kCountQuery =
     "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change'";
+constexpr const char* kSchemaQuery =
+    "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'messages'), "
+    "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'messages_from_id_id')";
 constexpr const char* kLatestBodyQuery =
     "SELECT body FROM messages WHERE from_id = 'version-change' ORDER BY id DESC LIMIT 1";
 
@@ -101,6 +104,14 @@ std::optional<std::string> spool_latest_version_change_body(const std::filesyste
     std::string body(text, static_cast<std::size_t>(size));
     if (!is_valid_utf8(body)) return std::nullopt;
     return body;
+}
+
+bool spool_table_lacks_index(const std::filesystem::path& home, std::string_view perch_id) {
+    const Database db = open_existing(spool_path(home, perch_id));
+    if (!db) return false;
+    const Statement row = first_row(db.get(), kSchemaQuery);
+    if (!row) return false;
+    return sqlite3_column_int64(row.get(), 0) == 1 && sqlite3_column_int64(row.get(), 1) == 0;
 }
 
 }  // namespace brox_test

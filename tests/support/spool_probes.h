@@ -21,5 +21,8 @@ std::optional<std::string> spool_integrity(const std::filesystem::path& home,
                                            std::string_view perch_id);
 std::optional<std::string> spool_latest_version_change_body(const std::filesystem::path& home,
                                                             std::string_view perch_id);
+// True when the spool has the messages table without brox's index on it (messages_from_id_id),
+// which no later Stop adds; false without a spool or without the table.
+bool spool_table_lacks_index(const std::filesystem::path& home, std::string_view perch_id);
 
 }  // namespace brox_test

@@ -76,6 +76,11 @@ TEST_F(perch, skips_records_that_do_not_qualify) {
     test::write_text(home / "broxery/a-oversized/info.json",
                      R"({"session_id":"s","pid":)" + std::to_string(self) + "}" +
                          std::string(kMaxPerchRecordBytes, ' '));
+    // Records of other sessions that hold the session's bytes all the same: as a prefix or a
+    // part of their own session, or as the value of another member.
+    test::write_perch(home.path(), "a-session-longer", "s-1", self);
+    test::write_perch(home.path(), "a-session-around", "xsx", self);
+    test::write_perch(home.path(), "a-session-in-mode", "t", self, "s");
     test::write_perch(home.path(), "z-good", "s", self);
 
     auto found = resolve_perch(home.path(), "s");

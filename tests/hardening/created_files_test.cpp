@@ -1,0 +1,243 @@
+// What brox creates in the home: the home itself, private (0700), whichever command makes it;
+// and no file through a symlink that someone planted where brox creates one. The lock file and
+// the temporary sentinel are the two brox opens for writing by name. A symlink at the lock is
+// refused: nothing is created or opened through it, the notice stays pending and one stderr
+// line names the lock. The temporary's name holds brox's pid: a file of that name can only be
+// left by an earlier brox that had the same pid, so brox removes whatever is there (a symlink
+// is removed, not followed) and then creates the file exclusively; a symlink planted between
+// the two is refused as the lock's is.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brox_invocation.h"
+#include "env_lock.h"
+#include "fixtures.h"
+#include "pending_upgrade.h"
+#include "sandbox.h"
+#include "spool_probes.h"
+#include "strace_tools.h"
+
+namespace brox_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the process's umask for a scope: the children brox runs in inherit it.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t old_;
+};
+
+fs::perms mode_of(const fs::path& path) {
+    return fs::symlink_status(path).permissions();
+}
+
+constexpr fs::perms kPrivateDirectory = fs::perms::owner_all;
+constexpr fs::perms kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
+
+// Under the usual umask (022) a home made with the wrong mode would be readable by everyone.
+TEST(CreatedFiles, TheHomeIsMadePrivateByHookIdleAndByVersionRemind) {
+    struct Row {
+        const char* name;
+        CapturedOutput (*run)(const fs::path& home);
+    };
+    const Row rows[] = {
+        {"hook-idle's first install",
+         [](const fs::path& home) {
+             return run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
+         }},
+        {"version-remind",
+         [](const fs::path& home) {
+             return run_version_remind(version_remind_command(home, {"1.10.9"}));
+         }},
+    };
+    std::lock_guard<std::mutex> lock(env_lock());
+    const ScopedUmask umask(022);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Sandbox sandbox;
+        const fs::path home = sandbox.root() / "zub";  // missing; its parent is there
+
+        const CapturedOutput run = row.run(home);
+
+        EXPECT_EQ(run.status.code(), 0) << debug_form(run.status) << run.stderr_bytes;
+        EXPECT_EQ(run.stdout_bytes, "");
+        ASSERT_TRUE(fs::is_directory(home));
+        EXPECT_EQ(mode_of(home), kPrivateDirectory);
+        EXPECT_EQ(mode_of(sentinel_path(home)), kPrivateFile);
+        EXPECT_EQ(mode_of(home / "last-seen-version.json.lock"), kPrivateFile);
+    }
+}
+
+std::string read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file outside the home that a planted symlink points at, there or not.
+struct Victim {
+    Victim(const fs::path& dir, bool exists) : path(dir / "victim") {
+        fs::create_directories(dir);
+        if (exists) write_file(path, kContent);
+    }
+    // What must hold after any run: the file as it was, or still nothing.
+    std::string state() const {
+        if (!fs::exists(fs::symlink_status(path))) return "(nothing)";
+        return read_whole(path);
+    }
+
+    static constexpr std::string_view kContent = "someone's file\n";
+    fs::path path;
+};
+
+void expect_one_line_naming(const CapturedOutput& run, const std::string& path,
+                            std::string_view also = {}) {
+    const std::string& err = run.stderr_bytes;
+    EXPECT_TRUE(err.ends_with('\n') && std::count(err.begin(), err.end(), '\n') == 1)
+        << "stderr must be one line: " << err;
+    EXPECT_NE(err.find(path), std::string::npos) << "stderr must name " << path << ": " << err;
+    if (!also.empty()) {
+        EXPECT_NE(err.find(also), std::string::npos) << err;
+    }
+}
+
+TEST(CreatedFiles, ASymlinkAtTheLockIsNeverFollowed) {
+    struct Row {
+        const char* name;
+        bool announcing;  // a pending upgrade; otherwise a first install (hook-idle) or a remind
+        bool remind;
+    };
+    const Row rows[] = {
+        {"an announcing Stop", true, false},
+        {"a first-install Stop", false, false},
+        {"version-remind", false, true},
+    };
+    std::lock_guard<std::mutex> lock(env_lock());
+    for (const Row& row : rows) {
+        for (const bool target_exists : {true, false}) {
+            SCOPED_TRACE(fmt::format("{}, {} target", row.name,
+                                     target_exists ? "an existing" : "a missing"));
+            const Sandbox sandbox;
+            const fs::path home = sandbox.root() / "home";
+            fs::create_directory(home);
+            lay_pending_upgrade(home);
+            if (!row.announcing) fs::remove(sentinel_path(home));
+            const std::optional<std::string> sentinel_before = read_sentinel(home);
+            const Victim victim(sandbox.root() / "elsewhere", target_exists);
+            const std::string victim_before = victim.state();
+            const fs::path lock_file = home / "last-seen-version.json.lock";
+            fs::create_symlink(victim.path, lock_file);
+
+            const CapturedOutput run =
+                row.remind
+                    ? run_version_remind(version_remind_command(home, {"1.10.5"}))
+                    : run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
+
+            EXPECT_EQ(run.status.code(), row.remind ? 1 : 0) << debug_form(run.status);
+            EXPECT_EQ(run.stdout_bytes, "");
+            expect_one_line_naming(run, lock_file.string(), row.announcing ? "stays pending" : "");
+            EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
+            EXPECT_EQ(fs::read_symlink(lock_file), victim.path);
+            EXPECT_EQ(read_sentinel(home), sentinel_before);
+            EXPECT_EQ(spool_version_change_count(home, kPerchId), 0);
+        }
+    }
+}
+
+fs::path temporary_of(const fs::path& home, pid_t pid) {
+    return fmt::format("{}.tmp.{}", sentinel_path(home).string(), pid);
+}
+
+// A leftover at the temporary's name, here a symlink, is removed before the temporary is
+// created: nothing is written through it, and the notice goes out. The Stop's pid is known
+// because it waits for its input before it does anything.
+TEST(CreatedFiles, ASymlinkLeftAtTheTemporarysNameIsRemovedNotFollowed) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    for (const bool target_exists : {true, false}) {
+        SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
+        const Sandbox sandbox;
+        const fs::path home = sandbox.root() / "home";
+        fs::create_directory(home);
+        lay_pending_upgrade(home);
+        const Victim victim(sandbox.root() / "elsewhere", target_exists);
+        const std::string victim_before = victim.state();
+
+        StartedChild stop = start_child(hook_idle_command(home, kNewVersion));
+        const fs::path leftover = temporary_of(home, stop.pid());
+        fs::create_symlink(victim.path, leftover);
+        stop.release(stop_input(kSessionId));
+        const CapturedOutput run = stop.finish();
+
+        expect_quiet_success({run});
+        EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(leftover))) << "the leftover is still there";
+        EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
+        EXPECT_EQ(spool_version_change_count(home, kPerchId), 1);
+    }
+}
+
+// The same symlink, planted after brox removed what was at the temporary's name and before it
+// creates the temporary: strace holds the Stop still right after that removal (its first
+// unlink). The exclusive create refuses the link: the notice stays pending, one stderr line
+// names the temporary, and the next Stop, which removes the link, delivers.
+TEST(CreatedFiles, ASymlinkPlantedBeforeTheTemporaryIsCreatedIsNeverFollowed) {
+    const std::optional<fs::path> strace = find_strace();
+    if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    std::lock_guard<std::mutex> lock(env_lock());
+    for (const bool target_exists : {true, false}) {
+        SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
+        const Sandbox sandbox;
+        const fs::path home = fs::canonical(sandbox.root()) / "home";
+        fs::create_directory(home);
+        lay_pending_upgrade(home);
+        const Victim victim(sandbox.root() / "elsewhere", target_exists);
+        const std::string victim_before = victim.state();
+        const fs::path trace = sandbox.root() / "trace";
+
+        HeldRun stop(*strace, hook_idle_command(home, kNewVersion), stop_input(kSessionId), trace,
+                     {"-e", "trace=unlink", "-e", "inject=unlink:signal=SIGSTOP:when=1"});
+        ASSERT_TRUE(stop.wait_until_held()) << "the Stop ended without removing anything";
+        const fs::path temporary = temporary_of(home, stop.pid());
+        ASSERT_NE(read_whole(trace).find(fmt::format("unlink(\"{}\")", temporary.string())),
+                  std::string::npos)
+            << "the first unlink was not the temporary's:\n"
+            << read_whole(trace);
+        fs::create_symlink(victim.path, temporary);
+        stop.resume();
+        const CapturedOutput run = stop.finish();
+
+        EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
+        EXPECT_EQ(run.stdout_bytes, "");
+        expect_one_line_naming(run, temporary.string(), "stays pending");
+        EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
+        EXPECT_EQ(read_sentinel(home), sentinel_text(kOldVersion));
+        EXPECT_EQ(spool_version_change_count(home, kPerchId), 0);
+
+        const CapturedOutput next =
+            run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
+        expect_quiet_success({next});
+        EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << "the link is still there";
+        EXPECT_EQ(spool_version_change_count(home, kPerchId), 1);
+    }
+}
+
+}  // namespace
+}  // namespace brox_test

@@ -1,0 +1,103 @@
+// The echo commune against the built brox. BROX_ECHO_COMMUNE marks an echo commune's own Stop,
+// whatever its value, even none: that Stop touches no file. Any other Stop that sends no notice
+// starts the echo commune of a live perch, and of a live perch only, by creating
+// <id>-psyche/.more-done (0600); a marker already there is no error.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "brox_invocation.h"
+#include "env_lock.h"
+#include "fixtures.h"
+#include "pending_upgrade.h"
+#include "sandbox.h"
+#include "spool_probes.h"
+
+namespace brox_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry under `root` with its kind and, for files, its bytes.
+std::string tree_snapshot(const fs::path& root) {
+    std::string out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        out += entry.path().string() + " " + std::to_string(static_cast<int>(status.type()));
+        if (status.type() == fs::file_type::regular) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            out += " " + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Unlike every other variable brox reads, set but empty counts as set.
+TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    lay_pending_upgrade(home);
+    const std::string before = tree_snapshot(home);
+
+    Invocation commune = hook_idle_command(home, kNewVersion);
+    commune.set_env("BROX_ECHO_COMMUNE", "");
+    expect_quiet_success({run_hook_idle(commune, stop_input(kSessionId))});
+
+    EXPECT_EQ(tree_snapshot(home), before) << "an echo commune's Stop touched the home";
+}
+
+TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
+    struct Row {
+        const char* name;
+        const char* mode;  // of the perch, which has a -psyche sibling either way
+        bool marker_before;
+        bool marker_after;
+    };
+    const Row rows[] = {
+        {"a live perch", "live", false, true},
+        {"a listening perch", "listen", false, false},
+        {"a live perch whose marker is there", "live", true, true},
+    };
+    constexpr std::string_view kEarlierMarker = "left by an earlier Stop\n";
+    std::lock_guard<std::mutex> lock(env_lock());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Sandbox sandbox;
+        const fs::path& home = sandbox.root();
+        write_changelog(home);
+        write_sentinel(home, kNewVersion);  // up to date: no notice goes out
+        std::string session = "test-session-live";
+        if (std::string_view(row.mode) == "live") {
+            write_perch_with_psyche(home, kPerchId);
+        } else {
+            session = kSessionId;
+            write_perch_for_session(home, kPerchId, session);
+            fs::create_directory(perch_dir(home, std::string(kPerchId) + "-psyche"));
+        }
+        const fs::path marker = perch_dir(home, std::string(kPerchId) + "-psyche") / ".more-done";
+        if (row.marker_before) write_file(marker, kEarlierMarker);
+
+        expect_quiet_success(
+            {run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(session))});
+
+        ASSERT_EQ(fs::exists(marker), row.marker_after);
+        if (row.marker_before) {
+            std::ifstream in(marker, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kEarlierMarker);
+        } else if (row.marker_after) {
+            EXPECT_EQ(fs::status(marker).permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+        EXPECT_EQ(spool_version_change_count(home, kPerchId), 0);
+    }
+}
+
+}  // namespace
+}  // namespace brox_test
