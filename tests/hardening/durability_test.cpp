@@ -25,19 +25,12 @@
 #include "pending_upgrade.h"
 #include "sandbox.h"
 #include "spool_probes.h"
+#include "strace_tools.h"
 
 namespace brox_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> find_strace() {
-    for (const char* candidate : {"/usr/bin/strace", "/bin/strace"}) {
-        std::error_code error;
-        if (fs::is_regular_file(candidate, error)) return fs::path(candidate);
-    }
-    return std::nullopt;
-}
 
 std::vector<std::string> read_lines(const fs::path& path) {
     std::ifstream in(path);

@@ -23,21 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry under `root` with its kind and, for files, its bytes.
-std::string tree_snapshot(const fs::path& root) {
-    std::string out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        out += entry.path().string() + " " + std::to_string(static_cast<int>(status.type()));
-        if (status.type() == fs::file_type::regular) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            out += " " + std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        out += "\n";
-    }
-    return out;
-}
-
 // Unlike every other variable brox reads, set but empty counts as set.
 TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
     std::lock_guard<std::mutex> lock(env_lock());
