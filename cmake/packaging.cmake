@@ -1,6 +1,8 @@
 # What an install puts beside bin/brox, and the Debian and tar packages made from that tree.
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README shows the picture of the notice's life by its path in the source tree.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/notice-life.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # Files only the Debian package carries: its copyright file, its changelog (changelog.gz: the
 # package is native, made by the project itself) and the lintian override for the static

@@ -127,54 +127,29 @@ int version_status(const std::optional<std::string>& session,
     return 0;
 }
 
-// What each command reads and writes, for its --help: one line each.
-constexpr char kHookIdleFooter[] = R"(Environment:
-  ZUB_HOME                  the home (default: $HOME/.zub)
-  HOME                      used for the home when ZUB_HOME is unset or empty
-  ZERIRA_PLUGIN_ROOT        the plugin root, whose CHANGELOG.md counts the releases
-  ZUB_OVERRIDE_PKG_VERSION  the installed version instead of the built-in one (semver; else ignored, with a note)
-  ZUB_NO_VERSION_NOTICE     any non-empty value: announce nothing and write nothing for the notice
-  BROX_ECHO_COMMUNE         set (even empty): an echo commune's Stop; touch nothing
-Files:
-  <home>/last-seen-version.json       the sentinel: the last version the user was told about
-  <home>/last-seen-version.json.lock  serialises changes to the sentinel
-  <home>/broxery/<id>/info.json       a perch record (session_id, pid, mode); ready marks it usable
-  <home>/broxery/<id>/spool.db        the perch's message spool, which gets the notice
-  <home>/broxery/<id>-psyche/.more-done  created for a live perch when no notice goes out
-  $ZERIRA_PLUGIN_ROOT/CHANGELOG.md    release headings: ## [X.Y.Z] - YYYY-MM-DD, # [X.Y.Z](link) (YYYY-MM-DD), ### vX.Y.Z and the like
-Standard input: the host's hook JSON, {"session_id": "...", "stop_hook_active": false}.
-Exit status: always 0; stdout stays empty; problems go to stderr, one line each.)";
+// Each command's --help ends with what a user needs at once; the reference (variables, files,
+// exit statuses, the JSON keys) is the man page's.
+constexpr char kHookIdleFooter[] =
+    R"(Reads the host's hook input, one JSON object, on standard input; prints nothing on
+standard output and always exits 0, with one stderr line for each problem.
+Variables, files and exit statuses: man brox.)";
 
-constexpr char kRemindFooter[] = R"(Environment:
-  ZUB_HOME                  the home (default: $HOME/.zub)
-  HOME                      used for the home when ZUB_HOME is unset or empty
-  ZUB_OVERRIDE_PKG_VERSION  the installed version the message compares with
-Files:
-  <home>/last-seen-version.json       the sentinel it writes
-  <home>/last-seen-version.json.lock  taken while writing
-Exit status: 0 when set; 1 for a version that is not semver (nothing written).)";
+constexpr char kRemindFooter[] =
+    R"(Confirms on stderr with what the next Stop will do; exits 1, setting nothing, when it
+cannot. Variables, files and exit statuses: man brox.)";
 
-constexpr char kStatusFooter[] = R"(Environment (read as hook-idle reads it):
-  ZUB_HOME                  the home (default: $HOME/.zub)
-  HOME                      used for the home when ZUB_HOME is unset or empty
-  ZERIRA_PLUGIN_ROOT        the plugin root, whose CHANGELOG.md counts the releases
-  ZUB_OVERRIDE_PKG_VERSION  the installed version instead of the built-in one, when semver
-  ZUB_NO_VERSION_NOTICE     when set, the verdict is "off"
-  BROX_ECHO_COMMUNE         when set, the verdict is "guarded"
-Files, read only (nothing is created, written or locked):
-  <home>/last-seen-version.json       the sentinel
-  <home>/broxery/<id>/info.json       every perch record, and the ready beside it
-  $ZERIRA_PLUGIN_ROOT/CHANGELOG.md    the release count and dates
-The first line is the verdict: pending, waiting, up to date, first install, downgrade, off,
-guarded, unreadable sentinel or no home. Exit status: 0 for any state.)";
+constexpr char kStatusFooter[] =
+    R"(The first line is the verdict: pending, waiting, up to date, first install, downgrade,
+off, guarded, unknown version, unreadable or home unusable. Creates, changes and locks
+nothing. Variables, files, exit statuses and the JSON keys: man brox.)";
 
 int run(int argc, char** argv) {
     CLI::App app{"brox: the plugin host's Stop hook, which tells the user once about each new "
                  "version, and its tools"};
     app.set_version_flag("--version", std::string("brox ") + brox::kProjectVersion);
     app.require_subcommand(1);
-    app.footer("Run 'brox COMMAND --help' for the environment variables and files a command "
-               "uses; 'man brox' for the whole story.");
+    app.footer("Run 'brox COMMAND --help' for a command's options; 'man brox' for the variables, "
+               "files and exit statuses.");
 
     CLI::App* hook = app.add_subcommand(
         "hook-idle", "Stop hook: announce a version change to the session's perch (reads the "
@@ -196,10 +171,12 @@ int run(int argc, char** argv) {
                           "(changes nothing)");
     CLI::Option* session_option =
         status->add_option("--session", session,
-                           "The host session to look at; without it, list every perch");
+                           "The host session to look at; without it, list every perch")
+            ->type_name("ID");
     status->add_option("--input", input_path,
                        "The hook input JSON the host sends, from FILE or - for stdin: its "
                        "session and stop_hook_active")
+        ->type_name("FILE")
         ->excludes(session_option);
     status->add_flag("--block", block, "Print the exact block the next announcement enqueues");
     status->add_flag("--json", as_json, "Print the whole report as one JSON object");
