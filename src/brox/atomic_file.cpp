@@ -11,20 +11,7 @@
 namespace brox {
 namespace {
 
-std::string parent_directory(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 constexpr std::string_view kTemporaryInfix = ".tmp.";
-
-std::string_view base_name(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
-}
 
 bool is_temporary_of(std::string_view name, std::string_view base) {
     if (!name.starts_with(base)) return false;

@@ -10,13 +10,6 @@
 namespace brox {
 namespace {
 
-std::string parent_of(const std::string& path) {
-    std::size_t slash = path.find_last_not_of('/');
-    slash = slash == std::string::npos ? std::string::npos : path.rfind('/', slash);
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Why the home cannot serve, given a sentinel read that found nothing there; empty if it can.
 // Costs a call only on that path, so a Stop in a working home pays nothing for it.
 std::string home_problem(const Reads& reads, const Environment& env) {
@@ -31,7 +24,7 @@ std::string home_problem(const Reads& reads, const Environment& env) {
                            "point ZUB_HOME at a directory",
                            reads.home);
     }
-    std::string parent = parent_of(reads.home);
+    std::string parent = parent_directory(reads.home);
     if (!is_directory(reads.home) && !is_directory(parent)) {
         return fmt::format(
             "the home {} ({}) cannot be created because {} does not exist; "

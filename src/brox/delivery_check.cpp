@@ -10,15 +10,10 @@
 
 #include "brox/explain.h"
 #include "brox/sentinel.h"
+#include "brox/sys.h"
 
 namespace brox {
 namespace {
-
-// access(2) as the Stop's own user sees it: AT_EACCESS takes the effective ids, and a
-// read-only mount answers EROFS.
-int access_error(const std::string& path, int mode) {
-    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
-}
 
 // The sentinel is replaced by a temporary file renamed into place in the home.
 std::string home_problem(const std::string& home) {
@@ -32,11 +27,7 @@ std::string home_problem(const std::string& home) {
 std::string lock_problem(const std::string& lock) {
     struct stat st;
     if (::lstat(lock.c_str(), &st) != 0) return {};  // created in the writable home
-    if (S_ISLNK(st.st_mode)) {
-        return fmt::format("the lock file {} is a symlink, which brox does not follow: move it "
-                           "aside",
-                           lock);
-    }
+    if (S_ISLNK(st.st_mode)) return "the lock file " + remedy(ELOOP, lock);
     if (!S_ISREG(st.st_mode)) {
         return fmt::format("the lock file {} is not a regular file: move it aside", lock);
     }

@@ -11,17 +11,12 @@
 namespace brox {
 namespace {
 
-std::string_view parent_of(std::string_view path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    return slash == 0 ? std::string_view("/") : path.substr(0, slash);
-}
-
 // The entry whose permissions or file system decide: the path itself when it exists, else
 // the directory it was to be created in.
-std::string_view decisive_entry(std::string_view path) {
+std::string decisive_entry(std::string_view path) {
     struct stat st;
-    return ::lstat(std::string(path).c_str(), &st) == 0 ? path : parent_of(path);
+    return ::lstat(std::string(path).c_str(), &st) == 0 ? std::string(path)
+                                                        : parent_directory(path);
 }
 
 }  // namespace
@@ -39,7 +34,7 @@ std::string remedy(int error, std::string_view path) {
         case ENOSPC:
         case EDQUOT:
             return fmt::format("the file system of {} is full: free some space",
-                               parent_of(path));
+                               parent_directory(path));
         case ELOOP:
             return fmt::format("{} is a symlink, which brox does not follow: move it aside", path);
         case EISDIR:

@@ -22,16 +22,14 @@ SpoolInspection refused(SpoolState state, std::string problem) {
 
 // The file access the Stop's read-write open needs.
 std::string access_problem(const std::string& path) {
-    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return {};
-    int error = errno;
+    int error = access_error(path, R_OK | W_OK);
+    if (error == 0) return {};
     return fmt::format("spool {} cannot be opened for reading and writing ({}); {}", path,
                        std::strerror(error), remedy(error, path));
 }
 
 // Whether `path` exists and may be opened for reading and writing.
-bool usable_file(const std::string& path) {
-    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
-}
+bool usable_file(const std::string& path) { return access_error(path, R_OK | W_OK) == 0; }
 
 // SQLite keeps a journal beside the database: a rollback journal it creates for each write,
 // or the -wal and -shm files of write-ahead logging, created when missing. Only a database in
@@ -50,9 +48,9 @@ bool needs_new_files(const std::string& db_path) {
 
 // The perch directory as the Stop needs it when SQLite must create files in it.
 std::string directory_problem(const std::string& db_path) {
-    std::string dir = db_path.substr(0, db_path.rfind('/'));
-    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
-    int error = errno;
+    std::string dir = parent_directory(db_path);
+    int error = access_error(dir, W_OK | X_OK);
+    if (error == 0) return {};
     return fmt::format("the perch directory {} cannot be written ({}); {}", dir,
                        std::strerror(error), remedy(error, dir));
 }
@@ -100,10 +98,7 @@ SpoolInspection inspect_spool(const std::string& db_path) {
                                    std::strerror(error), remedy(error, db_path)));
     }
     if (S_ISLNK(st.st_mode)) {
-        return refused(SpoolState::symlink,
-                       fmt::format("spool {} is a symlink, which brox does not follow: replace "
-                                   "it with the database itself, or move it aside",
-                                   db_path));
+        return refused(SpoolState::symlink, symlink_refusal(db_path));
     }
     if (!S_ISREG(st.st_mode)) {
         return refused(SpoolState::not_regular,

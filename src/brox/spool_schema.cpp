@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 4> kWrittenColumns{"from_id", "to_id", "b
 // A failure of the file system under the spool: what fixes it. The spool and the files SQLite
 // keeps beside it (-wal, -shm, -journal) live in the perch directory.
 std::string file_system_remedy(int error, const std::string& path) {
-    std::string perch_dir = path.substr(0, path.rfind('/'));
+    std::string perch_dir = parent_directory(path);
     switch (error) {
         case 0:
             return {};
@@ -38,15 +38,11 @@ std::string file_system_remedy(int error, const std::string& path) {
 }
 
 std::string resolve_directories(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".")
-                      : slash == 0                 ? std::string("/")
-                                                   : path.substr(0, slash);
+    std::string dir = parent_directory(path);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr), std::free);
     if (!real) throw_errno(errno, "realpath", dir);
     std::string_view real_dir(real.get());
-    std::string_view name = std::string_view(path).substr(slash + 1);  // npos + 1 is 0
-    return fmt::format("{}{}{}", real_dir, real_dir == "/" ? "" : "/", name);
+    return fmt::format("{}{}{}", real_dir, real_dir == "/" ? "" : "/", base_name(path));
 }
 
 // A path as the path of a file: URI, where '%', '?' and '#' would be taken for syntax.
@@ -88,10 +84,7 @@ void fail(sqlite3* db, const std::string& path, std::string_view doing) {
     // them.
     const int code = sqlite3_errcode(db);
     if (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) {
-        throw SpoolError(code, fmt::format(
-            "spool {} is a symlink, which brox does not follow: replace it with the database "
-            "itself, or move it aside",
-            path));
+        throw SpoolError(code, symlink_refusal(path));
     }
     switch (code) {
         case SQLITE_BUSY:
@@ -173,6 +166,12 @@ Schema examine_schema(sqlite3* db, const std::string& path) {
         schema.fit = indexed ? SchemaFit::brox : SchemaFit::compatible;
     }
     return schema;
+}
+
+std::string symlink_refusal(const std::string& path) {
+    return fmt::format("spool {} is a symlink, which brox does not follow: replace it with the "
+                       "database itself, or move it aside",
+                       path);
 }
 
 std::string refusal(const Schema& schema, const std::string& path) {

@@ -63,6 +63,9 @@ struct Schema {
 
 Schema examine_schema(sqlite3* db, const std::string& path);
 
+// For a symlink in spool.db's place: that it is refused, and what to do.
+std::string symlink_refusal(const std::string& path);
+
 // For the two foreign fits: why the spool is another program's and left as it is, and what to
 // do; empty for the others.
 std::string refusal(const Schema& schema, const std::string& path);

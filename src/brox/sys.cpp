@@ -147,6 +147,22 @@ FileText read_file(const std::string& path, std::size_t max_bytes) {
     return result;
 }
 
+std::string parent_directory(std::string_view path) {
+    std::size_t slash = path.find_last_not_of('/');
+    slash = slash == std::string_view::npos ? std::string_view::npos : path.rfind('/', slash);
+    if (slash == std::string_view::npos) return ".";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string_view base_name(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+int access_error(const std::string& path, int mode) {
+    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 bool is_directory(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -114,6 +114,16 @@ struct FileText {
 // caller decides what an unreadable file means.
 FileText read_file(const std::string& path, std::size_t max_bytes);
 
+// The directory `path` lies in ("." for a bare name, "/" at the root; trailing slashes are
+// no part of the name), and the name it has there.
+std::string parent_directory(std::string_view path);
+std::string_view base_name(std::string_view path);
+
+// faccessat(2) as this process's effective user, which is the one brox writes as: 0 when
+// `path` allows `mode` (R_OK, W_OK, X_OK), else errno; a read-only mount answers EROFS to
+// W_OK.
+int access_error(const std::string& path, int mode);
+
 bool is_directory(const std::string& path);
 // lstat(2): the path itself is a symlink.
 bool is_symlink(const std::string& path);
