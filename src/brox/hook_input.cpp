@@ -22,9 +22,8 @@ HookInput parse_hook_input(std::string_view text) {
 
 HookInput read_hook_input(int fd) {
     std::string text;
-    if (!read_up_to(fd, kMaxHookInputBytes, text, "standard input")) {
-        return HookInput{{}, false, "larger than 1 MiB"};
-    }
+    // Past the limit the text holds one byte more, which parse_hook_input refuses.
+    read_up_to(fd, kMaxHookInputBytes, text, "standard input");
     return parse_hook_input(text);
 }
 
