@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace brox {
@@ -21,6 +23,13 @@ std::string transition(const StatusReport& report) {
 // another, unless a Stop would announce into it.
 bool is_perch(const StatusReport& report, const PerchEntry& entry) {
     return !entry.psyche_sibling || (report.reads.perch && report.reads.perch->id == entry.id);
+}
+
+// Perch directories that stand for perches of their own.
+std::size_t perch_count(const StatusReport& report) {
+    return static_cast<std::size_t>(
+        std::count_if(report.perches.begin(), report.perches.end(),
+                      [&](const PerchEntry& entry) { return is_perch(report, entry); }));
 }
 
 // The perches a reader needs to see: with a session, those whose record names it and those
@@ -256,11 +265,10 @@ std::string render_status_text(const StatusReport& report) {
     out += fmt::format("session: {}\n",
                        report.session.value_or("none given (--session ID or --input FILE)"));
 
-    std::size_t perches = 0;
+    const std::size_t perches = perch_count(report);
     std::size_t shown = 0;
     std::string lines;
     for (const PerchEntry& entry : report.perches) {
-        perches += is_perch(report, entry);
         if (!listed(report, entry)) continue;
         lines += perch_line(report, entry) + "\n";
         ++shown;
@@ -319,9 +327,7 @@ std::string render_status_json(const StatusReport& report) {
     out["session"] = report.session ? json(*report.session) : json(nullptr);
     out["perch"] = d.perch ? json(d.perch->id) : json(nullptr);
     json listed_perches = json::array();
-    std::size_t perches = 0;
     for (const PerchEntry& entry : report.perches) {
-        perches += is_perch(report, entry);
         if (!listed(report, entry)) continue;
         json item = {{"id", entry.id},
                      {"session", nullptr},
@@ -339,7 +345,7 @@ std::string render_status_json(const StatusReport& report) {
         }
         listed_perches.push_back(std::move(item));
     }
-    out["perches"] = {{"scanned", perches}, {"listed", std::move(listed_perches)}};
+    out["perches"] = {{"scanned", perch_count(report)}, {"listed", std::move(listed_perches)}};
     if (report.delivery) {
         out["delivery"] = {{"spool", spool_state_key(report.delivery->spool.state)},
                            {"problem", text_or_null(report.delivery->problem)}};
