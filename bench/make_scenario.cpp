@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
             std::printf("%s\n", brox::bench::newest_version(entries).c_str());
             return 0;
         }
-        std::fputs("usage: make_scenario perches HOME COUNT PID | changelog FILE ENTRIES\n", stderr);
+        std::fputs("usage: make_scenario perches HOME COUNT PID | changelog FILE ENTRIES\n",
+                   stderr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_scenario: %s\n", e.what());
     }

@@ -19,7 +19,9 @@ namespace {
 
 using brox::Version;
 
-Version parsed(std::string_view text) { return *Version::parse(text); }
+Version parsed(std::string_view text) {
+    return *Version::parse(text);
+}
 
 void semver_parse(benchmark::State& state) {
     const char* texts[] = {"1.10.10", "1.0.0-alpha.1+build.5", "v1.2.3", "01.2.3"};

@@ -9,7 +9,9 @@
 namespace brox::bench {
 namespace {
 
-std::string version_of(std::size_t i) { return fmt::format("1.{}.{}", i / 1000, i % 1000); }
+std::string version_of(std::size_t i) {
+    return fmt::format("1.{}.{}", i / 1000, i % 1000);
+}
 
 void write_file(const std::string& path, std::string_view text) {
     Fd fd = open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -34,14 +36,16 @@ void write_perches(const std::string& home, std::size_t count, long long pid) {
     }
 }
 
-std::string newest_version(std::size_t entries) { return version_of(entries - 1); }
+std::string newest_version(std::size_t entries) {
+    return version_of(entries - 1);
+}
 
 std::string changelog_text(std::size_t entries) {
     std::string text = "# Changelog\n\n";
     text.reserve(entries * 56);
     for (std::size_t i = entries; i-- > 0;) {
-        text += fmt::format("## [{}] - 2026-01-{:02}\n- Fixed issue {}.\n\n",
-                            version_of(i), i % 28 + 1, i);
+        text += fmt::format("## [{}] - 2026-01-{:02}\n- Fixed issue {}.\n\n", version_of(i),
+                            i % 28 + 1, i);
     }
     return text;
 }

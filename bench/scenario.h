@@ -15,8 +15,8 @@ inline constexpr const char* kSession = "bench-session";
 // The records name `pid`, which the caller keeps alive.
 void write_perches(const std::string& home, std::size_t count, long long pid);
 
-// A Keep a Changelog text with `entries` releases, newest first, about 50 bytes each (~5 MB for 100,000):
-// 1.0.0 is the oldest and newest_version(entries) the newest.
+// A Keep a Changelog text with `entries` releases, newest first, about 50 bytes each (~5 MB for
+// 100,000): 1.0.0 is the oldest and newest_version(entries) the newest.
 std::string changelog_text(std::size_t entries);
 std::string newest_version(std::size_t entries);
 

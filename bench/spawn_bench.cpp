@@ -69,7 +69,8 @@ double run_once(std::vector<std::string> argv, std::vector<std::string>& env,
     pid_t pid = 0;
     int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) die("cannot start " + argv[0] + " with input " + stdin_path + ": " + std::strerror(rc));
+    if (rc != 0)
+        die("cannot start " + argv[0] + " with input " + stdin_path + ": " + std::strerror(rc));
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) die(std::string("waitpid: ") + std::strerror(errno));
@@ -92,12 +93,18 @@ Command parse_spec(const std::vector<std::string>& words) {
     std::size_t i = 0;
     for (; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (w.starts_with("name=")) c.name = w.substr(5);
-        else if (w.starts_with("stdin=")) c.stdin_path = w.substr(6);
-        else if (w.starts_with("prepare=")) c.prepare = w.substr(8);
-        else if (w.starts_with("repeat=")) c.repeat = std::max(1, std::atoi(w.c_str() + 7));
-        else if (w.starts_with("env=")) set_env(c.env, w.substr(4));
-        else break;
+        if (w.starts_with("name="))
+            c.name = w.substr(5);
+        else if (w.starts_with("stdin="))
+            c.stdin_path = w.substr(6);
+        else if (w.starts_with("prepare="))
+            c.prepare = w.substr(8);
+        else if (w.starts_with("repeat="))
+            c.repeat = std::max(1, std::atoi(w.c_str() + 7));
+        else if (w.starts_with("env="))
+            set_env(c.env, w.substr(4));
+        else
+            break;
     }
     c.argv.assign(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
     if (c.argv.empty()) die("a command spec has no program");

@@ -52,8 +52,8 @@ brox::ChangelogSummary plain_summary(std::string_view text, const brox::Version&
         FUZZ_CHECK(line.find(v.text()) != std::string_view::npos);
         FUZZ_CHECK(heading->date.empty() || brox::is_iso_date(heading->date));
         summary.has_release_heading = true;
-        std::string date = heading->date.empty() ? std::string(brox::kUnknownDate)
-                                                 : std::string(heading->date);
+        std::string date =
+            heading->date.empty() ? std::string(brox::kUnknownDate) : std::string(heading->date);
         if (!summary.old_listed && brox::compare_precedence(v, old_version) == 0) {
             summary.old_listed = true;
             summary.old_date = date;

@@ -16,7 +16,7 @@ void replace_file_atomically(const std::string& path, std::string_view content);
 // that a directory that cannot take the new file (read-only, full) fails before anything else
 // is done; commit() renames it into place. Dropped uncommitted, the temporary file is removed.
 class PreparedReplacement {
-public:
+  public:
     PreparedReplacement(std::string path, std::string_view content);
     PreparedReplacement(const PreparedReplacement&) = delete;
     PreparedReplacement& operator=(const PreparedReplacement&) = delete;
@@ -24,7 +24,7 @@ public:
 
     void commit();
 
-private:
+  private:
     std::string path_;
     std::string temp_path_;  // empty once committed
 };

@@ -123,22 +123,26 @@ std::string describe_changelog_shortfall(const ChangelogSummary& summary,
     }
     const std::string& old_text = old_version.text();
     const std::string& new_text = new_version.text();
-    std::string counted = fmt::format("the notice says {}, counted from the headings after {} up "
-                                      "to {} (at least 1),",
-                                      releases(summary.step_count), old_text, new_text);
+    std::string counted = fmt::format(
+        "the notice says {}, counted from the headings after {} up "
+        "to {} (at least 1),",
+        releases(summary.step_count), old_text, new_text);
     if (!summary.old_listed && !summary.new_listed) {
-        return fmt::format("{} has no release heading for the last seen version {} nor for the "
-                           "installed version {}; {} and unknown dates",
-                           file, old_text, new_text, counted);
+        return fmt::format(
+            "{} has no release heading for the last seen version {} nor for the "
+            "installed version {}; {} and unknown dates",
+            file, old_text, new_text, counted);
     }
     if (!summary.old_listed) {
-        return fmt::format("{} has no release heading for the last seen version {}; {} and an "
-                           "unknown old date",
-                           file, old_text, counted);
+        return fmt::format(
+            "{} has no release heading for the last seen version {}; {} and an "
+            "unknown old date",
+            file, old_text, counted);
     }
-    return fmt::format("{} has no release heading for the installed version {}; {} and an "
-                       "unknown new date",
-                       file, new_text, counted);
+    return fmt::format(
+        "{} has no release heading for the installed version {}; {} and an "
+        "unknown new date",
+        file, new_text, counted);
 }
 
 }  // namespace brox

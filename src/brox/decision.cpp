@@ -16,13 +16,15 @@ std::string home_problem(const Reads& reads, const Environment& env) {
     if (reads.seen.file.status != ReadStatus::absent) return {};
     if (reads.seen.file.error == ENOTDIR && !is_directory(reads.home)) {
         if (env.zub_home) {
-            return fmt::format("the home {} (ZUB_HOME) is not a directory; point ZUB_HOME at a "
-                               "directory",
-                               reads.home);
+            return fmt::format(
+                "the home {} (ZUB_HOME) is not a directory; point ZUB_HOME at a "
+                "directory",
+                reads.home);
         }
-        return fmt::format("the home {} ($HOME/.zub) is not a directory; move it aside, or "
-                           "point ZUB_HOME at a directory",
-                           reads.home);
+        return fmt::format(
+            "the home {} ($HOME/.zub) is not a directory; move it aside, or "
+            "point ZUB_HOME at a directory",
+            reads.home);
     }
     std::string parent = parent_directory(reads.home);
     if (!is_directory(reads.home) && !is_directory(parent)) {

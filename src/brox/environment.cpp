@@ -94,6 +94,8 @@ std::string_view home_source_name(const Environment& env) {
     return env.zub_home ? "ZUB_HOME" : "$HOME/.zub";
 }
 
-std::optional<std::string> plugin_root(const Environment& env) { return env.plugin_root; }
+std::optional<std::string> plugin_root(const Environment& env) {
+    return env.plugin_root;
+}
 
 }  // namespace brox

@@ -12,12 +12,12 @@
 namespace brox {
 
 struct Environment {
-    bool echo_commune = false;                     // BROX_ECHO_COMMUNE is set, to any value
-    bool notice_off = false;                       // ZUB_NO_VERSION_NOTICE is set and not empty
-    std::optional<std::string> override_version;   // ZUB_OVERRIDE_PKG_VERSION
-    std::optional<std::string> zub_home;           // ZUB_HOME
-    std::optional<std::string> home;               // HOME
-    std::optional<std::string> plugin_root;        // ZERIRA_PLUGIN_ROOT
+    bool echo_commune = false;                    // BROX_ECHO_COMMUNE is set, to any value
+    bool notice_off = false;                      // ZUB_NO_VERSION_NOTICE is set and not empty
+    std::optional<std::string> override_version;  // ZUB_OVERRIDE_PKG_VERSION
+    std::optional<std::string> zub_home;          // ZUB_HOME
+    std::optional<std::string> home;              // HOME
+    std::optional<std::string> plugin_root;       // ZERIRA_PLUGIN_ROOT
     // ZUB_HOME or HOME set to the empty string, which counts as unset; kept for the message
     // that says why there is no home.
     bool empty_home_variable = false;

@@ -41,9 +41,10 @@ std::string remedy(int error, std::string_view path) {
             return fmt::format("{} is a directory: move it aside", path);
         case EEXIST:
         case ENOTDIR:
-            return fmt::format("{} or a directory above it is not what brox expects: move it "
-                               "aside",
-                               path);
+            return fmt::format(
+                "{} or a directory above it is not what brox expects: move it "
+                "aside",
+                path);
         case EIO:
             return "an I/O error: check the disk and its file system";
         default:

@@ -11,13 +11,13 @@ namespace brox {
 // An exclusive flock(2) on `path`, created if missing, held for the object's lifetime. The lock
 // file is never removed: removing it would let two processes lock two different files.
 class FileLock {
-public:
+  public:
     // Waits for the lock.
     explicit FileLock(const std::string& path);
     // Takes the lock only if no other process holds it; nothing if one does.
     static std::optional<FileLock> try_acquire(const std::string& path);
 
-private:
+  private:
     explicit FileLock(Fd fd) : fd_(std::move(fd)) {}
 
     Fd fd_;

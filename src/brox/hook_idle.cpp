@@ -49,19 +49,20 @@ Carried record_first_install(const Reads& reads, Diagnostics& diagnostics) {
         if (reads.seen.state() == SentinelState::malformed) replaced = what_it_was(reads);
         write_sentinel(reads.sentinel_path, *reads.installed, *lock);
     } catch (const std::exception& e) {
-        diagnostics.push_back(fmt::format("cannot record the installed version {} in the "
-                                          "sentinel: {}; the next Stop tries again",
-                                          reads.installed->text(), explain(e)));
+        diagnostics.push_back(
+            fmt::format("cannot record the installed version {} in the "
+                        "sentinel: {}; the next Stop tries again",
+                        reads.installed->text(), explain(e)));
         return Carried::failed;
     }
     if (!replaced.empty()) {
         // A first install on top of a file that was no sentinel: if it held a notice, the
         // notice is gone, so say what the file was.
-        diagnostics.push_back(fmt::format("the sentinel {} was not a sentinel ({}); it now "
-                                          "records {}, as on a first install, and nothing is "
-                                          "announced",
-                                          reads.sentinel_path, replaced,
-                                          reads.installed->text()));
+        diagnostics.push_back(
+            fmt::format("the sentinel {} was not a sentinel ({}); it now "
+                        "records {}, as on a first install, and nothing is "
+                        "announced",
+                        reads.sentinel_path, replaced, reads.installed->text()));
     }
     return Carried::done;
 }
@@ -87,8 +88,7 @@ Carried announce(const Reads& reads, const Environment& env, Diagnostics& diagno
         next_sentinel.commit();
     } catch (const std::exception& e) {
         diagnostics.push_back(fmt::format("the version-change notice {} -> {} stays pending: {}",
-                                          old_version.text(), reads.installed->text(),
-                                          explain(e)));
+                                          old_version.text(), reads.installed->text(), explain(e)));
         return Carried::failed;
     }
     return Carried::done;

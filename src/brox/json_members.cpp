@@ -9,7 +9,7 @@ namespace {
 using json = nlohmann::json;
 
 class MemberPicker : public nlohmann::json_sax<json> {
-public:
+  public:
     explicit MemberPicker(std::span<JsonMember> members) : members_(members) {}
 
     bool null() override { return scalar(std::monostate{}); }
@@ -23,9 +23,7 @@ public:
         }
         return scalar(static_cast<std::int64_t>(value));
     }
-    bool number_float(number_float_t, const string_t&) override {
-        return scalar(std::monostate{});
-    }
+    bool number_float(number_float_t, const string_t&) override { return scalar(std::monostate{}); }
     bool string(string_t& value) override { return scalar(std::move(value)); }
     bool binary(binary_t&) override { return false; }  // never produced by the JSON reader
 
@@ -61,7 +59,7 @@ public:
     bool seen_object() const { return seen_object_; }
     const std::string& why() const { return why_; }
 
-private:
+  private:
     bool scalar(JsonValue value) {
         if (depth_ == 0) return not_an_object();
         if (depth_ == 1 && current_ != nullptr) current_->value = std::move(value);

@@ -16,9 +16,9 @@
 #include "brox/explain.h"
 #include "brox/hook_idle.h"
 #include "brox/hook_input.h"
+#include "brox/sys.h"
 #include "brox/version.h"
 #include "brox/version_remind.h"
-#include "brox/sys.h"
 #include "brox/version_status.h"
 
 namespace {
@@ -58,8 +58,8 @@ int hook_idle() {
     try {
         input = brox::read_hook_input(STDIN_FILENO);
     } catch (const std::exception& e) {
-        report("hook-idle", ("cannot read the hook input on standard input: " +
-                             brox::explain(e) + "; this Stop does nothing, and a pending "
+        report("hook-idle", ("cannot read the hook input on standard input: " + brox::explain(e) +
+                             "; this Stop does nothing, and a pending "
                              "notice stays pending")
                                 .c_str());
         return 0;
@@ -114,9 +114,9 @@ int version_status(const std::optional<std::string>& session,
         std::fputs(brox::render_status_json(status).c_str(), stdout);
     } else if (block) {
         if (!status.notice) {
-            report("version-status", ("no notice is pending, so there is no block: " +
-                                      brox::verdict_line(status))
-                                         .c_str());
+            report("version-status",
+                   ("no notice is pending, so there is no block: " + brox::verdict_line(status))
+                       .c_str());
             return 1;
         }
         std::fputs(status.notice->block.c_str(), stdout);
@@ -144,16 +144,19 @@ off, guarded, unknown version, unreadable or home unusable. Creates, changes and
 nothing. Variables, files, exit statuses and the JSON keys: man brox.)";
 
 int run(int argc, char** argv) {
-    CLI::App app{"brox: the plugin host's Stop hook, which tells the user once about each new "
-                 "version, and its tools"};
+    CLI::App app{
+        "brox: the plugin host's Stop hook, which tells the user once about each new "
+        "version, and its tools"};
     app.set_version_flag("--version", std::string("brox ") + brox::kProjectVersion);
     app.require_subcommand(1);
-    app.footer("Run 'brox COMMAND --help' for a command's options; 'man brox' for the variables, "
-               "files and exit statuses.");
+    app.footer(
+        "Run 'brox COMMAND --help' for a command's options; 'man brox' for the variables, "
+        "files and exit statuses.");
 
-    CLI::App* hook = app.add_subcommand(
-        "hook-idle", "Stop hook: announce a version change to the session's perch (reads the "
-                     "hook input JSON on stdin; always exits 0)");
+    CLI::App* hook =
+        app.add_subcommand("hook-idle",
+                           "Stop hook: announce a version change to the session's perch (reads the "
+                           "hook input JSON on stdin; always exits 0)");
     hook->footer(kHookIdleFooter);
 
     std::string version;
@@ -166,16 +169,19 @@ int run(int argc, char** argv) {
     std::optional<std::string> input_path;
     bool block = false;
     bool as_json = false;
-    CLI::App* status = app.add_subcommand(
-        "version-status", "Explain what the next Stop would do about the version notice, and why "
-                          "(changes nothing)");
+    CLI::App* status =
+        app.add_subcommand("version-status",
+                           "Explain what the next Stop would do about the version notice, and why "
+                           "(changes nothing)");
     CLI::Option* session_option =
-        status->add_option("--session", session,
-                           "The host session to look at; without it, list every perch")
+        status
+            ->add_option("--session", session,
+                         "The host session to look at; without it, list every perch")
             ->type_name("ID");
-    status->add_option("--input", input_path,
-                       "The hook input JSON the host sends, from FILE or - for stdin: its "
-                       "session and stop_hook_active")
+    status
+        ->add_option("--input", input_path,
+                     "The hook input JSON the host sends, from FILE or - for stdin: its "
+                     "session and stop_hook_active")
         ->type_name("FILE")
         ->excludes(session_option);
     status->add_flag("--block", block, "Print the exact block the next announcement enqueues");
@@ -190,9 +196,10 @@ int run(int argc, char** argv) {
         return false;
     };
     if (argc == 1) {
-        std::fputs("brox: no command given; the commands are hook-idle, version-remind and "
-                   "version-status\nRun with --help for more information.\n",
-                   stderr);
+        std::fputs(
+            "brox: no command given; the commands are hook-idle, version-remind and "
+            "version-status\nRun with --help for more information.\n",
+            stderr);
         return static_cast<int>(CLI::ExitCodes::RequiredError);
     }
     if (argv[1][0] != '-' && !is_command(argv[1])) {

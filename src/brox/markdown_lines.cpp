@@ -61,8 +61,8 @@ bool VerbatimBlocks::takes(std::string_view line) {
     }
     std::optional<std::string_view> body = unindented(line);
     // Most lines open nothing; only these three characters can.
-    if (!body || body->empty() || (body->front() != '`' && body->front() != '~' &&
-                                   body->front() != '<')) {
+    if (!body || body->empty() ||
+        (body->front() != '`' && body->front() != '~' && body->front() != '<')) {
         return false;
     }
     for (char c : {'`', '~'}) {

@@ -11,7 +11,7 @@
 namespace brox {
 
 struct AtxHeading {
-    int level = 0;           // 1 to 6, the number of opening "#"
+    int level = 0;  // 1 to 6, the number of opening "#"
     // Without the blanks around it. A closing "#" sequence stays: after a blank, it is no part
     // of anything a release heading reads.
     std::string_view title;
@@ -25,14 +25,14 @@ std::optional<AtxHeading> parse_atx_heading(std::string_view line);
 // (``` or ~~~) or an HTML comment (<!-- to -->), the lines that open and close them included.
 // A block left open runs to the end of the document, as CommonMark has it.
 class VerbatimBlocks {
-public:
+  public:
     bool takes(std::string_view line);
 
     bool in_comment() const { return kind_ == Kind::comment; }
     // The character of the open fence, or 0 outside one.
     char fence_char() const { return kind_ == Kind::fence ? fence_char_ : '\0'; }
 
-private:
+  private:
     enum class Kind { none, fence, comment };
     Kind kind_ = Kind::none;
     char fence_char_ = 0;
@@ -46,13 +46,13 @@ private:
 // with memchr, each from where its last search ended, so a long changelog is passed over at
 // memchr's speed rather than at a call per line.
 class HeadingLines {
-public:
+  public:
     explicit HeadingLines(std::string_view text);
 
     // The next such line, without its line end; nothing after the last.
     std::optional<std::string_view> next();
 
-private:
+  private:
     std::size_t next_candidate();
     std::size_t line_start_of(std::size_t mark) const;
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,15 +11,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
-#include <vector>
-
-#include <fmt/format.h>
-
-#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "brox/json_members.h"
 #include "brox/sys.h"

@@ -42,17 +42,17 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
 
 // Why a perch directory cannot be announced into.
 enum class PerchProblem {
-    none,           // usable: ready, and its pid is running
-    no_record,      // no info.json
-    not_regular,    // info.json is a directory, FIFO or the like
-    too_large,      // info.json is larger than kMaxPerchRecordBytes
-    unreadable,     // info.json cannot be read; `error` holds errno
-    not_json,       // info.json is not one JSON object; `detail` says where it fails
-    no_session,     // no string `session_id`
-    pid_missing,    // no `pid`
+    none,             // usable: ready, and its pid is running
+    no_record,        // no info.json
+    not_regular,      // info.json is a directory, FIFO or the like
+    too_large,        // info.json is larger than kMaxPerchRecordBytes
+    unreadable,       // info.json cannot be read; `error` holds errno
+    not_json,         // info.json is not one JSON object; `detail` says where it fails
+    no_session,       // no string `session_id`
+    pid_missing,      // no `pid`
     pid_not_integer,  // a `pid` that is no integer (a string, a float, ...)
-    not_ready,      // no `ready` beside the record
-    not_running,    // the record's pid names no running process
+    not_ready,        // no `ready` beside the record
+    not_running,      // the record's pid names no running process
 };
 
 struct PerchEntry {

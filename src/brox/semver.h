@@ -12,14 +12,14 @@
 namespace brox {
 
 class Version {
-public:
+  public:
     // Returns nothing unless `text` is a valid version in full.
     static std::optional<Version> parse(std::string_view text);
 
     // The text the version was parsed from; it holds only [0-9A-Za-z.+-].
     const std::string& text() const { return text_; }
 
-private:
+  private:
     explicit Version(std::string_view text) : text_(text) {}
 
     friend int compare_precedence(const Version& a, const Version& b);
@@ -38,6 +38,8 @@ private:
 // metadata does not take part, so 1.0.0+a and 1.0.0+b compare equal.
 int compare_precedence(const Version& a, const Version& b);
 
-inline bool operator<(const Version& a, const Version& b) { return compare_precedence(a, b) < 0; }
+inline bool operator<(const Version& a, const Version& b) {
+    return compare_precedence(a, b) < 0;
+}
 
 }  // namespace brox

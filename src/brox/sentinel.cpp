@@ -9,7 +9,9 @@
 
 namespace brox {
 
-std::string sentinel_path(const std::string& home) { return home + "/last-seen-version.json"; }
+std::string sentinel_path(const std::string& home) {
+    return home + "/last-seen-version.json";
+}
 
 std::string sentinel_lock_path(const std::string& home) {
     return home + "/last-seen-version.json.lock";
@@ -26,7 +28,8 @@ std::optional<Version> parse_sentinel(std::string_view text) {
 Sentinel read_sentinel(const std::string& path) {
     Sentinel sentinel;
     sentinel.file = read_file(path, kMaxSentinelBytes);
-    if (sentinel.file.status == ReadStatus::ok) sentinel.version = parse_sentinel(sentinel.file.text);
+    if (sentinel.file.status == ReadStatus::ok)
+        sentinel.version = parse_sentinel(sentinel.file.text);
     return sentinel;
 }
 

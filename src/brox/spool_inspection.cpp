@@ -29,7 +29,9 @@ std::string access_problem(const std::string& path) {
 }
 
 // Whether `path` exists and may be opened for reading and writing.
-bool usable_file(const std::string& path) { return access_error(path, R_OK | W_OK) == 0; }
+bool usable_file(const std::string& path) {
+    return access_error(path, R_OK | W_OK) == 0;
+}
 
 // SQLite keeps a journal beside the database: a rollback journal it creates for each write,
 // or the -wal and -shm files of write-ahead logging, created when missing. Only a database in
@@ -124,9 +126,9 @@ SpoolInspection inspect_spool(const std::string& db_path) {
                 return refused(SpoolState::foreign_database, refusal(schema, db_path));
         }
     } catch (const SpoolError& e) {
-        return refused(e.code() == SQLITE_NOTADB ? SpoolState::not_a_database
-                                                 : SpoolState::unreadable,
-                       e.what());
+        return refused(
+            e.code() == SQLITE_NOTADB ? SpoolState::not_a_database : SpoolState::unreadable,
+            e.what());
     } catch (const std::exception& e) {
         return refused(SpoolState::unreadable, explain(e));
     }

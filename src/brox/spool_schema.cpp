@@ -89,19 +89,23 @@ void fail(sqlite3* db, const std::string& path, std::string_view doing) {
     switch (code) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            throw SpoolError(code, fmt::format(
-                "spool {} stayed locked by another process for more than 5 s; the next Stop "
-                "tries again",
-                path));
+            throw SpoolError(
+                code,
+                fmt::format(
+                    "spool {} stayed locked by another process for more than 5 s; the next Stop "
+                    "tries again",
+                    path));
         case SQLITE_NOTADB:
-            throw SpoolError(code, fmt::format(
-                "spool {} is not a database: move it aside, and the next Stop creates a new "
-                "spool",
-                path));
+            throw SpoolError(
+                code,
+                fmt::format(
+                    "spool {} is not a database: move it aside, and the next Stop creates a new "
+                    "spool",
+                    path));
         case SQLITE_CORRUPT:
-            throw SpoolError(code, fmt::format(
-                "spool {} is damaged ({}): move it aside, and the next Stop creates a new spool",
-                path, sqlite3_errmsg(db)));
+            throw SpoolError(code, fmt::format("spool {} is damaged ({}): move it aside, and the "
+                                               "next Stop creates a new spool",
+                                               path, sqlite3_errmsg(db)));
         default:
             break;
     }
@@ -133,8 +137,8 @@ Database open_spool_database(const std::string& path, int flags, std::string_vie
         flags |= SQLITE_OPEN_URI;
     }
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &raw,
-                             flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     Database db(raw);
     if (rc != SQLITE_OK) {
         if (!db) throw std::bad_alloc();
@@ -169,9 +173,10 @@ Schema examine_schema(sqlite3* db, const std::string& path) {
 }
 
 std::string symlink_refusal(const std::string& path) {
-    return fmt::format("spool {} is a symlink, which brox does not follow: replace it with the "
-                       "database itself, or move it aside",
-                       path);
+    return fmt::format(
+        "spool {} is a symlink, which brox does not follow: replace it with the "
+        "database itself, or move it aside",
+        path);
 }
 
 std::string refusal(const Schema& schema, const std::string& path) {

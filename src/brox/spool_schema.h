@@ -24,11 +24,11 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // A failed spool operation: what() says what happened and what fixes it; code() is SQLite's
 // primary result code.
 class SpoolError : public std::runtime_error {
-public:
+  public:
     SpoolError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 

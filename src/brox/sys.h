@@ -18,13 +18,13 @@ namespace brox {
 // A failed system call: what() reads "<operation> <path>: <strerror>", and the parts stay
 // apart so that a message can say which file is concerned and what fixes it.
 class FileError : public std::system_error {
-public:
+  public:
     FileError(int error, std::string_view operation, std::string_view path);
 
     const std::string& operation() const { return operation_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string operation_;
     std::string path_;
 };
@@ -40,7 +40,7 @@ T check(T result, std::string_view operation, std::string_view path = {}) {
 
 // Owns one file descriptor and closes it on destruction.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& other) noexcept : fd_(other.release()) {}
@@ -59,7 +59,7 @@ public:
     // Closes now and reports a failed close, which for a written file can mean lost data.
     void close(std::string_view path);
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -23,13 +23,14 @@ std::string next_stop(const Version& version, const Environment& env) {
     }
     int order = compare_precedence(version, *installed);
     if (order < 0) {
-        return fmt::format("the next hook-idle with a perch will announce {} -> {}",
-                           version.text(), installed->text());
+        return fmt::format("the next hook-idle with a perch will announce {} -> {}", version.text(),
+                           installed->text());
     }
     if (order == 0) return "the installed version is the same, so hook-idle will announce nothing";
-    return fmt::format("it is newer than the installed {}, so hook-idle will announce "
-                       "nothing until a newer version is installed",
-                       installed->text());
+    return fmt::format(
+        "it is newer than the installed {}, so hook-idle will announce "
+        "nothing until a newer version is installed",
+        installed->text());
 }
 
 }  // namespace
@@ -46,9 +47,10 @@ RemindResult run_version_remind(std::string_view argument, const Environment& en
     Reads reads = read_home(env, "");
     if (!reads.home_problem.empty()) return refused(reads.home_problem);
     if (reads.seen.state() == SentinelState::unreadable) {
-        return refused(fmt::format("the sentinel {} cannot be read ({}), so it is left as it is: "
-                                   "fix its permissions, or remove it",
-                                   reads.sentinel_path, reads.seen.file.describe()));
+        return refused(
+            fmt::format("the sentinel {} cannot be read ({}), so it is left as it is: "
+                        "fix its permissions, or remove it",
+                        reads.sentinel_path, reads.seen.file.describe()));
     }
     try {
         make_directory(reads.home, 0700);
@@ -57,8 +59,8 @@ RemindResult run_version_remind(std::string_view argument, const Environment& en
     } catch (const std::exception& e) {
         return refused(explain(e));
     }
-    return {0, fmt::format("brox version-remind: last seen version set to {}; {}",
-                           version->text(), next_stop(*version, env))};
+    return {0, fmt::format("brox version-remind: last seen version set to {}; {}", version->text(),
+                           next_stop(*version, env))};
 }
 
 }  // namespace brox

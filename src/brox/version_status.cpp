@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 namespace brox {
@@ -15,8 +14,7 @@ std::string releases(std::uint64_t count) {
 
 std::string transition(const StatusReport& report) {
     return fmt::format("{} -> {} ({})", report.reads.seen.version->text(),
-                       report.reads.installed->text(),
-                       releases(report.notice->summary.step_count));
+                       report.reads.installed->text(), releases(report.notice->summary.step_count));
 }
 
 // A perch directory that stands for a perch of its own: not the echo commune's sibling of
@@ -53,9 +51,10 @@ std::string running_sessions(const StatusReport& report) {
 
 std::string guard_line(const StatusReport& report) {
     if (report.guard == Guard::stop_hook_active) {
-        return fmt::format("guarded: the input from {} has stop_hook_active true: the host is "
-                           "re-running its Stop hook, and such a Stop announces nothing",
-                           report.input->source);
+        return fmt::format(
+            "guarded: the input from {} has stop_hook_active true: the host is "
+            "re-running its Stop hook, and such a Stop announces nothing",
+            report.input->source);
     }
     return "guarded: BROX_ECHO_COMMUNE is set; a Stop in this environment neither announces nor "
            "writes anything";
@@ -114,9 +113,10 @@ std::string input_line(const StatusReport& report) {
     }
     const HookInput& input = report.input->input;
     if (!input.defect.empty()) {
-        return fmt::format("input: {}: {}, so a Stop with it has no session and announces "
-                           "nothing",
-                           report.input->source, input.defect);
+        return fmt::format(
+            "input: {}: {}, so a Stop with it has no session and announces "
+            "nothing",
+            report.input->source, input.defect);
     }
     return fmt::format("input: {}: session {}, stop_hook_active {}", report.input->source,
                        input.session_id.empty() ? "none" : input.session_id,
@@ -235,8 +235,7 @@ std::string verdict_line(const StatusReport& report) {
                 return fmt::format(
                     "pending, but the next Stop cannot deliver it: {} into perch {} of session "
                     "{}: {}",
-                    transition(report), d.perch->id, *report.session,
-                    report.delivery->problem);
+                    transition(report), d.perch->id, *report.session, report.delivery->problem);
             }
             return fmt::format(
                 "pending: {}; the next Stop of session {} announces it into perch {}",
@@ -274,8 +273,8 @@ std::string render_status_text(const StatusReport& report) {
         ++shown;
     }
     if (report.session) {
-        out += fmt::format("perches: {} in {}; {} {} the session or could not be read\n",
-                           perches, broxery_dir(d.home), shown, shown == 1 ? "names" : "name");
+        out += fmt::format("perches: {} in {}; {} {} the session or could not be read\n", perches,
+                           broxery_dir(d.home), shown, shown == 1 ? "names" : "name");
     } else {
         out += fmt::format("perches: {} in {}\n", perches, broxery_dir(d.home));
     }
@@ -335,8 +334,8 @@ std::string render_status_json(const StatusReport& report) {
                      {"live", nullptr},
                      {"running", nullptr},
                      {"usable", entry.problem == PerchProblem::none},
-                     {"problem", entry.problem == PerchProblem::none ? json(nullptr)
-                                                                     : json(describe(entry))}};
+                     {"problem",
+                      entry.problem == PerchProblem::none ? json(nullptr) : json(describe(entry))}};
         if (entry.record) {
             item["session"] = entry.record->session_id;
             item["pid"] = entry.record->pid;

@@ -54,7 +54,7 @@ std::size_t count_exited(const std::vector<StartedChild>& children) {
 // write lock and holds it, with one row of its own in the open transaction, until it commits
 // or ends.
 class SpoolWriter {
-public:
+  public:
     explicit SpoolWriter(const fs::path& path) {
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &raw,
@@ -85,7 +85,7 @@ public:
         open_ = false;
     }
 
-private:
+  private:
     struct Closer {
         void operator()(sqlite3* db) const { sqlite3_close(db); }
     };

@@ -65,8 +65,9 @@ const Row kRows[] = {
      nullptr, "empty"},
     {"another program's table with brox's columns",
      [](const fs::path& h) {
-         build_database(h, "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id "
-                           "TEXT, body TEXT, created_at TEXT, seen INTEGER)");
+         build_database(h,
+                        "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id "
+                        "TEXT, body TEXT, created_at TEXT, seen INTEGER)");
      },
      nullptr, "compatible"},
     {"brox's own spool, with its write-ahead log beside it",
@@ -114,12 +115,14 @@ const Row kRows[] = {
          bind_mount(h / "last-seen-version.json.lock", false);
          bind_mount(perch_dir(h, kPerchId), false);
      }},
-    {"a read-only perch directory without a spool", keep,
-     "the perch directory " /* ... */, "missing", Runs::with_private_mounts,
+    {"a read-only perch directory without a spool", keep, "the perch directory " /* ... */,
+     "missing", Runs::with_private_mounts,
      [](const fs::path& h) { bind_mount(perch_dir(h, kPerchId), true); }},
 };
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // The invocation run as nobody when the row asks for it.
 Invocation as_row_user(Invocation invocation, const Row& row) {
@@ -172,8 +175,7 @@ void check_row(const fs::path& home, const Row& row) {
                  "the sentinel must move on");
     } else {
         check_eq(rows, 0, "the Stop delivered what version-status said it could not");
-        check_eq(read_sentinel(home).value_or("(none)"), sentinel_before,
-                 "the sentinel must stay");
+        check_eq(read_sentinel(home).value_or("(none)"), sentinel_before, "the sentinel must stay");
         check(stop.stderr_bytes.find("stays pending") != std::string::npos,
               "the Stop must say the notice stays pending, got " + stop.stderr_bytes);
     }
@@ -202,8 +204,8 @@ TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
                 sys_check(::lchown(entry.path().c_str(), kNobody, kNobody), "lchown");
             }
             sys_check(::chown(perch_dir(home, kPerchId).c_str(), kNobody, kNobody), "chown");
-            fs::permissions(sandbox.root(), fs::perms::owner_all | fs::perms::group_exec |
-                                                fs::perms::others_exec);
+            fs::permissions(sandbox.root(),
+                            fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
             check_row(home, row);
             break;
         case Runs::with_private_mounts: {
@@ -220,14 +222,13 @@ TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DeliveryCheck, ::testing::ValuesIn(kRows),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, DeliveryCheck, ::testing::ValuesIn(kRows), [](const auto& info) {
+    std::string name;
+    for (char c : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+});
 
 }  // namespace
 }  // namespace brox_test

@@ -55,7 +55,8 @@ std::vector<Call> successful_calls(const std::vector<std::string>& lines) {
     static const std::regex rename(
         R"x(^\d+\s+(rename|renameat|renameat2)\((?:[^"]*?, )?"([^"]*)", (?:[^"]*?, )?"([^"]*)"(?:, \w+)?\)\s+=\s+0$)x");
     // "1234  pwrite64(4</tmp/home/file>, "..."..., 4152, 0) = 4152"
-    static const std::regex write(R"(^\d+\s+(write|pwrite64|writev|pwritev|pwritev2)\(\d+<([^>]*)>,.*)");
+    static const std::regex write(
+        R"(^\d+\s+(write|pwrite64|writev|pwritev|pwritev2)\(\d+<([^>]*)>,.*)");
     std::vector<Call> calls;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::smatch match;
@@ -70,9 +71,15 @@ std::vector<Call> successful_calls(const std::vector<std::string>& lines) {
     return calls;
 }
 
-bool is_sync(const Call& call) { return call.name == "fsync" || call.name == "fdatasync"; }
-bool is_rename(const Call& call) { return call.name.starts_with("rename"); }
-bool is_write(const Call& call) { return !is_sync(call) && !is_rename(call); }
+bool is_sync(const Call& call) {
+    return call.name == "fsync" || call.name == "fdatasync";
+}
+bool is_rename(const Call& call) {
+    return call.name.starts_with("rename");
+}
+bool is_write(const Call& call) {
+    return !is_sync(call) && !is_rename(call);
+}
 
 TEST(Durability, SentinelSyncedBeforeCommitCommitBeforeRenameDirectoryAfter) {
     const std::optional<fs::path> strace = find_strace();
@@ -90,15 +97,15 @@ TEST(Durability, SentinelSyncedBeforeCommitCommitBeforeRenameDirectoryAfter) {
         // LeakSanitizer stops the process with ptrace at its exit, which a process that strace
         // already traces cannot take; a sanitized brox is checked for leaks by the other tests.
         const char* asan_options = std::getenv("ASAN_OPTIONS");
-        invocation.set_env("ASAN_OPTIONS",
-                           (asan_options != nullptr && *asan_options != '\0'
-                                ? std::string(asan_options) + ":"
-                                : std::string()) +
-                               "detect_leaks=0");
+        invocation.set_env("ASAN_OPTIONS", (asan_options != nullptr && *asan_options != '\0'
+                                                ? std::string(asan_options) + ":"
+                                                : std::string()) +
+                                               "detect_leaks=0");
         invocation.args.insert(invocation.args.begin(), invocation.program.string());
         invocation.args.insert(invocation.args.begin(),
                                {"-f", "-y", "-qq", "-o", trace.string(), "-e",
-                                "trace=fsync,fdatasync,rename,renameat,renameat2,write,pwrite64,writev,pwritev,pwritev2"});
+                                "trace=fsync,fdatasync,rename,renameat,renameat2,write,pwrite64,"
+                                "writev,pwritev,pwritev2"});
         invocation.program = *strace;
         run = run_hook_idle(invocation, stop_input(kSessionId));
     }
@@ -113,9 +120,9 @@ TEST(Durability, SentinelSyncedBeforeCommitCommitBeforeRenameDirectoryAfter) {
     const std::vector<std::string> lines = read_lines(trace);
     const std::vector<Call> calls = successful_calls(lines);
     const std::string sentinel = sentinel_path(home).string();
-    const std::regex temporary(std::regex_replace(sentinel, std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                                  R"(\$&)") +
-                               R"(\.tmp\.\d+)");
+    const std::regex temporary(
+        std::regex_replace(sentinel, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+        R"(\.tmp\.\d+)");
     const std::string spool = spool_path(home, kPerchId).string();
 
     std::optional<std::size_t> temporary_synced, rename_over, directory_synced;

@@ -40,18 +40,17 @@ std::vector<std::string> version_change_recipients(const fs::path& path) {
         return recipients;
     }
     sqlite3_stmt* raw_statement = nullptr;
-    if (sqlite3_prepare_v2(db.get(),
-                           "SELECT to_id FROM messages WHERE from_id = 'version-change' ORDER BY id",
-                           -1, &raw_statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db.get(), "SELECT to_id FROM messages WHERE from_id = 'version-change' ORDER BY id", -1,
+            &raw_statement, nullptr) != SQLITE_OK) {
         ADD_FAILURE() << "cannot query " << path << ": " << sqlite3_errmsg(db.get());
         return recipients;
     }
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw_statement,
-                                                                          sqlite3_finalize);
+                                                                         sqlite3_finalize);
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-        recipients.emplace_back(
-            static_cast<const char*>(sqlite3_column_blob(statement.get(), 0)),
-            static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0)));
+        recipients.emplace_back(static_cast<const char*>(sqlite3_column_blob(statement.get(), 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0)));
     }
     return recipients;
 }
@@ -86,7 +85,8 @@ TEST(HomeAndValues, ChangelogDateWithLettersRendersAsUnknown) {
 
     const std::string body = spool_latest_version_change_body(home, kPerchId).value_or("");
     EXPECT_NE(body.find("<new_date>unknown</new_date>"), std::string::npos)
-        << "a date with letters was not rendered as unknown:\n" << body;
+        << "a date with letters was not rendered as unknown:\n"
+        << body;
     EXPECT_NE(body.find("<old_date>2026-05-15</old_date>"), std::string::npos) << body;
     EXPECT_EQ(body.find("20x4"), std::string::npos) << body;
 }

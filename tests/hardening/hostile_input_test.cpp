@@ -110,12 +110,11 @@ void check_promise(const fs::path& home, const CapturedOutput& run, const Promis
               fmt::format("stderr must say {}, got {}", debug_form(promise.stderr_says),
                           debug_form(err)));
         // A cause is told once: a wrapper that repeats its cause's text says nothing new.
-        for (const char* cause : {"Permission denied", "Read-only file system",
-                                  "No space left on device", "Is a directory", "Not a directory",
-                                  "not a database", "No such file or directory"}) {
+        for (const char* cause :
+             {"Permission denied", "Read-only file system", "No space left on device",
+              "Is a directory", "Not a directory", "not a database", "No such file or directory"}) {
             const std::size_t first = err.find(cause);
-            check(first == std::string::npos ||
-                      err.find(cause, first + 1) == std::string::npos,
+            check(first == std::string::npos || err.find(cause, first + 1) == std::string::npos,
                   fmt::format("stderr tells {} twice: {}", debug_form(cause), debug_form(err)));
         }
     }
@@ -571,8 +570,8 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
         bind_mount(perch_dir(home, kPerchId), false);
         bind_mount(empty_home, true);
         for (int stop = 0; stop < 2; ++stop) {
-            check_promise(home, run_stop(home, session_input()),
-                          {.stderr_says = "stays pending: "}, before);
+            check_promise(home, run_stop(home, session_input()), {.stderr_says = "stays pending: "},
+                          before);
             check_promise(home, run_stop(home, session_input()),
                           {.stderr_says = "is on a read-only file system: make it writable"},
                           before);
@@ -737,8 +736,7 @@ TEST(HostileHome, HomeAndPerchBehindSymlinksGetTheNotice) {
              fs::rename(perch_dir(real, kPerchId), sandbox / "perches" / kPerchId);
              fs::create_directory_symlink(sandbox / "perches" / kPerchId,
                                           perch_dir(real, kPerchId));
-             return std::vector<std::pair<std::string, std::string>>{
-                 {"ZUB_HOME", real.string()}};
+             return std::vector<std::pair<std::string, std::string>>{{"ZUB_HOME", real.string()}};
          }},
     };
     for (const Layout& layout : layouts) {

@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
+#include "checks.h"
 #include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
-#include "checks.h"
 #include "spool_probes.h"
 
 namespace brox_test {
@@ -113,9 +113,8 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
     const Case cases[] = {
         {"the session's input", stop_input(kSessionId), "pending",
          "input: standard input: session test-session, stop_hook_active false\n"},
-        {"stop_hook_active true",
-         R"({"session_id":"test-session","stop_hook_active":true})", "guarded",
-         "guarded: the input from standard input has stop_hook_active true"},
+        {"stop_hook_active true", R"({"session_id":"test-session","stop_hook_active":true})",
+         "guarded", "guarded: the input from standard input has stop_hook_active true"},
         {"a trailing comma", R"({"session_id":"test-session",})", "waiting",
          "input: standard input: not JSON: at byte 30, "},
         {"an empty input", "", "waiting", "input: standard input: not JSON: at byte 1, "},
@@ -128,7 +127,8 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
         lay_pending_upgrade(home);
         const std::string before = tree_snapshot(home);
 
-        const CapturedOutput text = run_and_capture(status_command(home, {"--input", "-"}), c.input);
+        const CapturedOutput text =
+            run_and_capture(status_command(home, {"--input", "-"}), c.input);
         const CapturedOutput json =
             run_and_capture(status_command(home, {"--input", "-", "--json"}), c.input);
         EXPECT_EQ(tree_snapshot(home), before) << "version-status changed the home";
@@ -159,12 +159,14 @@ TEST(ExitStatus, EachDocumentedStatusComesFromItsInvocation) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* says;  // in stderr; nullptr: nothing asked of it
+        const char* says;     // in stderr; nullptr: nothing asked of it
         bool pending = true;  // the home holds a pending upgrade; false: no sentinel at all
     };
     const Case cases[] = {
-        {{}, 106, "no command given; the commands are hook-idle, version-remind and "
-                  "version-status"},
+        {{},
+         106,
+         "no command given; the commands are hook-idle, version-remind and "
+         "version-status"},
         {{"frobnicate"}, 109, "unknown command 'frobnicate'"},
         {{"--help"}, 0, nullptr},
         {{"--version"}, 0, nullptr},
@@ -178,10 +180,10 @@ TEST(ExitStatus, EachDocumentedStatusComesFromItsInvocation) {
         {{"version-status", "--session"}, 114, "--session"},
         {{"version-status", "--bogus"}, 109, "--bogus"},
         {{"version-status", "--session", "s", "--input", "-"}, 108, "excludes"},
-        {{"version-status", "--input", "/nonexistent/input.json"}, 1,
+        {{"version-status", "--input", "/nonexistent/input.json"},
+         1,
          "cannot read the hook input: open /nonexistent/input.json: No such file or directory"},
-        {{"version-status", "--block"}, 1, "no notice is pending, so there is no block",
-         false},
+        {{"version-status", "--block"}, 1, "no notice is pending, so there is no block", false},
         {{"version-status", "--block"}, 0, nullptr},
     };
     std::set<int> tested;

@@ -33,8 +33,8 @@ Invocation brox_command(std::vector<std::string> args) {
     return invocation;
 }
 
-CapturedOutput run_brox(const Invocation& invocation,
-                        std::optional<std::string_view> stdin_bytes, std::string_view what) {
+CapturedOutput run_brox(const Invocation& invocation, std::optional<std::string_view> stdin_bytes,
+                        std::string_view what) {
     try {
         return run_and_capture(invocation, stdin_bytes);
     } catch (const std::exception& e) {

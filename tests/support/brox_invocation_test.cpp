@@ -29,8 +29,8 @@ TEST(LocateBrox, NoExecutableFileIsAnError) {
     write_file(plain, "#!/bin/sh\n");
     const std::filesystem::path dir = sandbox.root() / "dir";
     std::filesystem::create_directory(dir);
-    for (const std::string& path : {(sandbox.root() / "missing").string(), plain.string(),
-                                   dir.string(), std::string()}) {
+    for (const std::string& path :
+         {(sandbox.root() / "missing").string(), plain.string(), dir.string(), std::string()}) {
         const ScopedEnvVar bin("BROX_BIN", path);
         try {
             locate_brox();
@@ -59,8 +59,8 @@ TEST(DescribeBroxUnderTest, NamesThePathAndTheVersionOrWhyNot) {
     const Row rows[] = {
         {std::nullopt, "brox under test: " + built + " (brox "},
         // fake_child takes --version for a usage error and exits 2.
-        {kFakeChild.string(),
-         "brox under test: " + kFakeChild.string() + ": --version ended with ExitStatus(ExitStatus(2))"},
+        {kFakeChild.string(), "brox under test: " + kFakeChild.string() +
+                                  ": --version ended with ExitStatus(ExitStatus(2))"},
         {missing.string(), "brox under test: none: no executable at " + missing.string()},
     };
     for (const Row& row : rows) {
@@ -73,9 +73,10 @@ TEST(DescribeBroxUnderTest, NamesThePathAndTheVersionOrWhyNot) {
 }
 
 constexpr const char* kChildVariables[] = {
-    "ZUB_HOME", "ZERIRA_PLUGIN_ROOT", "HOME", "USERPROFILE", "ZUB_OVERRIDE_PKG_VERSION",
-    "ZUB_TRAMPOLINE_GUARD", "BROX_ECHO_COMMUNE", "BROX_SESSION_ID", "BROX_HANDOFF_CHILD",
-    "BROX_SKIP_RESUME", "ZUB_NO_VERSION_NOTICE",
+    "ZUB_HOME",          "ZERIRA_PLUGIN_ROOT",       "HOME",
+    "USERPROFILE",       "ZUB_OVERRIDE_PKG_VERSION", "ZUB_TRAMPOLINE_GUARD",
+    "BROX_ECHO_COMMUNE", "BROX_SESSION_ID",          "BROX_HANDOFF_CHILD",
+    "BROX_SKIP_RESUME",  "ZUB_NO_VERSION_NOTICE",
 };
 
 // What the child sees of the variables the builders touch.
@@ -134,16 +135,17 @@ TEST(BroxCommands, VersionRemindTakesPluginRootAndVersionFromTheScene) {
 TEST(BroxCommands, RunsThatCannotStartFailWithTheSubcommandsName) {
     Invocation invocation;
     invocation.program = "/nonexistent/brox";
-    EXPECT_EQ(failure_of([&] { run_hook_idle(invocation, "{}"); }),
-              "brox hook-idle subprocess: posix_spawn /nonexistent/brox: No such file or directory");
+    EXPECT_EQ(
+        failure_of([&] { run_hook_idle(invocation, "{}"); }),
+        "brox hook-idle subprocess: posix_spawn /nonexistent/brox: No such file or directory");
     EXPECT_EQ(failure_of([&] { run_version_remind(invocation); }),
               "brox version-remind subprocess: posix_spawn /nonexistent/brox: No such file or "
               "directory");
 }
 
 TEST(BroxCommands, RunsCaptureTheChildsResult) {
-    const CapturedOutput hook = run_hook_idle(
-        Invocation{kFakeChild, {"echo"}, {}}, "{\"session_id\":\"test-session\"}");
+    const CapturedOutput hook =
+        run_hook_idle(Invocation{kFakeChild, {"echo"}, {}}, "{\"session_id\":\"test-session\"}");
     EXPECT_EQ(hook.stdout_bytes, "{\"session_id\":\"test-session\"}");
     const CapturedOutput remind = run_version_remind(Invocation{kFakeChild, {"exit", "1"}, {}});
     EXPECT_EQ(remind.status.code(), 1) << "a non-zero exit is a result, not a failure";

@@ -11,17 +11,16 @@ namespace brox_test {
 namespace {
 
 class RegisteredCase : public testing::Test {
-public:
+  public:
     explicit RegisteredCase(const CaseEntry& entry) : entry_(entry) {}
     void TestBody() override { run_case(entry_); }
 
-private:
+  private:
     CaseEntry entry_;
 };
 
 void report_failure(const CaseEntry& entry, const char* message) {
-    GTEST_MESSAGE_AT_(entry.file, entry.line, message,
-                      testing::TestPartResult::kFatalFailure);
+    GTEST_MESSAGE_AT_(entry.file, entry.line, message, testing::TestPartResult::kFatalFailure);
 }
 
 }  // namespace

@@ -12,8 +12,12 @@ namespace brox_test {
 namespace {
 
 void passes() {}
-void fails_a_check() { fail("sentinel must name 1.10.10\n  left: \"a\"\n right: \"b\""); }
-void throws_foreign() { throw std::runtime_error("mkdtemp /tmp/x: Permission denied"); }
+void fails_a_check() {
+    fail("sentinel must name 1.10.10\n  left: \"a\"\n right: \"b\"");
+}
+void throws_foreign() {
+    throw std::runtime_error("mkdtemp /tmp/x: Permission denied");
+}
 
 // Registered at start-up like a suite's table; both cases pass when run.
 constexpr CaseEntry kTable[] = {
@@ -54,8 +58,7 @@ TEST(CaseRegistry, ReportsAnAbortAsAFatalFailureAtTheCase) {
         testing::TestPartResultArray results;
         {
             const testing::ScopedFakeTestPartResultReporter reporter(
-                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-                &results);
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
             run_case({"a_case", c.body, "suite/cases.cpp", 42});
         }
         ASSERT_EQ(results.size(), 1);

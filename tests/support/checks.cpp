@@ -7,7 +7,9 @@
 
 namespace brox_test {
 
-void fail(std::string message) { throw CheckFailure(message); }
+void fail(std::string message) {
+    throw CheckFailure(message);
+}
 
 std::string debug_form(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -23,11 +25,21 @@ std::string debug_form(std::string_view text) {
             continue;
         }
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
                     out += fmt::format("\\u{{{:x}}}", c);
@@ -41,7 +53,9 @@ std::string debug_form(std::string_view text) {
     return out;
 }
 
-std::string debug_form(std::int64_t number) { return std::to_string(number); }
+std::string debug_form(std::int64_t number) {
+    return std::to_string(number);
+}
 
 namespace {
 

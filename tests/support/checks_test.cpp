@@ -22,7 +22,8 @@ TEST(DebugForm, QuotesAndEscapesTexts) {
         {"a\nb\tc\rd", R"("a\nb\tc\rd")"},
         {std::string_view("nul\0esc\x1b del\x7f", 13), R"("nul\u{0}esc\u{1b} del\u{7f}")"},
         {"c1 \xc2\x85 end", R"("c1 \u{85} end")"},
-        {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80\""},
+        {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80",
+         "\"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80\""},
         {"bad \xff\xc3", R"("bad \xff\xc3")"},
     };
     for (const Case& c : cases) EXPECT_EQ(debug_form(c.text), c.debug) << debug_form(c.text);

@@ -1,14 +1,13 @@
 #include "child_run.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
@@ -20,7 +19,9 @@ extern char** environ;
 
 namespace brox_test {
 
-bool ExitStatus::success() const { return code() == 0; }
+bool ExitStatus::success() const {
+    return code() == 0;
+}
 
 std::optional<int> ExitStatus::code() const {
     if (!WIFEXITED(wait_status)) return std::nullopt;
@@ -65,7 +66,7 @@ Pipe make_pipe() {
 }
 
 class SpawnFileActions {
-public:
+  public:
     SpawnFileActions() {
         sys_check_rc(::posix_spawn_file_actions_init(&actions_), "posix_spawn_file_actions_init");
     }
@@ -79,7 +80,7 @@ public:
     }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
-private:
+  private:
     posix_spawn_file_actions_t actions_;
 };
 
@@ -99,7 +100,7 @@ int wait_for(pid_t pid) {
 // pending set before the old mask comes back, and one that was pending
 // before is left alone.
 class SigpipeBlocked {
-public:
+  public:
     SigpipeBlocked() {
         sys_check(::sigemptyset(&sigpipe_), "sigemptyset");
         sys_check(::sigaddset(&sigpipe_, SIGPIPE), "sigaddset");
@@ -121,7 +122,7 @@ public:
 
     void note_epipe() { raised_ = true; }
 
-private:
+  private:
     sigset_t sigpipe_;
     sigset_t old_mask_;
     bool pending_before_ = false;
@@ -194,8 +195,7 @@ void drain(UniqueFd& fd, std::string& bytes, const char* stream) {
 
 }  // namespace
 
-StartedChild::StartedChild(pid_t pid, UniqueFd stdin_fd, UniqueFd stdout_fd,
-                           UniqueFd stderr_fd)
+StartedChild::StartedChild(pid_t pid, UniqueFd stdin_fd, UniqueFd stdout_fd, UniqueFd stderr_fd)
     : pid_(pid),
       stdin_(std::move(stdin_fd)),
       stdout_(std::move(stdout_fd)),
@@ -246,9 +246,8 @@ CapturedOutput StartedChild::finish(std::optional<std::string_view> stdin_bytes)
         SigpipeBlocked sigpipe;
         while (stdin_.valid() || stdout_.valid() || stderr_.valid()) {
             // poll skips entries whose descriptor is negative (already closed).
-            pollfd fds[3] = {{stdin_.get(), POLLOUT, 0},
-                             {stdout_.get(), POLLIN, 0},
-                             {stderr_.get(), POLLIN, 0}};
+            pollfd fds[3] = {
+                {stdin_.get(), POLLOUT, 0}, {stdout_.get(), POLLIN, 0}, {stderr_.get(), POLLIN, 0}};
             const int ready = ::poll(fds, 3, -1);
             if (ready == -1 && errno == EINTR) continue;
             sys_check(ready, "poll");

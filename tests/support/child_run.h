@@ -35,8 +35,8 @@ struct EnvEdit {
 
 struct Invocation {
     std::filesystem::path program;
-    std::vector<std::string> args;  // without argv[0]
-    std::vector<EnvEdit> env_edits; // applied in order; the last edit of a name wins
+    std::vector<std::string> args;   // without argv[0]
+    std::vector<EnvEdit> env_edits;  // applied in order; the last edit of a name wins
 
     void set_env(std::string name, std::string value);
     void remove_env(std::string name);
@@ -53,7 +53,7 @@ struct CapturedOutput {
 // released together, or one can be killed at a chosen moment of its run.
 // A child that is never finished is killed and reaped when this ends.
 class StartedChild {
-public:
+  public:
     StartedChild(StartedChild&&) noexcept;
     StartedChild& operator=(StartedChild&&) = delete;
     StartedChild(const StartedChild&) = delete;
@@ -72,7 +72,7 @@ public:
     // their ends and waits without a time limit.
     CapturedOutput finish(std::optional<std::string_view> stdin_bytes = std::nullopt);
 
-private:
+  private:
     friend StartedChild start_child(const Invocation& invocation);
     StartedChild(pid_t pid, UniqueFd stdin_fd, UniqueFd stdout_fd, UniqueFd stderr_fd);
 

@@ -38,8 +38,8 @@ TEST(ChildRun, FeedsAndDrainsMoreThanPipesHold) {
     for (int i = 0; input.size() < (2u << 20); ++i) input += std::to_string(i) + '\0' + "\xff\n";
     const CapturedOutput echoed = run_and_capture(fake_child({"echo"}), input);
     EXPECT_TRUE(echoed.status.success());
-    EXPECT_TRUE(echoed.stdout_bytes == input) << "stdout differs from stdin, "
-                                             << echoed.stdout_bytes.size() << " bytes";
+    EXPECT_TRUE(echoed.stdout_bytes == input)
+        << "stdout differs from stdin, " << echoed.stdout_bytes.size() << " bytes";
 
     const CapturedOutput flooded = run_and_capture(fake_child({"flood", "4"}), std::nullopt);
     EXPECT_TRUE(flooded.status.success());
@@ -48,8 +48,8 @@ TEST(ChildRun, FeedsAndDrainsMoreThanPipesHold) {
 }
 
 TEST(ChildRun, WithoutStdinBytesTheChildReadsAnEmptyInput) {
-    for (const std::optional<std::string_view> input : {std::optional<std::string_view>(),
-                                                        std::optional<std::string_view>("")}) {
+    for (const std::optional<std::string_view> input :
+         {std::optional<std::string_view>(), std::optional<std::string_view>("")}) {
         const CapturedOutput out = run_and_capture(fake_child({"echo"}), input);
         EXPECT_TRUE(out.status.success());
         EXPECT_EQ(out.stdout_bytes, "");
@@ -58,9 +58,13 @@ TEST(ChildRun, WithoutStdinBytesTheChildReadsAnEmptyInput) {
 
 TEST(ChildRun, InvalidUtf8OutputIsCapturedRawAndDecodesToReplacements) {
     const CapturedOutput out = run_and_capture(fake_child({"invalid-utf8"}), std::nullopt);
-    EXPECT_EQ(out.stdout_bytes, "a\xff" "b\xc3");
+    EXPECT_EQ(out.stdout_bytes,
+              "a\xff"
+              "b\xc3");
     EXPECT_EQ(out.stderr_bytes, "\xed\xa0\x80!");
-    EXPECT_EQ(decode_utf8_lossy(out.stdout_bytes), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(decode_utf8_lossy(out.stdout_bytes),
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd");
     EXPECT_EQ(decode_utf8_lossy(out.stderr_bytes), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!");
 }
 
@@ -96,9 +100,9 @@ TEST(ChildRun, EnvironmentIsTheSuitesWithEditsAppliedInOrder) {
     const ScopedEnvVar overridden("FAKE_OVERRIDDEN", "from suite");
     const ScopedEnvVar unset("FAKE_SET", std::nullopt);
 
-    Invocation invocation = fake_child({"env", "FAKE_INHERITED", "FAKE_REMOVED", "FAKE_OVERRIDDEN",
-                                        "FAKE_SET", "FAKE_SET_THEN_REMOVED",
-                                        "FAKE_REMOVED_THEN_SET"});
+    Invocation invocation =
+        fake_child({"env", "FAKE_INHERITED", "FAKE_REMOVED", "FAKE_OVERRIDDEN", "FAKE_SET",
+                    "FAKE_SET_THEN_REMOVED", "FAKE_REMOVED_THEN_SET"});
     invocation.remove_env("FAKE_REMOVED");
     invocation.set_env("FAKE_OVERRIDDEN", "first");
     invocation.set_env("FAKE_OVERRIDDEN", "second");
@@ -119,8 +123,8 @@ TEST(ChildRun, EnvironmentIsTheSuitesWithEditsAppliedInOrder) {
 }
 
 TEST(ChildRun, ArgumentsReachTheChildVerbatimWithoutAShell) {
-    const CapturedOutput out =
-        run_and_capture(fake_child({"args", "a b", "$HOME", "'q' \"d\"", "", ";true"}), std::nullopt);
+    const CapturedOutput out = run_and_capture(
+        fake_child({"args", "a b", "$HOME", "'q' \"d\"", "", ";true"}), std::nullopt);
     EXPECT_EQ(out.stdout_bytes, "6\nargs\na b\n$HOME\n'q' \"d\"\n\n;true\n");
 }
 

@@ -24,8 +24,7 @@ std::optional<std::string> read_text(const char* name) {
 
 void set_or_remove(const char* name, const std::optional<std::string>& value) {
     if (value) {
-        sys_check(::setenv(name, value->c_str(), 1),
-                  std::string("setenv ") + name + "=" + *value);
+        sys_check(::setenv(name, value->c_str(), 1), std::string("setenv ") + name + "=" + *value);
     } else {
         sys_check(::unsetenv(name), std::string("unsetenv ") + name);
     }

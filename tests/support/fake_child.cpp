@@ -57,9 +57,9 @@ int die_of(int signal_number) {
 int print_env(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const char* value = std::getenv(argv[i]);
-        write_all(STDOUT_FILENO, std::string(argv[i]) +
-                                     (value != nullptr ? std::string("=") + value : " unset") +
-                                     "\n");
+        write_all(
+            STDOUT_FILENO,
+            std::string(argv[i]) + (value != nullptr ? std::string("=") + value : " unset") + "\n");
     }
     return 0;
 }
@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
     if (mode == "echo") return echo();
     if (mode == "flood" && argc == 3) return flood(std::atoi(argv[2]));
     if (mode == "invalid-utf8") {
-        write_all(STDOUT_FILENO, "a\xff" "b\xc3");
+        write_all(STDOUT_FILENO,
+                  "a\xff"
+                  "b\xc3");
         write_all(STDERR_FILENO, "\xed\xa0\x80!");
         return 0;
     }

@@ -63,9 +63,8 @@ TEST(Fixtures, SentinelsAreWrittenByteForByte) {
     EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())), "{\"version\":\"1.10.10\"}");
     EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())).size(), 21u);
 
-    for (const std::string_view text :
-         {std::string_view("this is { not json"), std::string_view("a\0\xff", 3),
-          std::string_view("")}) {
+    for (const std::string_view text : {std::string_view("this is { not json"),
+                                        std::string_view("a\0\xff", 3), std::string_view("")}) {
         write_sentinel_text(sandbox.root(), text);
         EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())), text);
     }

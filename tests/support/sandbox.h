@@ -8,7 +8,7 @@ namespace brox_test {
 // With VERSION_CHANGELOG_KEEP_SANDBOX=1 a sandbox that ends while an
 // exception unwinds is kept and its path printed on stderr.
 class Sandbox {
-public:
+  public:
     Sandbox();  // throws std::system_error
     // The same under `parent`; an empty one means $TMPDIR (or /tmp).
     explicit Sandbox(const std::filesystem::path& parent);
@@ -18,7 +18,7 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-private:
+  private:
     std::filesystem::path root_;
     int uncaught_at_start_;
 };

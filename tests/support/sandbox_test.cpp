@@ -52,8 +52,8 @@ TEST(Sandbox, KeptOnlyWhenAskedAndEndedByAnException) {
         {std::nullopt, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "keep=" << c.keep.value_or("unset")
-                                        << " unwinding=" << c.unwinding);
+        SCOPED_TRACE(testing::Message()
+                     << "keep=" << c.keep.value_or("unset") << " unwinding=" << c.unwinding);
         const ScopedEnvVar keep("VERSION_CHANGELOG_KEEP_SANDBOX", c.keep);
         std::filesystem::path root;
         testing::internal::CaptureStderr();

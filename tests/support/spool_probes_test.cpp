@@ -40,8 +40,9 @@ void make_spool(const std::filesystem::path& home, std::string_view perch_id,
                                nullptr, nullptr, nullptr));
     for (const Row& row : rows) {
         sqlite3_stmt* insert = nullptr;
-        sqlite_ok(db, sqlite3_prepare_v2(db, "INSERT INTO messages (id, from_id, body) VALUES (?, ?, ?)",
-                                         -1, &insert, nullptr));
+        sqlite_ok(
+            db, sqlite3_prepare_v2(db, "INSERT INTO messages (id, from_id, body) VALUES (?, ?, ?)",
+                                   -1, &insert, nullptr));
         sqlite3_bind_int64(insert, 1, row.id);
         sqlite3_bind_text(insert, 2, row.from_id.data(), static_cast<int>(row.from_id.size()),
                           SQLITE_TRANSIENT);
@@ -116,8 +117,9 @@ TEST(SpoolProbes, NewestBodyThatIsNotUtf8TextGivesNothingWithoutFallingBack) {
     for (const Value& newest : newest_bodies) {
         SCOPED_TRACE(newest.index());
         const Sandbox sandbox;
-        make_spool(sandbox.root(), "test-brox",
-                   {{1, "version-change", std::string("older text")}, {2, "version-change", newest}});
+        make_spool(
+            sandbox.root(), "test-brox",
+            {{1, "version-change", std::string("older text")}, {2, "version-change", newest}});
         EXPECT_EQ(spool_version_change_count(sandbox.root(), "test-brox"), 2);
         EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "test-brox"), std::nullopt);
     }

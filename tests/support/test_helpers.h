@@ -20,7 +20,7 @@ inline const std::filesystem::path kFakeChild = FAKE_CHILD_PATH;
 
 // Sets or removes one variable and puts its exact old bytes back.
 class ScopedEnvVar {
-public:
+  public:
     ScopedEnvVar(std::string name, const std::optional<std::string>& value)
         : name_(std::move(name)) {
         if (const char* old = ::getenv(name_.c_str())) old_ = old;
@@ -30,7 +30,7 @@ public:
     ScopedEnvVar(const ScopedEnvVar&) = delete;
     ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
 
-private:
+  private:
     void apply(const std::optional<std::string>& value) {
         if (value) {
             sys_check(::setenv(name_.c_str(), value->c_str(), 1), "setenv " + name_);

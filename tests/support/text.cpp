@@ -42,7 +42,9 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-std::string decode_utf8_lossy(std::string_view bytes) { return to_utf8(to_unicode(bytes)); }
+std::string decode_utf8_lossy(std::string_view bytes) {
+    return to_utf8(to_unicode(bytes));
+}
 
 std::string trim_unicode_whitespace(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -64,8 +66,8 @@ std::string trim_unicode_whitespace(std::string_view text) {
         if (c < 0 || !u_isUWhiteSpace(c)) break;
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(begin),
-                                   static_cast<std::size_t>(end - begin)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 std::string to_lower_full(std::string_view text) {

@@ -14,7 +14,9 @@ std::string decode_utf8_lossy(std::string_view bytes);
 
 // Removes Unicode White_Space at both ends.
 std::string trim_unicode_whitespace(std::string_view text);
-inline bool is_trimmed_empty(std::string_view text) { return trim_unicode_whitespace(text).empty(); }
+inline bool is_trimmed_empty(std::string_view text) {
+    return trim_unicode_whitespace(text).empty();
+}
 
 // Full Unicode lower-casing (root locale).
 std::string to_lower_full(std::string_view text);

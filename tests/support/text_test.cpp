@@ -48,7 +48,9 @@ TEST(Text, LossyDecodingReplacesEachInvalidSequence) {
         {"", ""},
         {"1.10.10 \xe2\x80\x94 ok", "1.10.10 \xe2\x80\x94 ok"},
         {std::string_view("a\0b", 3), std::string("a\0b", 3)},
-        {"a\xff" "b", replacements(1, "a", "b")},
+        {"a\xff"
+         "b",
+         replacements(1, "a", "b")},
         {"end\xc3", replacements(1, "end")},
         {"\xe2\x82", replacements(1)},          // one truncated sequence, one U+FFFD
         {"\xc0\xaf", replacements(2)},          // overlong: each byte on its own
@@ -65,10 +67,10 @@ TEST(Text, TrimsUnicodeWhiteSpaceAtBothEnds) {
         {"", ""},
         {" \t\n\r\v\f", ""},
         {"  x y  ", "x y"},
-        {"\xc2\xa0x\xe3\x80\x80", "x"},          // NBSP, ideographic space
-        {"\xe2\x80\xa8x\xc2\x85", "x"},          // line separator, NEL
+        {"\xc2\xa0x\xe3\x80\x80", "x"},                              // NBSP, ideographic space
+        {"\xe2\x80\xa8x\xc2\x85", "x"},                              // line separator, NEL
         {"\xe2\x80\x8bx\xef\xbb\xbf", "\xe2\x80\x8bx\xef\xbb\xbf"},  // ZWSP, BOM: not white space
-        {"\xff x \xff", "\xff x \xff"},          // invalid bytes are not white space
+        {"\xff x \xff", "\xff x \xff"},  // invalid bytes are not white space
     };
     for (const Mapping& c : cases) {
         EXPECT_EQ(trim_unicode_whitespace(c.in), c.out) << debug_form(c.in);
@@ -80,9 +82,9 @@ TEST(Text, LowerCasesFully) {
     const Mapping cases[] = {
         {"Invalid SemVer", "invalid semver"},
         {"\xc3\x84\xc3\x96\xc3\x9c", "\xc3\xa4\xc3\xb6\xc3\xbc"},  // ÄÖÜ
-        {"\xc4\xb0", "i\xcc\x87"},                           // İ becomes i + combining dot
+        {"\xc4\xb0", "i\xcc\x87"},                                 // İ becomes i + combining dot
         {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x82"},  // ΣΑΣ, final sigma
-        {"\xe1\xba\x9e", "\xc3\x9f"},                        // capital sharp s
+        {"\xe1\xba\x9e", "\xc3\x9f"},                              // capital sharp s
     };
     for (const Mapping& c : cases) EXPECT_EQ(to_lower_full(c.in), c.out) << debug_form(c.in);
 }

@@ -11,7 +11,7 @@ namespace brox_test {
 // Owns one file descriptor. The destructor closes it and ignores errors;
 // call close() where a failed close must be reported (after writing).
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -34,7 +34,7 @@ public:
     }
     void close(const std::string& what) { sys_check(::close(std::exchange(fd_, -1)), what); }
 
-private:
+  private:
     int fd_ = -1;
 };
 

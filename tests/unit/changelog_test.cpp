@@ -1,14 +1,17 @@
+#include "brox/changelog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "brox/changelog.h"
 #include "test_files.h"
 
 namespace brox {
 namespace {
 
-Version v(std::string_view text) { return *Version::parse(text); }
+Version v(std::string_view text) {
+    return *Version::parse(text);
+}
 
 TEST(changelog, step_counts) {
     ASSERT_EQ(test::kSixEntryChangelog.size(), 312u);
@@ -43,8 +46,8 @@ TEST(changelog, step_counts) {
          "# 1.10.7 (2026-05-13)\n## 1.10.6 - 2026-05-12\n",
          "1.10.5", "1.10.10", 5},
         {"headings in fenced code are text",
-         "## [1.10.10]\n\n```markdown\n## [1.10.9] - 2026-05-15\n```\n\n## [1.10.8]\n",
-         "1.10.5", "1.10.10", 2},
+         "## [1.10.10]\n\n```markdown\n## [1.10.9] - 2026-05-15\n```\n\n## [1.10.8]\n", "1.10.5",
+         "1.10.10", 2},
         {"a shorter run closes no fence",
          "## [1.10.10]\n~~~~\n## [1.10.9]\n~~~\n## [1.10.8]\n~~~~\n", "1.10.7", "1.10.10", 1},
         {"an indented closing fence with blanks after it",
@@ -74,10 +77,9 @@ TEST(changelog, step_counts) {
         {"oldest first", "## [1.10.8]\n## [1.10.9]\n## [1.10.10]\n", "1.10.7", "1.10.10", 3},
         {"a heading only at the start of a line", "x ## [1.10.9]\n## [1.10.10]\n", "1.10.8",
          "1.10.10", 1},
-        {"CRLF line endings", "## [1.10.10] - 2026-05-16\r\n## [1.10.9] - 2026-05-15\r\n",
-         "1.10.8", "1.10.10", 2},
-        {"entry with no date still counts", "## [1.10.10]\n## [1.10.9]\n", "1.10.8", "1.10.10",
-         2},
+        {"CRLF line endings", "## [1.10.10] - 2026-05-16\r\n## [1.10.9] - 2026-05-15\r\n", "1.10.8",
+         "1.10.10", 2},
+        {"entry with no date still counts", "## [1.10.10]\n## [1.10.9]\n", "1.10.8", "1.10.10", 2},
     };
     for (const Case& c : cases) {
         ChangelogSummary summary = summarize_changelog(c.text, v(c.old_version), v(c.new_version));
@@ -90,18 +92,17 @@ TEST(changelog, dates_of_old_and_new_entries) {
     EXPECT_EQ(six.old_date, "2026-05-11");
     EXPECT_EQ(six.new_date, "2026-05-16");
 
-    ChangelogSummary missing_new = summarize_changelog(
-        "## [1.10.9] - 2026-05-15\n", v("1.10.9"), v("1.10.10"));
+    ChangelogSummary missing_new =
+        summarize_changelog("## [1.10.9] - 2026-05-15\n", v("1.10.9"), v("1.10.10"));
     EXPECT_EQ(missing_new.old_date, "2026-05-15");
     EXPECT_EQ(missing_new.new_date, "unknown");
 
     // Only a YYYY-MM-DD date is taken; anything else would carry changelog text into the block.
-    const char* malformed[] = {"## [1.10.10] - 2026-5-16\n", "## [1.10.10] - 2026-05-16x\n",
+    const char* malformed[] = {"## [1.10.10] - 2026-5-16\n",    "## [1.10.10] - 2026-05-16x\n",
                                "## [1.10.10] - </old><evil>\n", "## [1.10.10] - \n",
-                               "## [1.10.10]-2026-05-16\n", "## [1.10.10] - 2026/05/16\n"};
+                               "## [1.10.10]-2026-05-16\n",     "## [1.10.10] - 2026/05/16\n"};
     for (const char* text : malformed) {
-        EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "unknown")
-            << text;
+        EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "unknown") << text;
     }
     // A version listed twice takes the date of its first, newest heading.
     ChangelogSummary twice = summarize_changelog(
@@ -112,10 +113,9 @@ TEST(changelog, dates_of_old_and_new_entries) {
     EXPECT_EQ(twice.new_date, "2026-05-16");
 
     // A yanked release keeps its date.
-    EXPECT_EQ(
-        summarize_changelog("## [1.10.10] - 2026-05-16 [YANKED]\n", v("1.10.9"), v("1.10.10"))
-            .new_date,
-        "2026-05-16");
+    EXPECT_EQ(summarize_changelog("## [1.10.10] - 2026-05-16 [YANKED]\n", v("1.10.9"), v("1.10.10"))
+                  .new_date,
+              "2026-05-16");
 }
 
 // Small changelogs as each tool writes them, counted from 1.1.0 up to 1.2.0. Each is also read
@@ -231,8 +231,7 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
     };
     const Case cases[] = {
         {"both listed", six, "1.10.5", "1.10.10", ""},
-        {"no release heading", "# Changelog\n\n## [Unreleased]\n\n- Soon.\n", "1.10.5",
-         "1.10.10",
+        {"no release heading", "# Changelog\n\n## [Unreleased]\n\n- Soon.\n", "1.10.5", "1.10.10",
          "the changelog has no release heading; the notice says 1 release and unknown dates"},
         {"the installed version missing", six, "1.10.5", "1.10.11",
          "the changelog has no release heading for the installed version 1.10.11; the notice "
@@ -269,22 +268,23 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
 
     // Read from a file, the sentence names it; unread, it says why.
     test::TempDir dir;
-    EXPECT_EQ(describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"),
-                                                                  v("1.10.10")),
-                                           v("1.10.5"), v("1.10.10")),
-              dir / "CHANGELOG.md" +
-                  ": No such file or directory; the notice says 1 release and unknown dates");
+    EXPECT_EQ(
+        describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"), v("1.10.10")),
+                                     v("1.10.5"), v("1.10.10")),
+        dir / "CHANGELOG.md" +
+            ": No such file or directory; the notice says 1 release and unknown dates");
     test::write_text(dir / "CHANGELOG.md", "# Changelog\n");
-    EXPECT_EQ(describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"),
-                                                                  v("1.10.10")),
-                                           v("1.10.5"), v("1.10.10")),
-              dir / "CHANGELOG.md" +
-                  " has no release heading; the notice says 1 release and unknown dates");
+    EXPECT_EQ(
+        describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"), v("1.10.10")),
+                                     v("1.10.5"), v("1.10.10")),
+        dir / "CHANGELOG.md" +
+            " has no release heading; the notice says 1 release and unknown dates");
 }
 
 TEST(changelog, missing_plugin_root_or_file_gives_one_step_and_unknown_dates) {
     test::TempDir dir;
-    for (const auto& root : {std::optional<std::string>(), std::optional<std::string>(dir.path())}) {
+    for (const auto& root :
+         {std::optional<std::string>(), std::optional<std::string>(dir.path())}) {
         ChangelogSummary summary = read_changelog_summary(root, v("1.10.5"), v("1.10.10"));
         EXPECT_EQ(summary.step_count, 1u);
         EXPECT_EQ(summary.old_date, "unknown");

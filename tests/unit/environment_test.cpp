@@ -1,13 +1,13 @@
 // Where brox finds its home when ZUB_HOME is set but empty: a host that exports the variable
 // without a value means "not set", so the home is $HOME/.zub and not the working directory.
 
+#include "brox/environment.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
-
-#include "brox/environment.h"
 
 namespace brox {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // Sets or removes one variable for a scope and puts the old value back. The unit tests run on
 // one thread, so the process environment can be changed here.
 class ScopedVariable {
-public:
+  public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = ::getenv(name)) old_ = old;
         set(value);
@@ -24,7 +24,7 @@ public:
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
 
-private:
+  private:
     void set(const char* value) {
         if (value != nullptr) {
             EXPECT_EQ(::setenv(name_, value, 1), 0) << name_;

@@ -25,8 +25,9 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
 
     Environment commune = env;
     commune.echo_commune = true;
-    EXPECT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, commune, diagnostics)),
-              "guarded");
+    EXPECT_EQ(
+        test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, commune, diagnostics)),
+        "guarded");
     EXPECT_EQ(test::outcome(run("test-session", true)), "guarded");
 
     EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
@@ -44,10 +45,10 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
 TEST_F(hook_idle, sentinel_decides_what_happens) {
     struct Case {
         const char* name;
-        const char* before;   // nullptr: no sentinel
+        const char* before;  // nullptr: no sentinel
         const char* session;
         const char* outcome;
-        const char* after;    // nullptr: byte for byte as before
+        const char* after;  // nullptr: byte for byte as before
         long long rows;
     };
     const char* const installed = R"({"version":"1.10.10"})";
@@ -56,21 +57,17 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
         {"first install without a session", nullptr, "", "first_install", installed, 0},
         {"shell text as version", "{\"version\":\"$(echo pwned)\"}", "test-session",
          "first_install", installed, 0},
-        {"not JSON", "not-json-at-all-just-garbage", "test-session", "first_install",
-         installed, 0},
-        {"equal, other layout", "{ \"version\": \"1.10.10\" }\n", "test-session",
-         "up_to_date", nullptr, 0},
+        {"not JSON", "not-json-at-all-just-garbage", "test-session", "first_install", installed, 0},
+        {"equal, other layout", "{ \"version\": \"1.10.10\" }\n", "test-session", "up_to_date",
+         nullptr, 0},
         {"equal but for build metadata", R"({"version":"1.10.10+b1"})", "test-session",
          "up_to_date", nullptr, 0},
-        {"downgrade", R"({"version":"1.11.0"})", "test-session", "downgrade", nullptr,
-         0},
+        {"downgrade", R"({"version":"1.11.0"})", "test-session", "downgrade", nullptr, 0},
         {"older, no session", R"({"version":"1.10.9"})", "", "waiting", nullptr, 0},
-        {"older, unknown session", R"({"version":"1.10.9"})", "other", "waiting",
-         nullptr, 0},
-        {"older, with perch", R"({"version":"1.10.9"})", "test-session", "pending",
-         installed, 1},
-        {"older pre-release", R"({"version":"1.10.10-rc.1"})", "test-session",
-         "pending", installed, 1},
+        {"older, unknown session", R"({"version":"1.10.9"})", "other", "waiting", nullptr, 0},
+        {"older, with perch", R"({"version":"1.10.9"})", "test-session", "pending", installed, 1},
+        {"older pre-release", R"({"version":"1.10.10-rc.1"})", "test-session", "pending", installed,
+         1},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(sentinel());
@@ -110,21 +107,19 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
          },
          "home_unusable", "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
         {"a home whose parent is missing",
-         [](test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
-         "home_unusable", "/no/such does not exist; create"},
-        {"an invalid override",
-         [](test::PendingHome& f) { f.env.override_version = "v1.10.10"; },
+         [](test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; }, "home_unusable",
+         "/no/such does not exist; create"},
+        {"an invalid override", [](test::PendingHome& f) { f.env.override_version = "v1.10.10"; },
          "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
          "version is unknown and nothing is announced or recorded; drop the leading v: "
          "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
         {"no changelog",
-         [](test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
-         "pending", "CHANGELOG.md: No such file or directory; the notice says 1 "
-                                 "release and unknown dates"},
-        {"no plugin root",
-         [](test::PendingHome& f) { f.env.plugin_root.reset(); },
-         "pending", "ZERIRA_PLUGIN_ROOT is not set"},
+         [](test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); }, "pending",
+         "CHANGELOG.md: No such file or directory; the notice says 1 "
+         "release and unknown dates"},
+        {"no plugin root", [](test::PendingHome& f) { f.env.plugin_root.reset(); }, "pending",
+         "ZERIRA_PLUGIN_ROOT is not set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,8 +150,7 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
 // covers every release since the last one the user heard of; the rest of the hook runs on.
 TEST_F(hook_idle, opting_out_writes_nothing_for_the_notice) {
     test::write_perch(home.path(), "test-live", "test-session-live", ::getpid(), "live");
-    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(),
-                      "psyche");
+    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(), "psyche");
     env.notice_off = true;
 
     EXPECT_EQ(test::outcome(run()), "off") << "first install";
@@ -192,8 +186,7 @@ TEST_F(hook_idle, creates_a_missing_home_on_first_install) {
 
 TEST_F(hook_idle, echo_commune_starts_only_for_a_live_perch_without_announcement) {
     test::write_perch(home.path(), "test-live", "test-session-live", ::getpid(), "live");
-    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(),
-                      "psyche");
+    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(), "psyche");
     const std::string marker = home / "broxery/test-live-psyche/.more-done";
 
     test::write_text(sentinel(), R"({"version":"1.10.9"})");

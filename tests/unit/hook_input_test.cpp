@@ -1,10 +1,11 @@
+#include "brox/hook_input.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "brox/hook_input.h"
 #include "brox/json_members.h"
 #include "test_files.h"
 
@@ -48,9 +49,9 @@ TEST(hook_input, anything_but_one_object_has_no_session_and_no_flag) {
         R"(["session_id","s"])",
         R"("session_id")",
         "true",
-        R"({"session_id":"s","stop_hook_active":true)",        // truncated
-        R"({"session_id":"s","stop_hook_active":true} {})",   // trailing value
-        R"({"session_id":"s","stop_hook_active":true} x)",    // trailing garbage
+        R"({"session_id":"s","stop_hook_active":true)",         // truncated
+        R"({"session_id":"s","stop_hook_active":true} {})",     // trailing value
+        R"({"session_id":"s","stop_hook_active":true} x)",      // trailing garbage
         "{\"session_id\":\"\xff\",\"stop_hook_active\":true}",  // invalid UTF-8
     };
     for (const std::string& text : texts) {

@@ -11,7 +11,9 @@
 namespace brox {
 namespace {
 
-Version v(std::string_view text) { return *Version::parse(text); }
+Version v(std::string_view text) {
+    return *Version::parse(text);
+}
 
 // 2026-05-16 with one digit place, or all of them, taken by a letter.
 const char* const kNotDigits[] = {"20x4-ab-cd", "x026-05-16", "2x26-05-16", "20x6-05-16",

@@ -14,7 +14,7 @@ namespace brox {
 namespace {
 
 class perch : public ::testing::Test {
-protected:
+  protected:
     test::TempDir home;
     long long self = ::getpid();
 };

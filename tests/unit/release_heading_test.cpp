@@ -69,9 +69,11 @@ const Row kRows[] = {
     {"## [1.2.0] (2026-05-17", "1.2.0"},
     {"## [1.2.0] (released 2026-05-17)", "1.2.0"},
     {"## [1.2.0](https://example.com/2026-05-17) - soon", "1.2.0"},
-    {"## [1.2.0](2026-05-17)", "1.2.0"},  // a link to "2026-05-17"
+    {"## [1.2.0](2026-05-17)", "1.2.0"},          // a link to "2026-05-17"
     {"## 1.2.0-2026-05-17", "1.2.0-2026-05-17"},  // a pre-release, and no date
-    {"## 1.2.0\xE2\x80\x94" "2026-05-17", "1.2.0"},
+    {"## 1.2.0\xE2\x80\x94"
+     "2026-05-17",
+     "1.2.0"},
 
     // Not releases.
     {"## [Unreleased]", kRefused},
@@ -89,8 +91,8 @@ const Row kRows[] = {
     {"## 1.2.0_beta", kRefused},
     {"## [ 1.2.0 ]", kRefused},
     {"## [1.2.0", kRefused},
-    {"#### [1.2.0] - 2026-05-17", kRefused},  // level 4 is a section of a release
-    {"##[1.2.0] - 2026-05-17", kRefused},     // no blank after the "#"s: a paragraph
+    {"#### [1.2.0] - 2026-05-17", kRefused},    // level 4 is a section of a release
+    {"##[1.2.0] - 2026-05-17", kRefused},       // no blank after the "#"s: a paragraph
     {"    ## [1.2.0] - 2026-05-17", kRefused},  // indented code
     {"\t## [1.2.0] - 2026-05-17", kRefused},
     {"  \t1.2.0 - 2026-05-17", kRefused},

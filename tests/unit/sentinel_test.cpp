@@ -1,13 +1,12 @@
 #include "brox/sentinel.h"
 
-#include "brox/file_lock.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "brox/file_lock.h"
 #include "test_files.h"
 
 namespace brox {
@@ -15,7 +14,7 @@ namespace {
 
 TEST(sentinel, classifies_contents) {
     struct Case {
-        const char* text;  // nullptr: no file
+        const char* text;     // nullptr: no file
         const char* version;  // nullptr: treated like a first install
     };
     const Case cases[] = {
@@ -60,8 +59,8 @@ TEST(sentinel, states_of_missing_oversized_and_unreadable_files) {
     test::write_text(path, "not json");
     EXPECT_EQ(read_sentinel(path).state(), SentinelState::malformed);
 
-    std::string padded = R"({"version":"1.10.9","pad":")" + std::string(kMaxSentinelBytes, ' ') +
-                         "\"}";
+    std::string padded =
+        R"({"version":"1.10.9","pad":")" + std::string(kMaxSentinelBytes, ' ') + "\"}";
     test::write_text(path, padded);
     EXPECT_EQ(read_sentinel(path).state(), SentinelState::malformed);
     std::filesystem::remove(path);
@@ -82,7 +81,8 @@ TEST(sentinel, states_of_missing_oversized_and_unreadable_files) {
 TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
     test::TempDir dir;
     std::string path = sentinel_path(dir.path());
-    test::write_text(path, "{\"version\":\"$(echo pwned)\", \"padding\": \"a much longer old text\"}");
+    test::write_text(path,
+                     "{\"version\":\"$(echo pwned)\", \"padding\": \"a much longer old text\"}");
     std::optional<FileLock> lock(std::in_place, sentinel_lock_path(dir.path()));
     write_sentinel(path, *Version::parse("1.10.10"), *lock);
     EXPECT_EQ(test::read_text(path), R"({"version":"1.10.10"})");
@@ -90,8 +90,8 @@ TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
     write_sentinel(path, *Version::parse("1.10.9"), *lock);
     EXPECT_EQ(test::read_text(path), R"({"version":"1.10.9"})");
     EXPECT_EQ(read_sentinel(path).version->text(), "1.10.9");
-    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     lock.reset();
     std::filesystem::remove(sentinel_lock_path(dir.path()));
 

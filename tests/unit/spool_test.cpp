@@ -53,11 +53,13 @@ constexpr auto kPrivate = std::filesystem::perms::owner_read | std::filesystem::
 TEST(spool, enqueue_creates_the_spool_and_appends_rows) {
     test::TempDir dir;
     const std::string path = spool_path(dir.path());
-    const std::string tricky = "line 1\n\"quoted\" $ZERIRA_PLUGIN_ROOT <tag> '); DROP TABLE messages; --";
+    const std::string tricky =
+        "line 1\n\"quoted\" $ZERIRA_PLUGIN_ROOT <tag> '); DROP TABLE messages; --";
     enqueue_message(path, "version-change", "test-brox", "first");
     enqueue_message(path, "someone-else", "test-brox", tricky);
 
-    auto rows = query(path, "SELECT id, from_id, to_id, body, created_at FROM messages ORDER BY id");
+    auto rows =
+        query(path, "SELECT id, from_id, to_id, body, created_at FROM messages ORDER BY id");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "1");
     EXPECT_EQ(rows[0][1], "version-change");
@@ -81,9 +83,10 @@ TEST(spool, enqueue_creates_the_spool_and_appends_rows) {
                       "EXPLAIN QUERY PLAN SELECT body FROM messages "
                       "WHERE from_id = 'version-change' ORDER BY id DESC LIMIT 1");
     ASSERT_EQ(plan.size(), 1u);  // one search step, and no separate sort for ORDER BY
-    EXPECT_NE(plan[0].back().find("USING INDEX messages_from_id_id (from_id=?)"),
-              std::string::npos) << plan[0].back();
-    auto columns = query(path, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('messages')");
+    EXPECT_NE(plan[0].back().find("USING INDEX messages_from_id_id (from_id=?)"), std::string::npos)
+        << plan[0].back();
+    auto columns =
+        query(path, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('messages')");
     std::vector<std::vector<std::string>> expected = {{"id", "INTEGER", "0", "1"},
                                                       {"from_id", "TEXT", "1", "0"},
                                                       {"to_id", "TEXT", "1", "0"},

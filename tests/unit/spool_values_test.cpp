@@ -30,13 +30,14 @@ std::vector<Stored> stored_rows(const std::string& path) {
               SQLITE_OK)
         << sqlite3_errmsg(db.get());
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw_statement,
-                                                                          sqlite3_finalize);
+                                                                         sqlite3_finalize);
     auto column = [&](int i) {
         return std::string(static_cast<const char*>(sqlite3_column_blob(statement.get(), i)),
                            static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), i)));
     };
     std::vector<Stored> rows;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) rows.push_back({column(0), column(1), column(2)});
+    while (sqlite3_step(statement.get()) == SQLITE_ROW)
+        rows.push_back({column(0), column(1), column(2)});
     return rows;
 }
 

@@ -12,7 +12,7 @@ namespace brox {
 namespace {
 
 class version_remind : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env.zub_home = home.path();
         env.override_version = "1.10.10";

@@ -1,10 +1,9 @@
 #include "brox/version_status.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -186,9 +185,9 @@ TEST(version_status, names_each_perch_defect) {
     const std::string text = render_status_text(report);
     const auto json = nlohmann::json::parse(render_status_json(report));
     for (const Case& c : cases) {
-        EXPECT_NE(text.find(fmt::format("  {} — passed over: {}", c.id, c.says)),
-                  std::string::npos)
-            << c.id << "\n" << text;
+        EXPECT_NE(text.find(fmt::format("  {} — passed over: {}", c.id, c.says)), std::string::npos)
+            << c.id << "\n"
+            << text;
     }
     EXPECT_EQ(text.find("test-brox-psyche"), std::string::npos) << text;
     EXPECT_NE(text.find("perches: 11 in "), std::string::npos) << text;
@@ -228,8 +227,8 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::PendingHome h;
-        test::write_text(h.sentinel(), std::string(R"({"version":")") + c.sentinel_version +
-                                           R"("})");
+        test::write_text(h.sentinel(),
+                         std::string(R"({"version":")") + c.sentinel_version + R"("})");
         if (c.changelog != nullptr && *c.changelog == '\0') {
             fs::remove(h.home / "CHANGELOG.md");
         } else if (c.changelog != nullptr) {
@@ -241,9 +240,9 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
         const auto json = nlohmann::json::parse(render_status_json(report));
         const nlohmann::json& problem = json["transition"]["changelog_problem"];
         Diagnostics diagnostics;
-        ASSERT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env,
-                                              diagnostics)),
-                  "pending");
+        ASSERT_EQ(
+            test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env, diagnostics)),
+            "pending");
 
         if (c.says == nullptr) {
             EXPECT_TRUE(problem.is_null()) << problem;
@@ -267,8 +266,9 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
     const std::string shown = notice->block;
 
     Diagnostics diagnostics;
-    ASSERT_EQ(test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env, diagnostics)),
-              "pending");
+    ASSERT_EQ(
+        test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env, diagnostics)),
+        "pending");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((h.home / "broxery/test-brox/spool.db").c_str(), &db,
                               SQLITE_OPEN_READONLY, nullptr),
