@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!record) return 0;
     FUZZ_CHECK(record->session_id.size() <= size);
     // Only ever called with pids the record names; must not signal a process group or all.
-    if (record->pid <= 0) FUZZ_CHECK(!brox::process_alive(record->pid));
+    if (record->pid <= 0) FUZZ_CHECK(!brox::process_running(record->pid));
     return 0;
 }

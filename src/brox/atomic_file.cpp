@@ -70,8 +70,4 @@ void PreparedReplacement::commit() {
     remove_stale_temporaries(dir_fd.get(), base_name(path_));
 }
 
-void replace_file_atomically(const std::string& path, std::string_view content) {
-    PreparedReplacement(path, content).commit();
-}
-
 }  // namespace brox

@@ -10,6 +10,14 @@
 namespace brox {
 namespace {
 
+Guard guard_of(const HookInput& input, const Environment& env) {
+    // An echo commune's own Stop must neither announce nor start another commune, and an
+    // active Stop hook must not be re-entered.
+    if (env.echo_commune) return Guard::echo_commune;
+    if (input.stop_hook_active) return Guard::stop_hook_active;
+    return Guard::none;
+}
+
 // Why the home cannot serve, given a sentinel read that found nothing there; empty if it can.
 // Costs a call only on that path, so a Stop in a working home pays nothing for it.
 std::string home_problem(const Reads& reads, const Environment& env) {
@@ -36,58 +44,6 @@ std::string home_problem(const Reads& reads, const Environment& env) {
     return {};
 }
 
-Verdict by_sentinel(const Reads& reads) {
-    switch (reads.seen.state()) {
-        case SentinelState::unreadable:
-            return Verdict::unreadable;
-        case SentinelState::missing:
-        case SentinelState::malformed:
-            return Verdict::first_install;
-        case SentinelState::valid:
-            break;
-    }
-    int order = compare_precedence(*reads.seen.version, *reads.installed);
-    if (order == 0) return Verdict::up_to_date;
-    if (order > 0) return Verdict::downgrade;
-    return reads.perch ? Verdict::pending : Verdict::waiting;
-}
-
-}  // namespace
-
-Guard guard_of(const HookInput& input, const Environment& env) {
-    // An echo commune's own Stop must neither announce nor start another commune, and an
-    // active Stop hook must not be re-entered.
-    if (env.echo_commune) return Guard::echo_commune;
-    if (input.stop_hook_active) return Guard::stop_hook_active;
-    return Guard::none;
-}
-
-std::string_view verdict_key(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::guarded:
-            return "guarded";
-        case Verdict::off:
-            return "off";
-        case Verdict::unknown_version:
-            return "unknown_version";
-        case Verdict::home_unusable:
-            return "home_unusable";
-        case Verdict::unreadable:
-            return "unreadable";
-        case Verdict::first_install:
-            return "first_install";
-        case Verdict::up_to_date:
-            return "up_to_date";
-        case Verdict::downgrade:
-            return "downgrade";
-        case Verdict::waiting:
-            return "waiting";
-        case Verdict::pending:
-            return "pending";
-    }
-    return "unknown";
-}
-
 Reads read_home(const Environment& env, std::string_view session_id) {
     Reads reads;
     reads.installed = installed_version(env);
@@ -104,19 +60,46 @@ Reads read_home(const Environment& env, std::string_view session_id) {
     return reads;
 }
 
-Verdict judge(const Reads& reads, const Environment& env) {
-    if (env.notice_off) return Verdict::off;
+Verdict by_sentinel(const Reads& reads) {
+    switch (reads.seen.state()) {
+        case SentinelState::unreadable:
+            return Verdict::unreadable;
+        case SentinelState::missing:
+        case SentinelState::malformed:
+            return Verdict::first_install;
+        case SentinelState::valid:
+            break;
+    }
+    int order = compare_precedence(*reads.seen.version, *reads.installed);
+    if (order == 0) return Verdict::up_to_date;
+    if (order > 0) return Verdict::downgrade;
+    return reads.perch ? Verdict::pending : Verdict::waiting;
+}
+
+// The verdict on what was read, the guards and the opt-out aside.
+Verdict judge(const Reads& reads) {
     if (!reads.installed) return Verdict::unknown_version;
     if (!reads.home_problem.empty()) return Verdict::home_unusable;
     return by_sentinel(reads);
 }
 
-Decision decide(const HookInput& input, const Environment& env) {
+}  // namespace
+
+Decision decide(const HookInput& input, const Environment& env, Look look) {
     Decision decision;
     decision.guard = guard_of(input, env);
-    if (decision.guard != Guard::none) return decision;
+    if (decision.guard != Guard::none && look == Look::stop) return decision;
     decision.reads = read_home(env, input.session_id);
-    decision.verdict = judge(decision.reads, env);
+    decision.beneath = judge(decision.reads);
+    decision.verdict = decision.guard != Guard::none ? Verdict::guarded
+                       : env.notice_off              ? Verdict::off
+                                                     : decision.beneath;
+    // Only these two verdicts hold a transition: the sentinel names an older version.
+    const bool older = decision.beneath == Verdict::pending || decision.beneath == Verdict::waiting;
+    if (look == Look::report ? older : decision.verdict == Verdict::pending) {
+        decision.notice =
+            compose_notice(*decision.reads.seen.version, *decision.reads.installed, env);
+    }
     return decision;
 }
 

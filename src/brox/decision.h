@@ -1,8 +1,9 @@
 #pragma once
 
 // What a Stop would do about the version notice, decided from the environment, the hook input
-// and the files in the home without changing any of them. `brox hook-idle` carries the decision
-// out; `brox version-status` explains it. Both judge through judge(), so they cannot differ.
+// and the files in the home without changing any of them. This is the one place a verdict is
+// decided: `brox hook-idle` carries the decision out, `brox version-status` explains it, and
+// `brox version-remind` asks it what the next Stop makes of the sentinel it set.
 
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "brox/environment.h"
 #include "brox/hook_input.h"
+#include "brox/notice.h"
 #include "brox/perch.h"
 #include "brox/semver.h"
 #include "brox/sentinel.h"
@@ -22,8 +24,6 @@ enum class Guard {
     echo_commune,      // BROX_ECHO_COMMUNE is set: an echo commune's own Stop
     stop_hook_active,  // the host re-runs the hook after it stopped a Stop
 };
-
-Guard guard_of(const HookInput& input, const Environment& env);
 
 // One name per state, the same in hook-idle, in version-status's text and in its JSON.
 enum class Verdict {
@@ -39,10 +39,7 @@ enum class Verdict {
     pending,          // an older sentinel and the session's perch: the next Stop announces
 };
 
-// The verdict's name in version-status's JSON.
-std::string_view verdict_key(Verdict verdict);
-
-// What a Stop reads: the environment's installed version and home, the sentinel and the
+// What a Stop reads: the environment's installed version and the home, the sentinel and the
 // session's perch.
 struct Reads {
     std::optional<Version> installed;  // nothing when ZUB_OVERRIDE_PKG_VERSION is not semver
@@ -53,18 +50,28 @@ struct Reads {
     std::optional<Perch> perch;  // the session's perch, when there is one
 };
 
-Reads read_home(const Environment& env, std::string_view session_id);
-
-// The verdict on what was read, the guards aside.
-Verdict judge(const Reads& reads, const Environment& env);
+// How far a decision looks.
+enum class Look {
+    // As a Stop looks: a guard ends the look before any file is read, and the notice is composed
+    // only when it goes out.
+    stop,
+    // Everything a report shows: the reads under a guard too, and the notice whenever the
+    // sentinel is older than the installed version.
+    report,
+};
 
 struct Decision {
     Guard guard = Guard::none;
-    Verdict verdict = Verdict::guarded;
-    Reads reads;  // empty when guarded: a guarded Stop reads nothing
+    Verdict verdict = Verdict::guarded;  // what a Stop in this environment does
+    // The verdict on the same reads with the guards and ZUB_NO_VERSION_NOTICE set aside: what
+    // lies beneath them. Equal to `verdict` when neither holds.
+    Verdict beneath = Verdict::guarded;
+    Reads reads;  // empty when a Stop is guarded
+    // The notice of the transition from the sentinel's version to the installed one; see Look.
+    std::optional<Notice> notice;
 };
 
 // The guards first, then the reads and the verdict.
-Decision decide(const HookInput& input, const Environment& env);
+Decision decide(const HookInput& input, const Environment& env, Look look = Look::stop);
 
 }  // namespace brox

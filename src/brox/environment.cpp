@@ -47,7 +47,7 @@ Environment Environment::from_process() {
     env.notice_off = variable("ZUB_NO_VERSION_NOTICE").has_value();
     env.override_version = variable("ZUB_OVERRIDE_PKG_VERSION");
     env.zub_home = variable("ZUB_HOME");
-    env.home = variable("HOME");
+    env.user_directory = variable("HOME");
     env.plugin_root = variable("ZERIRA_PLUGIN_ROOT");
     env.empty_home_variable = set_but_empty("ZUB_HOME") || set_but_empty("HOME");
     return env;
@@ -75,13 +75,21 @@ std::optional<std::string> override_problem(const Environment& env) {
         *env.override_version, override_fix(*env.override_version));
 }
 
-std::string_view installed_version_source(const Environment& env) {
-    return env.override_version ? "ZUB_OVERRIDE_PKG_VERSION" : "built in";
+InstalledSource installed_source(const Environment& env) {
+    return env.override_version ? InstalledSource::override_variable : InstalledSource::built_in;
+}
+
+std::string_view describe(InstalledSource source) {
+    return source == InstalledSource::built_in ? "built in" : "ZUB_OVERRIDE_PKG_VERSION";
+}
+
+std::string_view installed_source_key(InstalledSource source) {
+    return source == InstalledSource::built_in ? "build" : "ZUB_OVERRIDE_PKG_VERSION";
 }
 
 std::string find_home(const Environment& env) {
     if (env.zub_home) return *env.zub_home;
-    if (env.home) return *env.home + "/.zub";
+    if (env.user_directory) return *env.user_directory + "/.zub";
     throw std::runtime_error(
         env.empty_home_variable
             ? "there is no home: ZUB_HOME and HOME are unset or empty (an empty value counts as "

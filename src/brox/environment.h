@@ -16,7 +16,7 @@ struct Environment {
     bool notice_off = false;                      // ZUB_NO_VERSION_NOTICE is set and not empty
     std::optional<std::string> override_version;  // ZUB_OVERRIDE_PKG_VERSION
     std::optional<std::string> zub_home;          // ZUB_HOME
-    std::optional<std::string> home;              // HOME
+    std::optional<std::string> user_directory;    // HOME, under which the home defaults to .zub
     std::optional<std::string> plugin_root;       // ZERIRA_PLUGIN_ROOT
     // ZUB_HOME or HOME set to the empty string, which counts as unset; kept for the message
     // that says why there is no home.
@@ -37,8 +37,13 @@ std::optional<Version> installed_version(const Environment& env);
 // the installed version is known.
 std::optional<std::string> override_problem(const Environment& env);
 
-// "ZUB_OVERRIDE_PKG_VERSION" or "built in": where the installed version comes from.
-std::string_view installed_version_source(const Environment& env);
+// Where the installed version comes from.
+enum class InstalledSource { built_in, override_variable };
+InstalledSource installed_source(const Environment& env);
+// "built in" or "ZUB_OVERRIDE_PKG_VERSION", for the text report.
+std::string_view describe(InstalledSource source);
+// "build" or "ZUB_OVERRIDE_PKG_VERSION", for the JSON report.
+std::string_view installed_source_key(InstalledSource source);
 
 // ZUB_HOME, else $HOME/.zub. Throws std::runtime_error, saying why and what to set, when
 // neither is set. An empty variable counts as unset. A relative path is taken from the working

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "brox/sys.h"
 
@@ -50,6 +51,17 @@ std::string remedy(int error, std::string_view path) {
         default:
             return {};
     }
+}
+
+std::string cannot_be(std::string_view thing, std::string_view path, std::string_view done,
+                      int error, std::string_view consequence) {
+    std::string sentence = fmt::format("{} {} cannot be {} ({}){}", thing, path, done,
+                                       std::strerror(error), consequence);
+    if (std::string fix = remedy(error, path); !fix.empty()) {
+        sentence += "; ";
+        sentence += fix;
+    }
+    return sentence;
 }
 
 std::string explain(const std::exception& error) {

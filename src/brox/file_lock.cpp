@@ -1,6 +1,5 @@
 #include "brox/file_lock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 namespace brox {
@@ -8,7 +7,7 @@ namespace brox {
 namespace {
 
 Fd open_lock_file(const std::string& path) {
-    return open_file(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    return open_file(path, kLockFileFlags, kLockFileMode);
 }
 
 int flock_retrying(const Fd& fd, int operation) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,6 +9,11 @@
 #include "brox/sys.h"
 
 namespace brox {
+
+// How a FileLock opens its file: read and write, created 0600 when missing, never through a
+// symlink. What version-status checks of a lock file follows from these.
+inline constexpr int kLockFileFlags = O_RDWR | O_CREAT | O_NOFOLLOW;
+inline constexpr unsigned kLockFileMode = 0600;
 
 // An exclusive flock(2) on `path`, created if missing, held for the object's lifetime. The lock
 // file is never removed: removing it would let two processes lock two different files.

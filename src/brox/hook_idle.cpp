@@ -1,18 +1,15 @@
 #include "brox/hook_idle.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 
 #include <optional>
 #include <string>
 #include <system_error>
 
-#include "brox/atomic_file.h"
-#include "brox/explain.h"
 #include "brox/file_lock.h"
-#include "brox/notice.h"
 #include "brox/sentinel.h"
 #include "brox/spool.h"
+#include "brox/verdict_text.h"
 
 namespace brox {
 namespace {
@@ -49,28 +46,22 @@ Carried record_first_install(const Reads& reads, Diagnostics& diagnostics) {
         if (reads.seen.state() == SentinelState::malformed) replaced = what_it_was(reads);
         write_sentinel(reads.sentinel_path, *reads.installed, *lock);
     } catch (const std::exception& e) {
-        diagnostics.push_back(
-            fmt::format("cannot record the installed version {} in the "
-                        "sentinel: {}; the next Stop tries again",
-                        reads.installed->text(), explain(e)));
+        diagnostics.push_back(cannot_record(*reads.installed, e));
         return Carried::failed;
     }
     if (!replaced.empty()) {
         // A first install on top of a file that was no sentinel: if it held a notice, the
         // notice is gone, so say what the file was.
         diagnostics.push_back(
-            fmt::format("the sentinel {} was not a sentinel ({}); it now "
-                        "records {}, as on a first install, and nothing is "
-                        "announced",
-                        reads.sentinel_path, replaced, reads.installed->text()));
+            replaced_malformed_sentinel(reads.sentinel_path, replaced, *reads.installed));
     }
     return Carried::done;
 }
 
-Carried announce(const Reads& reads, const Environment& env, Diagnostics& diagnostics) {
-    const Version& old_version = *reads.seen.version;
+Carried announce(const Decision& decision, Diagnostics& diagnostics) {
+    const Reads& reads = decision.reads;
     const Perch& perch = *reads.perch;
-    Notice notice = compose_notice(old_version, *reads.installed, env);
+    const Notice& notice = *decision.notice;
     if (!notice.changelog_problem.empty()) diagnostics.push_back(notice.changelog_problem);
 
     std::optional<FileLock> lock;
@@ -81,14 +72,13 @@ Carried announce(const Reads& reads, const Environment& env, Diagnostics& diagno
         // The new sentinel is written out before the row goes in: a home that cannot take it
         // (read-only, full) then keeps the notice pending instead of enqueuing it again on
         // every Stop.
-        PreparedReplacement next_sentinel(reads.sentinel_path, sentinel_text(*reads.installed));
+        SentinelReplacement next_sentinel(reads.sentinel_path, *reads.installed, *lock);
         enqueue_message(spool_path(perch.dir), kVersionChangeSender, perch.id, notice.block);
         // Only after the row is committed: a crash in between announces again rather than
         // never.
         next_sentinel.commit();
     } catch (const std::exception& e) {
-        diagnostics.push_back(fmt::format("the version-change notice {} -> {} stays pending: {}",
-                                          old_version.text(), reads.installed->text(), explain(e)));
+        diagnostics.push_back(notice_stays_pending(decision, e));
         return Carried::failed;
     }
     return Carried::done;
@@ -98,7 +88,7 @@ Carried announce(const Reads& reads, const Environment& env, Diagnostics& diagno
 // created exclusively so that concurrent Stops create it once.
 bool start_echo_commune(const Perch& perch) {
     if (perch.mode != PerchMode::live) return false;
-    std::string psyche = perch.dir + "-psyche";
+    std::string psyche = psyche_dir(perch);
     if (!is_directory(psyche)) return false;
     std::string marker = psyche + "/.more-done";
     try {
@@ -110,7 +100,6 @@ bool start_echo_commune(const Perch& perch) {
 }
 
 Carried carry_out(const Decision& decision, const Environment& env, Diagnostics& diagnostics) {
-    const Reads& reads = decision.reads;
     switch (decision.verdict) {
         case Verdict::guarded:
         case Verdict::off:
@@ -119,23 +108,14 @@ Carried carry_out(const Decision& decision, const Environment& env, Diagnostics&
         case Verdict::waiting:
             return Carried::done;
         case Verdict::unknown_version:
-            diagnostics.push_back(*override_problem(env));
-            return Carried::done;
         case Verdict::home_unusable:
-            diagnostics.push_back(reads.home_problem +
-                                  "; until then nothing is recorded or announced");
-            return Carried::done;
         case Verdict::unreadable:
-            diagnostics.push_back(fmt::format(
-                "the sentinel {} cannot be read ({}); it is left as it is and nothing is "
-                "announced until it can be read: fix its permissions, or remove it to start "
-                "afresh",
-                reads.sentinel_path, reads.seen.file.describe()));
+            diagnostics.push_back(stop_problem(decision.verdict, decision.reads, env));
             return Carried::done;
         case Verdict::first_install:
-            return record_first_install(reads, diagnostics);
+            return record_first_install(decision.reads, diagnostics);
         case Verdict::pending:
-            return announce(reads, env, diagnostics);
+            return announce(decision, diagnostics);
     }
     return Carried::done;
 }
@@ -143,7 +123,7 @@ Carried carry_out(const Decision& decision, const Environment& env, Diagnostics&
 }  // namespace
 
 HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnostics& diagnostics) {
-    Decision decision = decide(input, env);
+    Decision decision = decide(input, env, Look::stop);
     HookResult result;
     result.verdict = decision.verdict;
     result.carried = carry_out(decision, env, diagnostics);
@@ -156,8 +136,7 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnos
         try {
             result.echo_commune_started = start_echo_commune(*decision.reads.perch);
         } catch (const std::exception& e) {
-            diagnostics.push_back("cannot start the echo commune of perch " +
-                                  decision.reads.perch->id + ": " + explain(e));
+            diagnostics.push_back(cannot_start_echo_commune(*decision.reads.perch, e));
         }
     }
     return result;

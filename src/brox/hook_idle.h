@@ -25,8 +25,6 @@ struct HookResult {
     Verdict verdict = Verdict::guarded;
     Carried carried = Carried::done;
     bool echo_commune_started = false;
-
-    bool announced() const { return verdict == Verdict::pending && carried == Carried::done; }
 };
 
 // Lines for standard error, one each, about what the hook met and worked around. They are

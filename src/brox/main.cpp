@@ -13,10 +13,10 @@
 #include <string>
 
 #include "brox/environment.h"
-#include "brox/explain.h"
 #include "brox/hook_idle.h"
 #include "brox/hook_input.h"
 #include "brox/sys.h"
+#include "brox/verdict_text.h"
 #include "brox/version.h"
 #include "brox/version_remind.h"
 #include "brox/version_status.h"
@@ -58,10 +58,7 @@ int hook_idle() {
     try {
         input = brox::read_hook_input(STDIN_FILENO);
     } catch (const std::exception& e) {
-        report("hook-idle", ("cannot read the hook input on standard input: " + brox::explain(e) +
-                             "; this Stop does nothing, and a pending "
-                             "notice stays pending")
-                                .c_str());
+        report("hook-idle", brox::unreadable_hook_input(e).c_str());
         return 0;
     }
     try {
@@ -77,8 +74,7 @@ int hook_idle() {
 int version_remind(const std::string& argument) {
     brox::RemindResult result =
         brox::run_version_remind(argument, brox::Environment::from_process());
-    std::string line = result.message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    report("version-remind", result.message.c_str());
     return result.exit_code;
 }
 
@@ -104,7 +100,7 @@ int version_status(const std::optional<std::string>& session,
         try {
             input = read_status_input(*input_path);
         } catch (const std::exception& e) {
-            report("version-status", ("cannot read the hook input: " + brox::explain(e)).c_str());
+            report("version-status", brox::unreadable_status_input(e).c_str());
             return 1;
         }
     }
@@ -113,13 +109,15 @@ int version_status(const std::optional<std::string>& session,
     if (as_json) {
         std::fputs(brox::render_status_json(status).c_str(), stdout);
     } else if (block) {
-        if (!status.notice) {
+        // A block exists whenever the sentinel is older than the installed version, whether the
+        // next Stop of this session delivers it or it waits for a perch.
+        if (!status.decision.notice) {
             report("version-status",
                    ("no notice is pending, so there is no block: " + brox::verdict_line(status))
                        .c_str());
             return 1;
         }
-        std::fputs(status.notice->block.c_str(), stdout);
+        std::fputs(status.decision.notice->block.c_str(), stdout);
         std::fputc('\n', stdout);
     } else {
         std::fputs(brox::render_status_text(status).c_str(), stdout);
@@ -238,9 +236,7 @@ int main(int argc, char** argv) {
                 if (!ignored.empty()) ignored += ' ';
                 ignored += argv[i];
             }
-            report(command, ("ignoring unexpected arguments (" + ignored +
-                             "); hook-idle takes none, its input comes on stdin")
-                                .c_str());
+            report(command, brox::ignored_arguments(ignored).c_str());
             return hook_idle();
         }
         return run(argc, argv);

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <span>
-#include <system_error>
 #include <vector>
 
 #include "brox/json_members.h"
@@ -40,63 +38,49 @@ std::vector<std::string> perch_ids(DIR* broxery) {
     return ids;
 }
 
+struct RecordText {
+    ReadStatus status = ReadStatus::absent;
+    int error = 0;  // errno, for `failed`
+    std::string_view text;
+};
+
 // Reads <id>/info.json into `buffer` (kMaxPerchRecordBytes + 1 bytes) with the fewest
 // system calls: a Stop hook may scan thousands of perches, and these calls are its cost.
 // One read is enough: a regular file yields everything up to the size asked for, so a shorter
 // read is the whole record, and a full one means a file too large to be a record. A read cut
 // short for any other reason leaves an incomplete object, which the parser rejects, so the
-// record is skipped and never misread.
-std::optional<std::string_view> read_record(int broxery_fd, const std::string& id,
-                                            std::span<char> buffer) {
+// record is passed over and never misread.
+RecordText read_record(int broxery_fd, const std::string& id, std::span<char> buffer) {
     std::string path = id + "/info.json";
     RegularFile file = open_regular(broxery_fd, path.c_str());
-    if (file.status != ReadStatus::ok) return std::nullopt;
+    if (file.status != ReadStatus::ok) return {file.status, file.error, {}};
     ssize_t n;
     do {
         n = ::read(file.fd.get(), buffer.data(), buffer.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0 || static_cast<std::size_t>(n) > kMaxPerchRecordBytes) return std::nullopt;
-    return std::string_view(buffer.data(), static_cast<std::size_t>(n));
+    if (n < 0) return {ReadStatus::failed, errno, {}};
+    if (static_cast<std::size_t>(n) > kMaxPerchRecordBytes) return {ReadStatus::too_large, 0, {}};
+    return {ReadStatus::ok, 0, std::string_view(buffer.data(), static_cast<std::size_t>(n))};
 }
 
-// What keeps a perch with a valid record from being used.
-PerchProblem check_usable(int broxery_fd, const std::string& id, const PerchRecord& record) {
-    struct stat st;
-    std::string ready = id + "/ready";
-    if (::fstatat(broxery_fd, ready.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return PerchProblem::not_ready;
+PerchProblem problem_of(ReadStatus status) {
+    switch (status) {
+        case ReadStatus::ok:
+            return PerchProblem::none;
+        case ReadStatus::absent:
+            return PerchProblem::no_record;
+        case ReadStatus::not_regular:
+            return PerchProblem::not_regular;
+        case ReadStatus::too_large:
+            return PerchProblem::too_large;
+        case ReadStatus::failed:
+            break;
     }
-    if (!process_alive(record.pid)) return PerchProblem::not_running;
-    return PerchProblem::none;
+    return PerchProblem::unreadable;
 }
 
-// The record's mode if it serves `session_id`, is ready and names a live process. The session
-// is compared first, so that the `ready` test and the liveness check cost a call only for the
-// session's own perches.
-std::optional<PerchMode> matching_record(int broxery_fd, const std::string& id,
-                                         std::string_view session_id, std::span<char> buffer) {
-    std::optional<std::string_view> text = read_record(broxery_fd, id, buffer);
-    if (!text) return std::nullopt;
-    // Without a backslash a JSON string is its raw bytes, so a record that does not hold the
-    // session's bytes cannot name it and needs no parsing.
-    bool escapes = text->find('\\') != std::string_view::npos;
-    if (!escapes && text->find(session_id) == std::string_view::npos) return std::nullopt;
-    std::optional<PerchRecord> record = parse_perch_record(*text);
-    if (!record || record->session_id != session_id) return std::nullopt;
-    if (check_usable(broxery_fd, id, *record) != PerchProblem::none) return std::nullopt;
-    return record->mode;
-}
-
-std::unique_ptr<char[]> record_buffer() {
-    // Left uninitialised: only the pages a read fills are ever touched.
-    return std::make_unique_for_overwrite<char[]>(kMaxPerchRecordBytes + 1);
-}
-
-}  // namespace
-
-namespace {
-
-// Parses a record, or says which of its defects kept it from being one.
+// Parses a record, or says which of its defects kept it from being one; `why`, when given,
+// gets the parser's words for a record that is no JSON object.
 PerchProblem parse_record(std::string_view text, PerchRecord& record, std::string* why) {
     std::array<JsonMember, 3> members{{{"session_id", {}}, {"pid", {}}, {"mode", {}}}};
     if (!read_json_members(text, members, why)) return PerchProblem::not_json;
@@ -111,6 +95,22 @@ PerchProblem parse_record(std::string_view text, PerchRecord& record, std::strin
     return PerchProblem::none;
 }
 
+// What keeps a perch with a valid record from being used.
+PerchProblem check_usable(int broxery_fd, const std::string& id, const PerchRecord& record) {
+    struct stat st;
+    std::string ready = id + "/ready";
+    if (::fstatat(broxery_fd, ready.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return PerchProblem::not_ready;
+    }
+    if (!process_running(record.pid)) return PerchProblem::not_running;
+    return PerchProblem::none;
+}
+
+std::unique_ptr<char[]> record_buffer() {
+    // Left uninitialised: only the pages a read fills are ever touched.
+    return std::make_unique_for_overwrite<char[]>(kMaxPerchRecordBytes + 1);
+}
+
 }  // namespace
 
 std::optional<PerchRecord> parse_perch_record(std::string_view text) {
@@ -123,10 +123,43 @@ std::string broxery_dir(const std::string& home) {
     return home + "/broxery";
 }
 
-bool process_alive(long long pid) {
-    // kill(0) and kill(-n) address process groups and would call any record alive.
+std::string psyche_dir(const Perch& perch) {
+    return perch.dir + std::string(kPsycheSuffix);
+}
+
+bool process_running(long long pid) {
+    // kill(0) and kill(-n) address process groups and would call any record running.
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+PerchEntry examine_perch(int broxery_fd, std::string id, std::span<char> buffer,
+                         std::optional<std::string_view> session_id) {
+    PerchEntry entry;
+    entry.id = std::move(id);
+    RecordText read = read_record(broxery_fd, entry.id, buffer);
+    entry.problem = problem_of(read.status);
+    entry.error = read.error;
+    if (entry.problem != PerchProblem::none) return entry;
+    // Without a backslash a JSON string is its raw bytes, so a record that does not hold the
+    // session's bytes cannot name it and needs no parsing. The session is compared before the
+    // `ready` test and the liveness check, so that those cost a call only for the session's own
+    // perches.
+    if (session_id && read.text.find('\\') == std::string_view::npos &&
+        read.text.find(*session_id) == std::string_view::npos) {
+        entry.problem = PerchProblem::other_session;
+        return entry;
+    }
+    PerchRecord record;
+    entry.problem = parse_record(read.text, record, session_id ? nullptr : &entry.detail);
+    if (entry.problem != PerchProblem::none) return entry;
+    if (session_id && record.session_id != *session_id) {
+        entry.problem = PerchProblem::other_session;
+    } else {
+        entry.problem = check_usable(broxery_fd, entry.id, record);
+    }
+    entry.record = std::move(record);
+    return entry;
 }
 
 std::optional<Perch> resolve_perch(const std::string& home, std::string_view session_id) {
@@ -136,13 +169,13 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
     if (!dir) return std::nullopt;
     auto buffer = record_buffer();
     for (std::string& id : perch_ids(dir.get())) {
-        if (auto mode = matching_record(::dirfd(dir.get()), id, session_id,
-                                        {buffer.get(), kMaxPerchRecordBytes + 1})) {
-            // Runs once, on the way out of the loop.
-            // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
-            std::string perch_dir = broxery + "/" + id;
-            return Perch{std::move(id), std::move(perch_dir), *mode};
-        }
+        PerchEntry entry = examine_perch(::dirfd(dir.get()), std::move(id),
+                                         {buffer.get(), kMaxPerchRecordBytes + 1}, session_id);
+        if (entry.problem != PerchProblem::none) continue;
+        // Runs once, on the way out of the loop.
+        // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
+        std::string perch_dir = broxery + "/" + entry.id;
+        return Perch{std::move(entry.id), std::move(perch_dir), entry.record->mode};
     }
     return std::nullopt;
 }
@@ -151,6 +184,8 @@ std::string describe(const PerchEntry& entry) {
     switch (entry.problem) {
         case PerchProblem::none:
             return "usable";
+        case PerchProblem::other_session:
+            return "info.json names another session";
         case PerchProblem::no_record:
             return "no info.json";
         case PerchProblem::not_regular:
@@ -175,56 +210,20 @@ std::string describe(const PerchEntry& entry) {
     return "unknown";
 }
 
-std::vector<PerchEntry> examine_perches(const std::string& home) {
+std::vector<PerchEntry> examine_perches(const std::string& home,
+                                        const std::optional<Perch>& chosen) {
     std::vector<PerchEntry> entries;
     Directory dir(::opendir(broxery_dir(home).c_str()));
     if (!dir) return entries;
-    const int dir_fd = ::dirfd(dir.get());
     auto buffer = record_buffer();
     for (std::string& id : perch_ids(dir.get())) {
-        PerchEntry entry;
-        entry.id = std::move(id);
-        std::string path = entry.id + "/info.json";
-        RegularFile file = open_regular(dir_fd, path.c_str());
-        std::string text;
-        switch (file.status) {
-            case ReadStatus::absent:
-                entry.problem = PerchProblem::no_record;
-                break;
-            case ReadStatus::not_regular:
-                entry.problem = PerchProblem::not_regular;
-                break;
-            case ReadStatus::failed:
-            case ReadStatus::too_large:
-                entry.problem = PerchProblem::unreadable;
-                entry.error = file.error;
-                break;
-            case ReadStatus::ok:
-                try {
-                    if (!read_up_to(file.fd.get(), kMaxPerchRecordBytes, text, path)) {
-                        entry.problem = PerchProblem::too_large;
-                    }
-                } catch (const std::system_error& e) {
-                    entry.problem = PerchProblem::unreadable;
-                    entry.error = e.code().value();
-                }
-                break;
-        }
-        if (file.status == ReadStatus::ok && entry.problem == PerchProblem::none) {
-            PerchRecord record;
-            entry.problem = parse_record(text, record, &entry.detail);
-            if (entry.problem == PerchProblem::none) {
-                entry.problem = check_usable(dir_fd, entry.id, record);
-                entry.record = std::move(record);
-            }
-        }
-        entries.push_back(std::move(entry));
+        entries.push_back(examine_perch(::dirfd(dir.get()), std::move(id),
+                                        {buffer.get(), kMaxPerchRecordBytes + 1}));
     }
-    // The ids are sorted, so a perch and its "-psyche" sibling are found by a lookup.
+    // The ids are sorted, so a perch and its echo commune's sibling are found by a lookup.
     for (PerchEntry& entry : entries) {
-        constexpr std::string_view kPsyche = "-psyche";
-        if (!entry.id.ends_with(kPsyche)) continue;
-        std::string_view owner(entry.id.data(), entry.id.size() - kPsyche.size());
+        if (!entry.id.ends_with(kPsycheSuffix) || (chosen && chosen->id == entry.id)) continue;
+        std::string_view owner(entry.id.data(), entry.id.size() - kPsycheSuffix.size());
         entry.psyche_sibling = std::ranges::binary_search(entries, owner, {}, &PerchEntry::id);
     }
     return entries;

@@ -4,6 +4,7 @@
 // file marks it as usable and `info.json` says which host session it serves.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ inline constexpr std::size_t kMaxPerchRecordBytes = std::size_t{64} * 1024;
 // Only a live perch has an echo commune; every other mode ("listen", "psyche", none) is alike
 // to brox.
 enum class PerchMode { other, live };
+
+// A live perch's echo commune runs in the sibling directory <id>-psyche.
+inline constexpr std::string_view kPsycheSuffix = "-psyche";
 
 struct Perch {
     std::string id;
@@ -35,7 +39,10 @@ std::optional<PerchRecord> parse_perch_record(std::string_view text);
 
 std::string broxery_dir(const std::string& home);
 
-// The perch whose record names `session_id` and a live process; among several, the first in
+// <home>/broxery/<id>-psyche: where the perch's echo commune runs.
+std::string psyche_dir(const Perch& perch);
+
+// The perch whose record names `session_id` and a running process; among several, the first in
 // byte order of the id. Unreadable or malformed records are skipped. An empty session, or a
 // missing broxery directory, yields nothing.
 std::optional<Perch> resolve_perch(const std::string& home, std::string_view session_id);
@@ -43,6 +50,7 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
 // Why a perch directory cannot be announced into.
 enum class PerchProblem {
     none,             // usable: ready, and its pid is running
+    other_session,    // its record names another session (only a scan for one session says so)
     no_record,        // no info.json
     not_regular,      // info.json is a directory, FIFO or the like
     too_large,        // info.json is larger than kMaxPerchRecordBytes
@@ -62,18 +70,27 @@ struct PerchEntry {
     int error = 0;                      // errno, for unreadable
     std::string detail;                 // the parser's words, for not_json
     // Set for <id>-psyche when <id> is a perch directory too: the echo commune's sibling of that
-    // perch, which is no perch of its own to report on.
+    // perch, which is no perch of its own to report on, unless a Stop would announce into it.
     bool psyche_sibling = false;
 };
+
+// Reads and judges the perch directory `id` under the open broxery directory, with one read of
+// its record into `buffer` (kMaxPerchRecordBytes + 1 bytes). With `session_id` (the Stop's scan)
+// it stops as soon as the record cannot name that session; without (a report) it reads in full
+// and says which defect keeps the perch from use.
+PerchEntry examine_perch(int broxery_fd, std::string id, std::span<char> buffer,
+                         std::optional<std::string_view> session_id = std::nullopt);
 
 // The defect in a few words: "info.json is not JSON: at byte 12, ...", "pid 42 is not running".
 std::string describe(const PerchEntry& entry);
 
 // Every directory under broxery/, in the order resolve_perch tries them, with what stands in
 // the way of each. Reads every record in full, so it is for reports, not for the Stop hook.
-std::vector<PerchEntry> examine_perches(const std::string& home);
+// `chosen`, the perch a Stop would announce into, is a perch even when it is a -psyche sibling.
+std::vector<PerchEntry> examine_perches(const std::string& home,
+                                        const std::optional<Perch>& chosen);
 
 // kill(pid, 0) semantics: the process exists, even if it belongs to another user.
-bool process_alive(long long pid);
+bool process_running(long long pid);
 
 }  // namespace brox

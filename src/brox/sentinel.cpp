@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "brox/atomic_file.h"
 #include "brox/json_members.h"
 
 namespace brox {
@@ -48,7 +47,7 @@ SentinelState Sentinel::state() const {
     return SentinelState::unreadable;
 }
 
-std::string_view describe(SentinelState state) {
+std::string_view sentinel_state_key(SentinelState state) {
     switch (state) {
         case SentinelState::missing:
             return "missing";
@@ -102,8 +101,12 @@ std::string sentinel_text(const Version& version) {
     return "{\"version\":\"" + version.text() + "\"}";
 }
 
-void write_sentinel(const std::string& path, const Version& version, const FileLock&) {
-    replace_file_atomically(path, sentinel_text(version));
+SentinelReplacement::SentinelReplacement(const std::string& path, const Version& version,
+                                         const FileLock&)
+    : replacement_(path, sentinel_text(version)) {}
+
+void write_sentinel(const std::string& path, const Version& version, const FileLock& held) {
+    SentinelReplacement(path, version, held).commit();
 }
 
 }  // namespace brox

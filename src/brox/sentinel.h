@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "brox/atomic_file.h"
 #include "brox/semver.h"
 #include "brox/sys.h"
 
@@ -35,7 +36,8 @@ struct Sentinel {
     SentinelState state() const;
 };
 
-std::string_view describe(SentinelState state);
+// The state's name in version-status's JSON.
+std::string_view sentinel_state_key(SentinelState state);
 
 // For a malformed sentinel: why it is none, with its first bytes escaped, such as
 // `its "version" "$(echo pwned)" is not a semantic version; it began "{\"version\":..."`.
@@ -52,7 +54,21 @@ bool same_sentinel(const Sentinel& a, const Sentinel& b);
 
 std::string sentinel_text(const Version& version);
 
-// Atomically replaces the sentinel; only the holder of the sentinel lock may.
+// The sentinel's next content, written and synced beside it but not yet in its place, so that a
+// home that cannot take it (read-only, full) fails before anything else is done; commit() puts
+// it in place atomically. Dropped uncommitted, it leaves the sentinel as it was. Only the holder
+// of the sentinel lock may make one. This is the one way brox writes the sentinel.
+class SentinelReplacement {
+  public:
+    SentinelReplacement(const std::string& path, const Version& version, const FileLock& held);
+
+    void commit() { replacement_.commit(); }
+
+  private:
+    PreparedReplacement replacement_;
+};
+
+// Atomically replaces the sentinel: a SentinelReplacement committed at once.
 void write_sentinel(const std::string& path, const Version& version, const FileLock& held);
 
 }  // namespace brox

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "brox/explain.h"
@@ -24,8 +23,7 @@ SpoolInspection refused(SpoolState state, std::string problem) {
 std::string access_problem(const std::string& path) {
     int error = access_error(path, R_OK | W_OK);
     if (error == 0) return {};
-    return fmt::format("spool {} cannot be opened for reading and writing ({}); {}", path,
-                       std::strerror(error), remedy(error, path));
+    return cannot_be("spool", path, "opened for reading and writing", error);
 }
 
 // Whether `path` exists and may be opened for reading and writing.
@@ -53,8 +51,7 @@ std::string directory_problem(const std::string& db_path) {
     std::string dir = parent_directory(db_path);
     int error = access_error(dir, W_OK | X_OK);
     if (error == 0) return {};
-    return fmt::format("the perch directory {} cannot be written ({}); {}", dir,
-                       std::strerror(error), remedy(error, dir));
+    return cannot_be("the perch directory", dir, "written", error);
 }
 
 SpoolInspection with_directory(SpoolState state, const std::string& db_path) {
@@ -94,10 +91,7 @@ SpoolInspection inspect_spool(const std::string& db_path) {
     struct stat st;
     if (::lstat(db_path.c_str(), &st) != 0) {
         if (errno == ENOENT) return with_directory(SpoolState::missing, db_path);
-        int error = errno;
-        return refused(SpoolState::unreadable,
-                       fmt::format("spool {} cannot be examined ({}); {}", db_path,
-                                   std::strerror(error), remedy(error, db_path)));
+        return refused(SpoolState::unreadable, cannot_be("spool", db_path, "examined", errno));
     }
     if (S_ISLNK(st.st_mode)) {
         return refused(SpoolState::symlink, symlink_refusal(db_path));

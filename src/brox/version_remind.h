@@ -12,7 +12,7 @@ namespace brox {
 
 struct RemindResult {
     int exit_code = 0;
-    std::string message;  // one line for standard error
+    std::string message;  // one line for standard error, without the "brox version-remind: "
 };
 
 // Exit code 1, with nothing written, for an argument that is not a valid version, a home that

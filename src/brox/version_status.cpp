@@ -5,63 +5,39 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "brox/verdict_text.h"
+
 namespace brox {
 namespace {
-
-std::string releases(std::uint64_t count) {
-    return fmt::format("{} release{}", count, count == 1 ? "" : "s");
-}
-
-std::string transition(const StatusReport& report) {
-    return fmt::format("{} -> {} ({})", report.reads.seen.version->text(),
-                       report.reads.installed->text(), releases(report.notice->summary.step_count));
-}
-
-// A perch directory that stands for a perch of its own: not the echo commune's sibling of
-// another, unless a Stop would announce into it.
-bool is_perch(const StatusReport& report, const PerchEntry& entry) {
-    return !entry.psyche_sibling || (report.reads.perch && report.reads.perch->id == entry.id);
-}
 
 // Perch directories that stand for perches of their own.
 std::size_t perch_count(const StatusReport& report) {
     return static_cast<std::size_t>(
         std::count_if(report.perches.begin(), report.perches.end(),
-                      [&](const PerchEntry& entry) { return is_perch(report, entry); }));
+                      [](const PerchEntry& entry) { return !entry.psyche_sibling; }));
 }
 
 // The perches a reader needs to see: with a session, those whose record names it and those
 // whose record could not be read (it might); without one, every perch.
 bool listed(const StatusReport& report, const PerchEntry& entry) {
-    if (!is_perch(report, entry)) return false;
+    if (entry.psyche_sibling) return false;
     return !report.session || !entry.record || entry.record->session_id == *report.session;
 }
 
-// The sessions a Stop could announce for: those of the ready perches with a running pid.
-std::string running_sessions(const StatusReport& report) {
-    std::string sessions;
+VerdictContext verdict_context(const StatusReport& report) {
+    VerdictContext context;
+    context.session = report.session;
+    if (report.input) context.input_source = report.input->source;
+    if (report.delivery) context.delivery_problem = report.delivery->problem;
     for (const PerchEntry& entry : report.perches) {
-        if (entry.problem != PerchProblem::none || !is_perch(report, entry)) continue;
-        if (!sessions.empty()) sessions += ", ";
-        sessions += entry.record->session_id;
+        if (entry.problem != PerchProblem::none || entry.psyche_sibling) continue;
+        context.running_sessions.push_back(entry.record->session_id);
     }
-    if (sessions.empty()) return "no perch is ready with a running pid";
-    return "the ready perches with a running pid hold session " + sessions;
-}
-
-std::string guard_line(const StatusReport& report) {
-    if (report.guard == Guard::stop_hook_active) {
-        return fmt::format(
-            "guarded: the input from {} has stop_hook_active true: the host is "
-            "re-running its Stop hook, and such a Stop announces nothing",
-            report.input->source);
-    }
-    return "guarded: BROX_ECHO_COMMUNE is set; a Stop in this environment neither announces nor "
-           "writes anything";
+    return context;
 }
 
 std::string sentinel_line(const StatusReport& report) {
-    const Reads& d = report.reads;
+    const Reads& d = report.decision.reads;
     const Sentinel& seen = d.seen;
     std::string state;
     switch (seen.state()) {
@@ -79,7 +55,7 @@ std::string sentinel_line(const StatusReport& report) {
             break;
     }
     std::string stop;
-    switch (report.verdict) {
+    switch (report.decision.verdict) {
         case Verdict::guarded:
         case Verdict::off:
         case Verdict::unknown_version:
@@ -129,7 +105,8 @@ std::string perch_line(const StatusReport& report, const PerchEntry& entry) {
         line += fmt::format(": session {}, pid {}{}", entry.record->session_id, entry.record->pid,
                             entry.record->mode == PerchMode::live ? ", mode live" : "");
     }
-    if (report.reads.perch && report.reads.perch->id == entry.id) {
+    const std::optional<Perch>& chosen = report.decision.reads.perch;
+    if (chosen && chosen->id == entry.id) {
         line += " — the session's perch";
     } else if (entry.problem == PerchProblem::none) {
         line += " — ready, pid running";
@@ -140,16 +117,15 @@ std::string perch_line(const StatusReport& report, const PerchEntry& entry) {
 }
 
 std::string changelog_line(const StatusReport& report) {
-    const Reads& d = report.reads;
-    if (!report.notice) {
+    const Reads& d = report.decision.reads;
+    const std::optional<Notice>& notice = report.decision.notice;
+    if (!notice) {
         return fmt::format(
             "changelog: {}; read only when a newer version is installed",
             report.changelog.empty() ? "ZERIRA_PLUGIN_ROOT is not set" : report.changelog);
     }
-    const ChangelogSummary& summary = report.notice->summary;
-    if (!report.notice->changelog_problem.empty()) {
-        return "changelog: " + report.notice->changelog_problem;
-    }
+    const ChangelogSummary& summary = notice->summary;
+    if (!notice->changelog_problem.empty()) return "changelog: " + notice->changelog_problem;
     return fmt::format("changelog: {}: {} after {} up to {}; {} dated {}, {} dated {}",
                        report.changelog, releases(summary.step_count), d.seen.version->text(),
                        d.installed->text(), d.seen.version->text(), summary.old_date,
@@ -161,104 +137,46 @@ std::string changelog_line(const StatusReport& report) {
 StatusReport build_status(const Environment& env, const std::optional<std::string>& session,
                           std::optional<StatusInput> input) {
     StatusReport report;
+    report.env = env;
     report.input = std::move(input);
     report.session = session;
     if (report.input && !report.input->input.session_id.empty()) {
         report.session = report.input->input.session_id;
     }
-    report.echo_commune = env.echo_commune;
-    report.notice_off = env.notice_off;
-    report.override_problem = override_problem(env);
-    report.installed_source = installed_version_source(env);
-    report.home_source = home_source_name(env);
-
-    // One set of reads, judged twice: as the Stop judges it, and with the guards and the
-    // opt-out set aside.
     HookInput stop = report.input ? report.input->input : HookInput{};
     stop.session_id = report.session.value_or("");
-    report.guard = guard_of(stop, env);
-    report.reads = read_home(env, stop.session_id);
-    report.verdict = report.guard != Guard::none ? Verdict::guarded : judge(report.reads, env);
-    Environment beneath = env;
-    beneath.notice_off = false;
-    report.beneath = judge(report.reads, beneath);
+    report.decision = decide(stop, env, Look::report);
 
-    const Reads& d = report.reads;
-    if (!d.home.empty()) report.perches = examine_perches(d.home);
+    const Reads& d = report.decision.reads;
+    if (!d.home.empty()) report.perches = examine_perches(d.home, d.perch);
     if (std::optional<std::string> root = plugin_root(env))
         report.changelog = changelog_path(*root);
-    if (d.seen.version && d.installed && compare_precedence(*d.seen.version, *d.installed) < 0) {
-        report.notice = compose_notice(*d.seen.version, *d.installed, env);
-    }
-    if (report.beneath == Verdict::pending) report.delivery = check_delivery(d);
+    if (report.decision.beneath == Verdict::pending) report.delivery = check_delivery(d);
     return report;
 }
 
 std::string verdict_line(const StatusReport& report) {
-    const Reads& d = report.reads;
-    switch (report.verdict) {
-        case Verdict::guarded:
-            return guard_line(report);
-        case Verdict::off:
-            return "off: ZUB_NO_VERSION_NOTICE is set; a Stop writes nothing for the notice";
-        case Verdict::unknown_version:
-            return "unknown version: " + *report.override_problem;
-        case Verdict::home_unusable:
-            return "home unusable: " + d.home_problem;
-        case Verdict::unreadable:
-            return fmt::format(
-                "unreadable: the sentinel {} cannot be read ({}); a Stop leaves it as it is and "
-                "announces nothing: fix its permissions, or remove it to start afresh",
-                d.sentinel_path, d.seen.file.describe());
-        case Verdict::first_install:
-            return fmt::format("first install: the next Stop records {} without a notice",
-                               d.installed->text());
-        case Verdict::up_to_date:
-            return fmt::format("up to date ({})", d.installed->text());
-        case Verdict::downgrade:
-            return fmt::format(
-                "downgrade: last seen {} is newer than installed {}; nothing is announced",
-                d.seen.version->text(), d.installed->text());
-        case Verdict::waiting:
-            if (!report.session) {
-                return fmt::format(
-                    "waiting: no session given; the notice {} goes out at the next Stop of a "
-                    "session with a ready perch whose pid is running; {}",
-                    transition(report), running_sessions(report));
-            }
-            return fmt::format(
-                "waiting: no ready perch with a running pid names session {}; the notice {} "
-                "stays pending; {}",
-                *report.session, transition(report), running_sessions(report));
-        case Verdict::pending:
-            if (report.delivery && !report.delivery->problem.empty()) {
-                return fmt::format(
-                    "pending, but the next Stop cannot deliver it: {} into perch {} of session "
-                    "{}: {}",
-                    transition(report), d.perch->id, *report.session, report.delivery->problem);
-            }
-            return fmt::format(
-                "pending: {}; the next Stop of session {} announces it into perch {}",
-                transition(report), *report.session, d.perch->id);
-    }
-    return "unknown";
+    return verdict_line(report.decision.verdict, report.decision, verdict_context(report),
+                        report.env);
 }
 
 std::string render_status_text(const StatusReport& report) {
-    const Reads& d = report.reads;
-    std::string out = verdict_line(report) + "\n";
-    if (report.verdict != report.beneath) {
-        StatusReport beneath = report;
-        beneath.verdict = report.beneath;
-        out += "without it: " + verdict_line(beneath) + "\n";
+    const Decision& decision = report.decision;
+    const Reads& d = decision.reads;
+    const Environment& env = report.env;
+    const VerdictContext context = verdict_context(report);
+    std::string out = verdict_line(decision.verdict, decision, context, env) + "\n";
+    if (decision.verdict != decision.beneath) {
+        out += "without it: " + verdict_line(decision.beneath, decision, context, env) + "\n";
     }
-    if (report.override_problem) {
-        out += fmt::format("installed: unknown ({})\n", *report.override_problem);
+    if (std::optional<std::string> problem = override_problem(env)) {
+        out += fmt::format("installed: unknown ({})\n", *problem);
     } else {
-        out += fmt::format("installed: {} ({})\n", d.installed->text(), report.installed_source);
+        out += fmt::format("installed: {} ({})\n", d.installed->text(),
+                           describe(installed_source(env)));
     }
     if (d.home.empty()) return out;
-    out += fmt::format("home: {} ({})\n", d.home, report.home_source);
+    out += fmt::format("home: {} ({})\n", d.home, home_source_name(env));
     out += sentinel_line(report) + "\n";
     out += input_line(report) + "\n";
     out += fmt::format("session: {}\n",
@@ -286,31 +204,32 @@ std::string render_status_text(const StatusReport& report) {
                                : "; blocked: " + report.delivery->problem);
     }
     out += fmt::format("guards: BROX_ECHO_COMMUNE {}; ZUB_NO_VERSION_NOTICE {}\n",
-                       report.echo_commune ? "set" : "unset", report.notice_off ? "set" : "unset");
+                       env.echo_commune ? "set" : "unset", env.notice_off ? "set" : "unset");
     out += changelog_line(report) + "\n";
     return out;
 }
 
 std::string render_status_json(const StatusReport& report) {
     using json = nlohmann::ordered_json;
-    const Reads& d = report.reads;
+    const Decision& decision = report.decision;
+    const Reads& d = decision.reads;
+    const Environment& env = report.env;
     auto text_or_null = [](std::string_view text) {
         return text.empty() ? json(nullptr) : json(text);
     };
 
     json out;
-    out["verdict"] = verdict_key(report.verdict);
+    out["verdict"] = verdict_key(decision.verdict);
     out["summary"] = verdict_line(report);
-    out["installed"] = {
-        {"version", d.installed ? json(d.installed->text()) : json(nullptr)},
-        {"source", report.installed_source == "built in" ? "build" : "ZUB_OVERRIDE_PKG_VERSION"},
-        {"problem", text_or_null(report.override_problem.value_or(""))}};
+    out["installed"] = {{"version", d.installed ? json(d.installed->text()) : json(nullptr)},
+                        {"source", installed_source_key(installed_source(env))},
+                        {"problem", text_or_null(override_problem(env).value_or(""))}};
     out["home"] = {{"path", text_or_null(d.home)},
-                   {"source", report.home_source},
+                   {"source", home_source_name(env)},
                    {"problem", text_or_null(d.home_problem)}};
     out["sentinel"] = {
         {"path", text_or_null(d.sentinel_path)},
-        {"state", describe(d.seen.state())},
+        {"state", sentinel_state_key(d.seen.state())},
         {"version", d.seen.version ? json(d.seen.version->text()) : json(nullptr)},
         {"error", d.seen.state() == SentinelState::unreadable ? json(d.seen.file.describe())
                                                               : json(nullptr)}};
@@ -351,21 +270,22 @@ std::string render_status_json(const StatusReport& report) {
     } else {
         out["delivery"] = nullptr;
     }
-    out["guards"] = {{"BROX_ECHO_COMMUNE", report.echo_commune},
-                     {"ZUB_NO_VERSION_NOTICE", report.notice_off}};
-    if (report.notice) {
-        const ChangelogSummary& summary = report.notice->summary;
-        out["transition"] = {{"from", d.seen.version->text()},
-                             {"to", d.installed->text()},
-                             {"step_count", summary.step_count},
-                             {"from_date", summary.old_date},
-                             {"to_date", summary.new_date},
-                             {"changelog", text_or_null(report.changelog)},
-                             {"changelog_problem", text_or_null(report.notice->changelog_problem)}};
+    out["guards"] = {{"BROX_ECHO_COMMUNE", env.echo_commune},
+                     {"ZUB_NO_VERSION_NOTICE", env.notice_off}};
+    if (decision.notice) {
+        const ChangelogSummary& summary = decision.notice->summary;
+        out["transition"] = {
+            {"from", d.seen.version->text()},
+            {"to", d.installed->text()},
+            {"step_count", summary.step_count},
+            {"from_date", summary.old_date},
+            {"to_date", summary.new_date},
+            {"changelog", text_or_null(report.changelog)},
+            {"changelog_problem", text_or_null(decision.notice->changelog_problem)}};
     } else {
         out["transition"] = nullptr;
     }
-    out["block"] = report.notice ? json(report.notice->block) : json(nullptr);
+    out["block"] = decision.notice ? json(decision.notice->block) : json(nullptr);
     // Perch ids and sessions come from other programs' files: invalid UTF-8 is replaced rather
     // than failing the report.
     return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";

@@ -26,21 +26,13 @@ struct StatusInput {
 struct StatusReport {
     std::optional<std::string> session;  // --session, or the input's session
     std::optional<StatusInput> input;    // --input, if given
-    Guard guard = Guard::none;
-    Verdict verdict = Verdict::guarded;  // what a Stop in this environment does
-    // The verdict with the guards and ZUB_NO_VERSION_NOTICE set aside, judged on the same
-    // reads, so that a guarded or opted-out environment still shows what lies beneath.
-    Verdict beneath = Verdict::guarded;
-    Reads reads;
-    std::vector<PerchEntry> perches;              // every perch directory, examined
-    std::optional<Notice> notice;                 // when the sentinel is older than installed
-    std::optional<DeliveryCheck> delivery;        // when the verdict beneath is pending
-    std::string changelog;                        // CHANGELOG.md's path; empty without a root
-    std::optional<std::string> override_problem;  // why ZUB_OVERRIDE_PKG_VERSION is not used
-    std::string_view installed_source;            // "built in" or "ZUB_OVERRIDE_PKG_VERSION"
-    std::string home_source;                      // "ZUB_HOME" or "$HOME/.zub"
-    bool echo_commune = false;
-    bool notice_off = false;
+    // What a Stop of the session decides, looked at in full: the verdict, and beneath a guard or
+    // the opt-out what a Stop would do without it; the notice whenever the sentinel is older.
+    Decision decision;
+    std::vector<PerchEntry> perches;        // every perch directory, examined
+    std::optional<DeliveryCheck> delivery;  // when the verdict beneath is pending
+    std::string changelog;                  // CHANGELOG.md's path; empty without a root
+    Environment env;                        // the environment the report was made in
 };
 
 // A report on a Stop of `session`, or on a Stop with `input` (which names its own session).

@@ -34,7 +34,7 @@ TEST(atomic_file, replacing_removes_temporaries_left_by_killed_writers) {
     for (const std::string& name : kept) test::write_text(dir / name, "keep");
     std::filesystem::create_directory(dir / "state.json.tmp.55");  // cannot be unlinked: stays
 
-    replace_file_atomically(path, "new");
+    PreparedReplacement(path, "new").commit();
 
     EXPECT_EQ(test::read_text(path), "new");
     std::set<std::string> expected = kept;

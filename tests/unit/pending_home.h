@@ -7,6 +7,7 @@
 
 #include "brox/environment.h"
 #include "brox/hook_idle.h"
+#include "brox/verdict_text.h"
 #include "test_files.h"
 
 namespace brox::test {

@@ -52,7 +52,7 @@ constexpr uid_t kNobody = 65534;
 // for nobody, and the perch's process is this one, which stays root.
 TEST(perch_limits, a_perch_whose_process_is_another_users_counts_as_running) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "not root: process_alive(1) in perch_test.cpp meets EPERM already";
+        GTEST_SKIP() << "not root: process_running(1) in perch_test.cpp meets EPERM already";
     }
     test::TempDir home;
     ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0) << std::strerror(errno);

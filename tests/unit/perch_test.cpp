@@ -102,12 +102,12 @@ TEST_F(perch, no_broxery_directory_means_no_perch) {
     EXPECT_FALSE(resolve_perch(home.path(), "s"));
 }
 
-TEST(process_alive, follows_kill_semantics) {
-    EXPECT_TRUE(process_alive(::getpid()));
-    EXPECT_TRUE(process_alive(1));  // not ours to signal when unprivileged: EPERM means alive
-    EXPECT_FALSE(process_alive(test::kDeadPid));
-    EXPECT_FALSE(process_alive(0));
-    EXPECT_FALSE(process_alive(-1));
+TEST(process_running, follows_kill_semantics) {
+    EXPECT_TRUE(process_running(::getpid()));
+    EXPECT_TRUE(process_running(1));  // not ours to signal when unprivileged: EPERM means running
+    EXPECT_FALSE(process_running(test::kDeadPid));
+    EXPECT_FALSE(process_running(0));
+    EXPECT_FALSE(process_running(-1));
 }
 
 }  // namespace

@@ -66,14 +66,14 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
         {"$HOME/.zub a file",
          [](Environment& e, const std::string& home) {
              e.zub_home.reset();
-             e.home = home;
+             e.user_directory = home;
              test::write_text(home + "/.zub", "notes");
          },
          "($HOME/.zub) is not a directory; move it aside, or point ZUB_HOME at a directory"},
         {"HOME and ZUB_HOME set but empty",
          [](Environment& e, const std::string&) {
              e.zub_home.reset();
-             e.home.reset();
+             e.user_directory.reset();
              e.empty_home_variable = true;
          },
          "ZUB_HOME and HOME are unset or empty (an empty value counts as unset); set ZUB_HOME"},
@@ -104,7 +104,7 @@ TEST_F(version_remind, a_failed_write_says_what_and_what_to_do) {
     RemindResult result = run_version_remind("1.10.9", env);
     EXPECT_EQ(result.exit_code, 1);
     const std::string lock = home / "last-seen-version.json.lock";
-    EXPECT_EQ(result.message, "brox version-remind: open " + lock + ": Is a directory; " + lock +
+    EXPECT_EQ(result.message, "open " + lock + ": Is a directory; " + lock +
                                   " is a directory: move it aside; the sentinel is not set");
 }
 
@@ -125,7 +125,7 @@ TEST(environment, installed_version_and_home) {
     EXPECT_EQ(installed_version(env)->text(), "2.0.0-rc.1");
 
     EXPECT_THROW(find_home(env), std::runtime_error);
-    env.home = "/home/u";
+    env.user_directory = "/home/u";
     EXPECT_EQ(find_home(env), "/home/u/.zub");
     env.zub_home = "/srv/zub";
     EXPECT_EQ(find_home(env), "/srv/zub");

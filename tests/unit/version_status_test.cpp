@@ -261,7 +261,8 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
 TEST(version_status, block_is_the_one_the_stop_enqueues) {
     test::PendingHome h;
     test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
-    const std::optional<Notice> notice = build_status(h.env, std::string("test-session")).notice;
+    const std::optional<Notice> notice =
+        build_status(h.env, std::string("test-session")).decision.notice;
     ASSERT_TRUE(notice);
     const std::string shown = notice->block;
 
@@ -282,7 +283,8 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
     sqlite3_close(db);
     EXPECT_EQ(shown, enqueued);
 
-    EXPECT_FALSE(build_status(h.env, std::string("test-session")).notice) << "nothing pending";
+    EXPECT_FALSE(build_status(h.env, std::string("test-session")).decision.notice)
+        << "nothing pending";
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+#include "brox/verdict_text.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "brox/explain.h"
+
+namespace brox {
+namespace {
+
+std::string unreadable_sentinel(const Reads& reads) {
+    return fmt::format(
+        "the sentinel {} cannot be read ({}); it is left as it is and nothing is announced until "
+        "it can be read: fix its permissions, or remove it to start afresh",
+        reads.sentinel_path, reads.seen.file.describe());
+}
+
+std::string running_sessions(const VerdictContext& context) {
+    if (context.running_sessions.empty()) return "no perch is ready with a running pid";
+    return fmt::format("the ready perches with a running pid hold session {}",
+                       fmt::join(context.running_sessions, ", "));
+}
+
+std::string guarded_line(const Decision& decision, const VerdictContext& context) {
+    if (decision.guard == Guard::stop_hook_active) {
+        return fmt::format(
+            "guarded: the input from {} has stop_hook_active true: the host is "
+            "re-running its Stop hook, and such a Stop announces nothing",
+            context.input_source);
+    }
+    return "guarded: BROX_ECHO_COMMUNE is set; a Stop in this environment neither announces nor "
+           "writes anything";
+}
+
+}  // namespace
+
+std::string releases(std::uint64_t count) {
+    return fmt::format("{} release{}", count, count == 1 ? "" : "s");
+}
+
+std::string_view verdict_key(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::guarded:
+            return "guarded";
+        case Verdict::off:
+            return "off";
+        case Verdict::unknown_version:
+            return "unknown_version";
+        case Verdict::home_unusable:
+            return "home_unusable";
+        case Verdict::unreadable:
+            return "unreadable";
+        case Verdict::first_install:
+            return "first_install";
+        case Verdict::up_to_date:
+            return "up_to_date";
+        case Verdict::downgrade:
+            return "downgrade";
+        case Verdict::waiting:
+            return "waiting";
+        case Verdict::pending:
+            return "pending";
+    }
+    return "unknown";
+}
+
+std::string transition_text(const Decision& decision) {
+    return fmt::format("{} -> {} ({})", decision.reads.seen.version->text(),
+                       decision.reads.installed->text(),
+                       releases(decision.notice->summary.step_count));
+}
+
+std::string stop_problem(Verdict verdict, const Reads& reads, const Environment& env) {
+    switch (verdict) {
+        case Verdict::unknown_version:
+            return override_problem(env).value_or("");
+        case Verdict::home_unusable:
+            return reads.home_problem + "; until then nothing is recorded or announced";
+        case Verdict::unreadable:
+            return unreadable_sentinel(reads);
+        default:
+            return {};
+    }
+}
+
+std::string verdict_line(Verdict verdict, const Decision& decision, const VerdictContext& context,
+                         const Environment& env) {
+    const Reads& d = decision.reads;
+    switch (verdict) {
+        case Verdict::guarded:
+            return guarded_line(decision, context);
+        case Verdict::off:
+            return "off: ZUB_NO_VERSION_NOTICE is set; a Stop writes nothing for the notice";
+        case Verdict::unknown_version:
+            return "unknown version: " + stop_problem(verdict, d, env);
+        case Verdict::home_unusable:
+            return "home unusable: " + stop_problem(verdict, d, env);
+        case Verdict::unreadable:
+            return "unreadable: " + stop_problem(verdict, d, env);
+        case Verdict::first_install:
+            return fmt::format("first install: the next Stop records {} without a notice",
+                               d.installed->text());
+        case Verdict::up_to_date:
+            return fmt::format("up to date ({})", d.installed->text());
+        case Verdict::downgrade:
+            return fmt::format(
+                "downgrade: last seen {} is newer than installed {}; nothing is announced",
+                d.seen.version->text(), d.installed->text());
+        case Verdict::waiting:
+            if (!context.session) {
+                return fmt::format(
+                    "waiting: no session given; the notice {} goes out at the next Stop of a "
+                    "session with a ready perch whose pid is running; {}",
+                    transition_text(decision), running_sessions(context));
+            }
+            return fmt::format(
+                "waiting: no ready perch with a running pid names session {}; the notice {} "
+                "stays pending; {}",
+                *context.session, transition_text(decision), running_sessions(context));
+        case Verdict::pending:
+            if (!context.delivery_problem.empty()) {
+                return fmt::format(
+                    "pending, but the next Stop cannot deliver it: {} into perch {} of session "
+                    "{}: {}",
+                    transition_text(decision), d.perch->id, *context.session,
+                    context.delivery_problem);
+            }
+            return fmt::format("pending: {}; the next Stop of session {} announces it into perch {}",
+                               transition_text(decision), *context.session, d.perch->id);
+    }
+    return "unknown";
+}
+
+std::string next_stop_clause(const Decision& decision, const Environment& env) {
+    const Reads& d = decision.reads;
+    std::string announces;
+    switch (decision.beneath) {
+        case Verdict::pending:
+        case Verdict::waiting:
+            announces = fmt::format("the next hook-idle with a perch will announce {} -> {}",
+                                    d.seen.version->text(), d.installed->text());
+            break;
+        case Verdict::up_to_date:
+            return "the installed version is the same, so hook-idle will announce nothing";
+        case Verdict::downgrade:
+            return fmt::format(
+                "it is newer than the installed {}, so hook-idle will announce "
+                "nothing until a newer version is installed",
+                d.installed->text());
+        case Verdict::unknown_version:
+            return "but " + stop_problem(decision.beneath, d, env);
+        default:
+            // The sentinel was just written, so the home serves and the sentinel names a version.
+            return {};
+    }
+    if (decision.verdict == Verdict::off) {
+        return "but ZUB_NO_VERSION_NOTICE is set here, so hook-idle announces nothing while it "
+               "is; without it, " +
+               announces;
+    }
+    return announces;
+}
+
+std::string unreadable_hook_input(const std::exception& error) {
+    return "cannot read the hook input on standard input: " + explain(error) +
+           "; this Stop does nothing, and a pending notice stays pending";
+}
+
+std::string ignored_arguments(std::string_view arguments) {
+    return fmt::format(
+        "ignoring unexpected arguments ({}); hook-idle takes none, its input comes on stdin",
+        arguments);
+}
+
+std::string cannot_record(const Version& installed, const std::exception& error) {
+    return fmt::format(
+        "cannot record the installed version {} in the sentinel: {}; the next Stop tries again",
+        installed.text(), explain(error));
+}
+
+std::string replaced_malformed_sentinel(const std::string& path, std::string_view what_it_was,
+                                        const Version& installed) {
+    return fmt::format(
+        "the sentinel {} was not a sentinel ({}); it now records {}, as on a first install, and "
+        "nothing is announced",
+        path, what_it_was, installed.text());
+}
+
+std::string notice_stays_pending(const Decision& decision, const std::exception& error) {
+    return fmt::format("the version-change notice {} -> {} stays pending: {}",
+                       decision.reads.seen.version->text(), decision.reads.installed->text(),
+                       explain(error));
+}
+
+std::string cannot_start_echo_commune(const Perch& perch, const std::exception& error) {
+    return "cannot start the echo commune of perch " + perch.id + ": " + explain(error);
+}
+
+std::string unreadable_status_input(const std::exception& error) {
+    return "cannot read the hook input: " + explain(error);
+}
+
+std::string invalid_version(std::string_view argument) {
+    return fmt::format(
+        "{:?} is not a valid semver version; expected MAJOR.MINOR.PATCH such as 1.10.9, "
+        "optionally with a -prerelease and a +build suffix",
+        argument);
+}
+
+std::string sentinel_not_set(std::string_view why) {
+    return fmt::format("{}; the sentinel is not set", why);
+}
+
+std::string sentinel_set(const Version& version, const Decision& next, const Environment& env) {
+    return fmt::format("last seen version set to {}; {}", version.text(),
+                       next_stop_clause(next, env));
+}
+
+}  // namespace brox

@@ -1,0 +1,66 @@
+#pragma once
+
+// The words of every verdict and of every failure a command meets: hook-idle's stderr lines,
+// version-status's first line and version-remind's confirmations all come from here, so that
+// one thing is never worded two ways.
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brox/decision.h"
+#include "brox/environment.h"
+#include "brox/semver.h"
+
+namespace brox {
+
+// "1 release", "5 releases".
+std::string releases(std::uint64_t count);
+
+// The verdict's name in version-status's JSON ("up_to_date").
+std::string_view verdict_key(Verdict verdict);
+
+// "1.10.9 -> 1.10.10 (1 release)", for a decision that has a notice.
+std::string transition_text(const Decision& decision);
+
+// What a Stop says on stderr about a verdict it carries out by doing nothing, with the fix: an
+// unknown installed version, an unusable home, an unreadable sentinel. Empty for the verdicts
+// that need no word. version-status's first line and version-remind's refusals say the same.
+std::string stop_problem(Verdict verdict, const Reads& reads, const Environment& env);
+
+// What version-status knows beyond the decision, for its first line.
+struct VerdictContext {
+    std::optional<std::string> session;  // the session asked about
+    std::string input_source;            // where the hook input came from, for stop_hook_active
+    std::string delivery_problem;        // what would stop the delivery; empty if nothing would
+    std::vector<std::string> running_sessions;  // of the ready perches with a running pid
+};
+
+// version-status's first line for `verdict`: the decision's own, or the one beneath it.
+std::string verdict_line(Verdict verdict, const Decision& decision, const VerdictContext& context,
+                         const Environment& env);
+
+// What the next Stop does with the sentinel version-remind just set, as a clause after "; ".
+std::string next_stop_clause(const Decision& decision, const Environment& env);
+
+// The failures and reports of hook-idle, each in one sentence that says what stays pending.
+std::string unreadable_hook_input(const std::exception& error);
+std::string ignored_arguments(std::string_view arguments);
+std::string cannot_record(const Version& installed, const std::exception& error);
+std::string replaced_malformed_sentinel(const std::string& path, std::string_view what_it_was,
+                                        const Version& installed);
+std::string notice_stays_pending(const Decision& decision, const std::exception& error);
+std::string cannot_start_echo_commune(const Perch& perch, const std::exception& error);
+
+// version-status's, for --input.
+std::string unreadable_status_input(const std::exception& error);
+
+// version-remind's lines.
+std::string invalid_version(std::string_view argument);
+std::string sentinel_not_set(std::string_view why);
+std::string sentinel_set(const Version& version, const Decision& next, const Environment& env);
+
+}  // namespace brox
