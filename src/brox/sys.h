@@ -97,9 +97,12 @@ struct RegularFile {
     long long size = 0;
 };
 
-// The one way brox opens a file it reads: relative to `dir_fd` (AT_FDCWD for a plain path),
-// retried on EINTR, and non-blocking, so that a FIFO put in the file's place cannot stall the
-// hook; anything but a regular file is refused before a byte is read from it. Never throws.
+// How brox opens the files of its home and of the plugin root that it reads (the sentinel, the
+// perch records, a spool's header, the changelog): relative to `dir_fd` (AT_FDCWD for a plain
+// path), retried on EINTR, and non-blocking, so that a FIFO put in the file's place cannot
+// stall the hook; anything but a regular file is refused before a byte is read from it. Never
+// throws. (The hook input that `version-status --input` names is the user's own and may be a
+// pipe, so it is opened with open_file.)
 RegularFile open_regular(int dir_fd, const char* path);
 
 struct FileText {

@@ -1,0 +1,25 @@
+# Fails when a source file of src/brox has no row in the table of docs/developing.md's "The
+# house", so that the picture of the layers stays true as files come and go.
+#   cmake -DSOURCES=<src/brox> -DDOC=<docs/developing.md> -P check-house.cmake
+file(READ ${DOC} doc)
+file(GLOB sources RELATIVE ${SOURCES} ${SOURCES}/*.h ${SOURCES}/*.cpp)
+set(missing "")
+foreach(source IN LISTS sources)
+  get_filename_component(name ${source} NAME_WE)
+  if(name STREQUAL "version")  # the generated version string, not a module of its own
+    continue()
+  endif()
+  if(NOT name STREQUAL "main")
+    set(row "| `${name}` |")
+  else()
+    set(row "| `main.cpp` |")
+  endif()
+  string(FIND "${doc}" "${row}" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${source})
+  endif()
+endforeach()
+if(missing)
+  list(REMOVE_DUPLICATES missing)
+  message(FATAL_ERROR "docs/developing.md's table of the house has no row for: ${missing}")
+endif()
