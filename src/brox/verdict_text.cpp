@@ -125,8 +125,9 @@ std::string verdict_line(Verdict verdict, const Decision& decision, const Verdic
                     transition_text(decision), d.perch->id, *context.session,
                     context.delivery_problem);
             }
-            return fmt::format("pending: {}; the next Stop of session {} announces it into perch {}",
-                               transition_text(decision), *context.session, d.perch->id);
+            return fmt::format(
+                "pending: {}; the next Stop of session {} announces it into perch {}",
+                transition_text(decision), *context.session, d.perch->id);
     }
     return "unknown";
 }
