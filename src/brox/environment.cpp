@@ -87,8 +87,39 @@ std::string_view installed_source_key(InstalledSource source) {
     return source == InstalledSource::built_in ? "build" : "ZUB_OVERRIDE_PKG_VERSION";
 }
 
+namespace {
+
+// ZUB_HOME as a path to use: absolute, without the trailing slashes that name the same
+// directory. A relative path would be taken from whatever directory the host runs the hook in,
+// and a "~" that no shell expanded names a directory called "~": either would start a new,
+// empty home there and lose the user's sentinel.
+std::string usable_zub_home(const Environment& env) {
+    const std::string& value = *env.zub_home;
+    if (value.starts_with('~')) {
+        std::string rest =
+            value.substr(value.find('/') == std::string::npos ? value.size() : value.find('/'));
+        std::string fix = env.user_directory && (value == "~" || value.starts_with("~/"))
+                              ? fmt::format("ZUB_HOME={}{}", *env.user_directory, rest)
+                              : "ZUB_HOME=$HOME" + rest;
+        throw std::runtime_error(fmt::format(
+            "ZUB_HOME={:?} begins with ~, which only a shell expands, and none did here; set it "
+            "to an absolute path: {}",
+            value, fix));
+    }
+    if (!value.starts_with('/')) {
+        throw std::runtime_error(fmt::format(
+            "ZUB_HOME={:?} is a relative path, which each Stop would take from the directory the "
+            "host runs it in; set it to an absolute path",
+            value));
+    }
+    std::size_t end = value.find_last_not_of('/');
+    return end == std::string::npos ? "/" : value.substr(0, end + 1);
+}
+
+}  // namespace
+
 std::string find_home(const Environment& env) {
-    if (env.zub_home) return *env.zub_home;
+    if (env.zub_home) return usable_zub_home(env);
     if (env.user_directory) return *env.user_directory + "/.zub";
     throw std::runtime_error(
         env.empty_home_variable

@@ -46,8 +46,8 @@ std::string_view describe(InstalledSource source);
 std::string_view installed_source_key(InstalledSource source);
 
 // ZUB_HOME, else $HOME/.zub. Throws std::runtime_error, saying why and what to set, when
-// neither is set. An empty variable counts as unset. A relative path is taken from the working
-// directory.
+// neither is set, or when ZUB_HOME is relative or begins with "~". An empty variable counts as
+// unset; trailing slashes of ZUB_HOME are dropped.
 std::string find_home(const Environment& env);
 // "ZUB_HOME" or "$HOME/.zub": where find_home took the home from, for messages.
 std::string_view home_source_name(const Environment& env);

@@ -42,6 +42,17 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
     EXPECT_TRUE(diagnostics.empty());
 }
 
+// A home to be created may be given with a trailing slash: it is the same directory, made
+// private, and the paths in messages carry no doubled slash.
+TEST_F(hook_idle, a_home_given_with_a_trailing_slash_is_created_as_without) {
+    env.zub_home = home / "newhome/";
+    EXPECT_EQ(test::outcome(run()), "first_install");
+    EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
+    EXPECT_EQ(test::read_text(home / "newhome/last-seen-version.json"), R"({"version":"1.10.10"})");
+    EXPECT_EQ(std::filesystem::status(home / "newhome").permissions(),
+              std::filesystem::perms::owner_all);
+}
+
 TEST_F(hook_idle, sentinel_decides_what_happens) {
     struct Case {
         const char* name;
@@ -109,6 +120,20 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
         {"a home whose parent is missing",
          [](test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; }, "home_unusable",
          "/no/such does not exist; create"},
+        // Taken from the host's working directory, or a "~" no shell expanded, either would
+        // start a new home there and never read the user's sentinel.
+        {"a relative ZUB_HOME", [](test::PendingHome& f) { f.env.zub_home = "relhome"; },
+         "home_unusable",
+         "ZUB_HOME=\"relhome\" is a relative path, which each Stop would take from the "
+         "directory the host runs it in; set it to an absolute path"},
+        {"ZUB_HOME with a ~ no shell expanded",
+         [](test::PendingHome& f) {
+             f.env.zub_home = "~/.zub";
+             f.env.user_directory = "/home/u";
+         },
+         "home_unusable",
+         "ZUB_HOME=\"~/.zub\" begins with ~, which only a shell expands, and none did here; set "
+         "it to an absolute path: ZUB_HOME=/home/u/.zub"},
         {"an invalid override", [](test::PendingHome& f) { f.env.override_version = "v1.10.10"; },
          "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "

@@ -77,6 +77,8 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
              e.empty_home_variable = true;
          },
          "ZUB_HOME and HOME are unset or empty (an empty value counts as unset); set ZUB_HOME"},
+        {"a relative ZUB_HOME", [](Environment& e, const std::string&) { e.zub_home = "rel"; },
+         "ZUB_HOME=\"rel\" is a relative path"},
         {"a sentinel that cannot be read",
          [](Environment&, const std::string& home) {
              std::filesystem::create_directory(home + "/last-seen-version.json");
@@ -129,6 +131,14 @@ TEST(environment, installed_version_and_home) {
     EXPECT_EQ(find_home(env), "/home/u/.zub");
     env.zub_home = "/srv/zub";
     EXPECT_EQ(find_home(env), "/srv/zub");
+    env.zub_home = "/srv/zub//";
+    EXPECT_EQ(find_home(env), "/srv/zub") << "a trailing slash names the same home";
+    env.zub_home = "/";
+    EXPECT_EQ(find_home(env), "/");
+    for (const char* refused : {"zub", "./zub", "~", "~/.zub", "~other/.zub"}) {
+        env.zub_home = refused;
+        EXPECT_THROW(find_home(env), std::runtime_error) << refused;
+    }
 }
 
 }  // namespace
