@@ -15,6 +15,7 @@
 #include "brox/environment.h"
 #include "brox/hook_idle.h"
 #include "brox/hook_input.h"
+#include "brox/printable.h"
 #include "brox/sys.h"
 #include "brox/verdict_text.h"
 #include "brox/version.h"
@@ -25,10 +26,21 @@ namespace {
 
 using brox::StatusInput;
 
-// One line on stderr, with any line break in `what` flattened, in one write(2) where it fits
-// in the buffer, so that lines of Stops that run at once do not interleave. Allocates nothing,
-// so it also works after std::bad_alloc.
+// One line on stderr, "brox <command>: <what>", in one write(2) where it fits in the buffer,
+// so that lines of Stops that run at once do not interleave. What comes from outside brox (a
+// session id, a path, a value) may hold control characters: they are written escaped, so that
+// the line stays one line and nothing reaches the terminal raw. After std::bad_alloc, when
+// escaping cannot allocate, line breaks are flattened instead.
 void report(const char* command, const char* what) {
+    std::string escaped_command;
+    std::string escaped;
+    try {
+        escaped_command = brox::printable(command);
+        escaped = brox::printable(what);
+        command = escaped_command.c_str();
+        what = escaped.c_str();
+    } catch (...) {
+    }
     char line[4096];
     std::size_t used = 0;
     auto put = [&](const char* text, bool flatten) {
@@ -41,7 +53,7 @@ void report(const char* command, const char* what) {
         }
     };
     put("brox ", false);
-    put(command, false);
+    put(command, true);
     put(": ", false);
     put(what, true);
     put("\n", false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "brox/printable.h"
 #include "brox/verdict_text.h"
 
 namespace brox {
@@ -165,47 +166,51 @@ std::string render_status_text(const StatusReport& report) {
     const Reads& d = decision.reads;
     const Environment& env = report.env;
     const VerdictContext context = verdict_context(report);
-    std::string out = verdict_line(decision.verdict, decision, context, env) + "\n";
+    // Each line holds text from outside brox (sessions, ids, paths), written printable so that
+    // the verdict stays the first line and nothing reaches the terminal raw.
+    std::string out;
+    auto line = [&out](std::string_view text) {
+        out += printable(text);
+        out += '\n';
+    };
+    line(verdict_line(decision.verdict, decision, context, env));
     if (decision.verdict != decision.beneath) {
-        out += "without it: " + verdict_line(decision.beneath, decision, context, env) + "\n";
+        line("without it: " + verdict_line(decision.beneath, decision, context, env));
     }
     if (std::optional<std::string> problem = override_problem(env)) {
-        out += fmt::format("installed: unknown ({})\n", *problem);
+        line(fmt::format("installed: unknown ({})", *problem));
     } else {
-        out += fmt::format("installed: {} ({})\n", d.installed->text(),
-                           describe(installed_source(env)));
+        line(fmt::format("installed: {} ({})", d.installed->text(),
+                         describe(installed_source(env))));
     }
     if (d.home.empty()) return out;
-    out += fmt::format("home: {} ({})\n", d.home, home_source_name(env));
-    out += sentinel_line(report) + "\n";
-    out += input_line(report) + "\n";
-    out += fmt::format("session: {}\n",
-                       report.session.value_or("none given (--session ID or --input FILE)"));
+    line(fmt::format("home: {} ({})", d.home, home_source_name(env)));
+    line(sentinel_line(report));
+    line(input_line(report));
+    line(fmt::format("session: {}",
+                     report.session.value_or("none given (--session ID or --input FILE)")));
 
     const std::size_t perches = perch_count(report);
-    std::size_t shown = 0;
-    std::string lines;
+    std::vector<std::string> shown;
     for (const PerchEntry& entry : report.perches) {
-        if (!listed(report, entry)) continue;
-        lines += perch_line(report, entry) + "\n";
-        ++shown;
+        if (listed(report, entry)) shown.push_back(perch_line(report, entry));
     }
     if (report.session) {
-        out += fmt::format("perches: {} in {}; {} {} the session or could not be read\n", perches,
-                           broxery_dir(d.home), shown, shown == 1 ? "names" : "name");
+        line(fmt::format("perches: {} in {}; {} {} the session or could not be read", perches,
+                         broxery_dir(d.home), shown.size(), shown.size() == 1 ? "names" : "name"));
     } else {
-        out += fmt::format("perches: {} in {}\n", perches, broxery_dir(d.home));
+        line(fmt::format("perches: {} in {}", perches, broxery_dir(d.home)));
     }
-    out += lines;
+    for (const std::string& perch : shown) line(perch);
     if (report.delivery) {
-        out += fmt::format("delivery: spool {}{}\n", spool_state_key(report.delivery->spool.state),
-                           report.delivery->problem.empty()
-                               ? "; nothing stands in the way"
-                               : "; blocked: " + report.delivery->problem);
+        line(fmt::format("delivery: spool {}{}", spool_state_key(report.delivery->spool.state),
+                         report.delivery->problem.empty()
+                             ? "; nothing stands in the way"
+                             : "; blocked: " + report.delivery->problem));
     }
-    out += fmt::format("guards: BROX_ECHO_COMMUNE {}; ZUB_NO_VERSION_NOTICE {}\n",
-                       env.echo_commune ? "set" : "unset", env.notice_off ? "set" : "unset");
-    out += changelog_line(report) + "\n";
+    line(fmt::format("guards: BROX_ECHO_COMMUNE {}; ZUB_NO_VERSION_NOTICE {}",
+                     env.echo_commune ? "set" : "unset", env.notice_off ? "set" : "unset"));
+    line(changelog_line(report));
     return out;
 }
 

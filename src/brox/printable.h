@@ -1,0 +1,17 @@
+#pragma once
+
+// Text from outside brox (session ids, perch ids, paths, values from files and from the
+// environment) as it may be shown on a terminal.
+
+#include <string>
+#include <string_view>
+
+namespace brox {
+
+// `text` with every control character written as an escape ("\n", "\t", "\r", "\x1b", "\x7f",
+// and "\u0085" for the C1 controls, which some terminals obey as escape sequences) and every
+// byte that is no part of valid UTF-8 as "\xNN", so that a line stays one line and nothing
+// reaches the terminal raw. Valid UTF-8 other than controls is kept as it is.
+std::string printable(std::string_view text);
+
+}  // namespace brox
