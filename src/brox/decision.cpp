@@ -66,7 +66,8 @@ Verdict by_sentinel(const Reads& reads) {
             return Verdict::unreadable;
         case SentinelState::missing:
         case SentinelState::malformed:
-            return Verdict::first_install;
+            // A first install would replace the file, and a link is never replaced.
+            return reads.seen.linked ? Verdict::unreadable : Verdict::first_install;
         case SentinelState::valid:
             break;
     }

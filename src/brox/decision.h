@@ -31,7 +31,8 @@ enum class Verdict {
     off,              // ZUB_NO_VERSION_NOTICE: nothing is written for the notice
     unknown_version,  // ZUB_OVERRIDE_PKG_VERSION is not semver: nothing is written for the notice
     home_unusable,    // no home can be found or made; the Reads say why
-    unreadable,       // the sentinel is there but cannot be read: it is left as it is
+    unreadable,       // the sentinel is there but cannot be read, or is a symlink to no sentinel:
+                      // it is left as it is
     first_install,    // no sentinel, or a malformed one: it is to name the installed version
     up_to_date,       // the sentinel names the installed version
     downgrade,        // the sentinel names a newer version: left as it is, nothing announced

@@ -42,7 +42,8 @@ std::string lock_problem(const std::string& lock) {
 DeliveryCheck check_delivery(const Reads& reads) {
     DeliveryCheck check;
     check.spool = inspect_spool(spool_path(reads.perch->dir));
-    check.problem = unwritable_home(reads.home);
+    if (reads.seen.linked) check.problem = linked_sentinel_problem(reads.sentinel_path);
+    if (check.problem.empty()) check.problem = unwritable_home(reads.home);
     if (check.problem.empty()) check.problem = lock_problem(sentinel_lock_path(reads.home));
     if (check.problem.empty()) check.problem = check.spool.problem;
     return check;

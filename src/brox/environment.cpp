@@ -43,8 +43,12 @@ std::string override_fix(const std::string& value) {
 
 Environment Environment::from_process() {
     Environment env;
-    env.echo_commune = std::getenv("BROX_ECHO_COMMUNE") != nullptr;
-    env.notice_off = variable("ZUB_NO_VERSION_NOTICE").has_value();
+    const char* echo_commune = std::getenv("BROX_ECHO_COMMUNE");
+    env.echo_commune = echo_commune != nullptr;
+    env.echo_commune_value = echo_commune != nullptr ? echo_commune : "";
+    std::optional<std::string> notice_off = variable("ZUB_NO_VERSION_NOTICE");
+    env.notice_off = notice_off.has_value();
+    env.notice_off_value = notice_off.value_or("");
     env.override_version = variable("ZUB_OVERRIDE_PKG_VERSION");
     env.zub_home = variable("ZUB_HOME");
     env.user_directory = variable("HOME");

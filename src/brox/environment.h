@@ -12,8 +12,11 @@
 namespace brox {
 
 struct Environment {
-    bool echo_commune = false;                    // BROX_ECHO_COMMUNE is set, to any value
-    bool notice_off = false;                      // ZUB_NO_VERSION_NOTICE is set and not empty
+    bool echo_commune = false;  // BROX_ECHO_COMMUNE is set, to any value
+    bool notice_off = false;    // ZUB_NO_VERSION_NOTICE is set and not empty
+    // The values that set the two above, for the messages that say what turned brox off.
+    std::string echo_commune_value;
+    std::string notice_off_value;
     std::optional<std::string> override_version;  // ZUB_OVERRIDE_PKG_VERSION
     std::optional<std::string> zub_home;          // ZUB_HOME
     std::optional<std::string> user_directory;    // HOME, under which the home defaults to .zub

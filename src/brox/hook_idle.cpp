@@ -27,13 +27,6 @@ Carried lock_unchanged(const Reads& reads, std::optional<FileLock>& lock) {
     return Carried::done;
 }
 
-// What a malformed sentinel was, for the line that says it is replaced. What a symlink led to
-// stays unsaid: its target may be any file this user can read.
-std::string what_it_was(const Reads& reads) {
-    if (is_symlink(reads.sentinel_path)) return "it was a symlink to a file that is no sentinel";
-    return why_malformed(reads.seen);
-}
-
 // Writes the installed version unless another process changed the sentinel since it was read.
 Carried record_first_install(const Reads& reads, Diagnostics& diagnostics) {
     std::optional<FileLock> lock;
@@ -43,7 +36,7 @@ Carried record_first_install(const Reads& reads, Diagnostics& diagnostics) {
         if (Carried carried = lock_unchanged(reads, lock); carried != Carried::done) {
             return carried;
         }
-        if (reads.seen.state() == SentinelState::malformed) replaced = what_it_was(reads);
+        if (reads.seen.state() == SentinelState::malformed) replaced = why_malformed(reads.seen);
         write_sentinel(reads.sentinel_path, *reads.installed, *lock);
     } catch (const std::exception& e) {
         diagnostics.push_back(cannot_record(*reads.installed, e));
@@ -123,6 +116,9 @@ Carried carry_out(const Decision& decision, const Environment& env, Diagnostics&
 }  // namespace
 
 HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnostics& diagnostics) {
+    for (std::string line : {unusable_hook_input(input), odd_stop_hook_active(input)}) {
+        if (!line.empty()) diagnostics.push_back(std::move(line));
+    }
     Decision decision = decide(input, env, Look::stop);
     HookResult result;
     result.verdict = decision.verdict;

@@ -12,7 +12,7 @@ class MemberPicker : public nlohmann::json_sax<json> {
   public:
     explicit MemberPicker(std::span<JsonMember> members) : members_(members) {}
 
-    bool null() override { return scalar(std::monostate{}); }
+    bool null() override { return scalar(nullptr); }
     bool boolean(bool value) override { return scalar(value); }
     bool number_integer(number_integer_t value) override {
         return scalar(static_cast<std::int64_t>(value));

@@ -3,6 +3,7 @@
 // Picks named members out of a top-level JSON object without building a document. Nesting is
 // bounded, so hostile input (say 100000 '[') is refused early instead of being walked.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,9 +15,9 @@ namespace brox {
 
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
-// A member's value. std::monostate stands for any value that is none of the others: null, a
-// float, an integer outside int64, an array or an object.
-using JsonValue = std::variant<std::monostate, bool, std::int64_t, std::string>;
+// A member's value. std::monostate stands for any value that is none of the others: a float, an
+// integer outside int64, an array or an object.
+using JsonValue = std::variant<std::monostate, std::nullptr_t, bool, std::int64_t, std::string>;
 
 struct JsonMember {
     std::string_view name;

@@ -2,6 +2,7 @@
 // report that explains them (version-status).
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "brox/environment.h"
@@ -102,7 +104,10 @@ bool asks_for_help(int argc, char** argv) {
 StatusInput read_status_input(const std::string& path) {
     if (path == "-") return {"standard input", brox::read_hook_input(STDIN_FILENO)};
     brox::Fd fd = brox::open_file(path, O_RDONLY);
-    return {path, brox::read_hook_input(fd.get())};
+    struct stat st;
+    brox::check(::fstat(fd.get(), &st), "fstat", path);
+    if (S_ISDIR(st.st_mode)) throw std::runtime_error(brox::status_input_is_a_directory(path));
+    return {path, brox::read_hook_input(fd.get(), path)};
 }
 
 int version_status(const std::optional<std::string>& session,

@@ -191,7 +191,7 @@ std::string describe(const PerchEntry& entry) {
         case PerchProblem::not_regular:
             return "info.json is not a regular file";
         case PerchProblem::too_large:
-            return fmt::format("info.json is larger than {} KiB", kMaxPerchRecordBytes / 1024);
+            return "info.json is larger than " + byte_size(kMaxPerchRecordBytes);
         case PerchProblem::unreadable:
             return fmt::format("info.json cannot be read ({})", std::strerror(entry.error));
         case PerchProblem::not_json:

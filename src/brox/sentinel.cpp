@@ -1,8 +1,11 @@
 #include "brox/sentinel.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <array>
+#include <cerrno>
+#include <stdexcept>
 
 #include "brox/json_members.h"
 
@@ -26,7 +29,12 @@ std::optional<Version> parse_sentinel(std::string_view text) {
 
 Sentinel read_sentinel(const std::string& path) {
     Sentinel sentinel;
-    sentinel.file = read_file(path, kMaxSentinelBytes);
+    // Not following first costs nothing for a plain file and tells a link apart.
+    sentinel.file = read_file(path, kMaxSentinelBytes, O_NOFOLLOW);
+    if (sentinel.file.status == ReadStatus::failed && sentinel.file.error == ELOOP) {
+        sentinel.linked = true;
+        sentinel.file = read_file(path, kMaxSentinelBytes);
+    }
     if (sentinel.file.status == ReadStatus::ok)
         sentinel.version = parse_sentinel(sentinel.file.text);
     return sentinel;
@@ -75,8 +83,8 @@ std::string first_bytes(std::string_view text) {
 
 std::string why_malformed(const Sentinel& sentinel) {
     if (sentinel.file.status == ReadStatus::too_large) {
-        return fmt::format("it is larger than the {} KiB a sentinel may hold",
-                           kMaxSentinelBytes / 1024);
+        return fmt::format("it is larger than the {} a sentinel may hold",
+                           byte_size(kMaxSentinelBytes));
     }
     const std::string& text = sentinel.file.text;
     std::array<JsonMember, 1> members{{{"version", {}}}};
@@ -101,9 +109,26 @@ std::string sentinel_text(const Version& version) {
     return "{\"version\":\"" + version.text() + "\"}";
 }
 
+std::string linked_sentinel_problem(const std::string& path) {
+    return fmt::format(
+        "the sentinel {} is a symlink, which brox reads but never writes through: replace the "
+        "link with a copy of the file it points to, or remove it",
+        path);
+}
+
+namespace {
+
+// Runs before the replacement is prepared, so that nothing is written beside a link either.
+const std::string& not_linked(const std::string& path) {
+    if (is_symlink(path)) throw std::runtime_error(linked_sentinel_problem(path));
+    return path;
+}
+
+}  // namespace
+
 SentinelReplacement::SentinelReplacement(const std::string& path, const Version& version,
                                          const FileLock&)
-    : replacement_(path, sentinel_text(version)) {}
+    : replacement_(not_linked(path), sentinel_text(version)) {}
 
 void write_sentinel(const std::string& path, const Version& version, const FileLock& held) {
     SentinelReplacement(path, version, held).commit();

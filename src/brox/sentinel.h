@@ -32,6 +32,9 @@ enum class SentinelState {
 struct Sentinel {
     FileText file;                   // the raw read, kept to detect a change by another process
     std::optional<Version> version;  // set exactly when the state is `valid`
+    // A symlink stands in the sentinel's place (a dotfile manager's, say). It is read through,
+    // but brox never writes through it, so it cannot be replaced: see SentinelReplacement.
+    bool linked = false;
 
     SentinelState state() const;
 };
@@ -54,10 +57,15 @@ bool same_sentinel(const Sentinel& a, const Sentinel& b);
 
 std::string sentinel_text(const Version& version);
 
+// That a symlink stands in the sentinel's place and is never written through, with the fix.
+std::string linked_sentinel_problem(const std::string& path);
+
 // The sentinel's next content, written and synced beside it but not yet in its place, so that a
 // home that cannot take it (read-only, full) fails before anything else is done; commit() puts
 // it in place atomically. Dropped uncommitted, it leaves the sentinel as it was. Only the holder
-// of the sentinel lock may make one. This is the one way brox writes the sentinel.
+// of the sentinel lock may make one. This is the one way brox writes the sentinel, and it
+// throws, writing nothing, when a symlink stands in the sentinel's place: renaming over the
+// link would replace it with a file and leave the file it points to as it was.
 class SentinelReplacement {
   public:
     SentinelReplacement(const std::string& path, const Version& version, const FileLock& held);

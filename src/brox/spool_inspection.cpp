@@ -19,13 +19,6 @@ SpoolInspection refused(SpoolState state, std::string problem) {
     return {state, std::move(problem)};
 }
 
-// The file access the Stop's read-write open needs.
-std::string access_problem(const std::string& path) {
-    int error = access_error(path, R_OK | W_OK);
-    if (error == 0) return {};
-    return cannot_be("spool", path, "opened for reading and writing", error);
-}
-
 // Whether `path` exists and may be opened for reading and writing.
 bool usable_file(const std::string& path) {
     return access_error(path, R_OK | W_OK) == 0;
@@ -46,17 +39,9 @@ bool needs_new_files(const std::string& db_path) {
     return !wal || !usable_file(db_path + "-wal") || !usable_file(db_path + "-shm");
 }
 
-// The perch directory as the Stop needs it when SQLite must create files in it.
-std::string directory_problem(const std::string& db_path) {
-    std::string dir = parent_directory(db_path);
-    int error = access_error(dir, W_OK | X_OK);
-    if (error == 0) return {};
-    return cannot_be("the perch directory", dir, "written", error);
-}
-
 SpoolInspection with_directory(SpoolState state, const std::string& db_path) {
     if (state != SpoolState::missing && !needs_new_files(db_path)) return {state, {}};
-    return {state, directory_problem(db_path)};
+    return {state, perch_directory_problem(db_path)};
 }
 
 }  // namespace
@@ -100,7 +85,7 @@ SpoolInspection inspect_spool(const std::string& db_path) {
         return refused(SpoolState::not_regular,
                        fmt::format("spool {} is not a regular file: move it aside", db_path));
     }
-    if (std::string problem = access_problem(db_path); !problem.empty()) {
+    if (std::string problem = spool_access_problem(db_path); !problem.empty()) {
         return refused(SpoolState::unreadable, std::move(problem));
     }
     if (st.st_size == 0) return with_directory(SpoolState::empty, db_path);

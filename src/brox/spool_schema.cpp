@@ -79,6 +79,19 @@ std::vector<std::string> message_columns(sqlite3* db, const std::string& path) {
 
 }  // namespace
 
+std::string spool_access_problem(const std::string& path) {
+    int error = access_error(path, R_OK | W_OK);
+    if (error == 0) return {};
+    return cannot_be("spool", path, "opened for reading and writing", error);
+}
+
+std::string perch_directory_problem(const std::string& path) {
+    std::string dir = parent_directory(path);
+    int error = access_error(dir, W_OK | X_OK);
+    if (error == 0) return {};
+    return cannot_be("the perch directory", dir, "written", error);
+}
+
 void fail(sqlite3* db, const std::string& path, std::string_view doing) {
     // The causes a user meets get a sentence of their own; SQLite's text would only repeat
     // them.
@@ -102,6 +115,15 @@ void fail(sqlite3* db, const std::string& path, std::string_view doing) {
                     "spool {} is not a database: move it aside, and the next Stop creates a new "
                     "spool",
                     path));
+        case SQLITE_READONLY: {
+            // SQLite opens a spool it may not write read-only and says only "attempt to write a
+            // readonly database"; the access the Stop lacks says what to fix, as version-status
+            // does.
+            std::string problem = spool_access_problem(path);
+            if (problem.empty()) problem = perch_directory_problem(path);
+            if (!problem.empty()) throw SpoolError(code, problem);
+            break;
+        }
         case SQLITE_CORRUPT:
             throw SpoolError(code, fmt::format("spool {} is damaged ({}): move it aside, and the "
                                                "next Stop creates a new spool",

@@ -63,6 +63,14 @@ struct Schema {
 
 Schema examine_schema(sqlite3* db, const std::string& path);
 
+// What keeps the spool file at `path` from being opened for reading and writing, as the Stop
+// opens it, with the fix; empty when nothing does.
+std::string spool_access_problem(const std::string& path);
+
+// What keeps SQLite from creating its files (-wal, -shm, -journal) in the perch directory of
+// the spool at `path`, with the fix; empty when nothing does.
+std::string perch_directory_problem(const std::string& path);
+
 // For a symlink in spool.db's place: that it is refused, and what to do.
 std::string symlink_refusal(const std::string& path);
 

@@ -79,7 +79,16 @@ bool read_up_to(int fd, std::size_t max_bytes, std::string& out, std::string_vie
     return false;
 }
 
-std::string describe(ReadStatus status, int error) {
+std::string byte_size(std::size_t bytes) {
+    constexpr std::size_t kKiB = 1024;
+    if (bytes >= kKiB * kKiB && bytes % (kKiB * kKiB) == 0) {
+        return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    }
+    if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string describe(ReadStatus status, int error, std::size_t limit) {
     switch (status) {
         case ReadStatus::ok:
             return "readable";
@@ -88,18 +97,19 @@ std::string describe(ReadStatus status, int error) {
         case ReadStatus::not_regular:
             return "not a regular file";
         case ReadStatus::too_large:
-            return "larger than brox reads";
+            return limit == 0 ? "larger than brox reads"
+                              : "larger than the " + byte_size(limit) + " brox reads";
         case ReadStatus::failed:
             break;
     }
     return std::strerror(error);
 }
 
-RegularFile open_regular(int dir_fd, const char* path) {
+RegularFile open_regular(int dir_fd, const char* path, int extra_flags) {
     RegularFile file;
     int fd;
     do {
-        fd = ::openat(dir_fd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::openat(dir_fd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         file.error = errno;
@@ -123,9 +133,10 @@ RegularFile open_regular(int dir_fd, const char* path) {
     return file;
 }
 
-FileText read_file(const std::string& path, std::size_t max_bytes) {
+FileText read_file(const std::string& path, std::size_t max_bytes, int extra_flags) {
     FileText result;
-    RegularFile file = open_regular(AT_FDCWD, path.c_str());
+    result.limit = max_bytes;
+    RegularFile file = open_regular(AT_FDCWD, path.c_str(), extra_flags);
     result.status = file.status;
     result.error = file.error;
     if (file.status != ReadStatus::ok) return result;

@@ -87,8 +87,12 @@ enum class ReadStatus {
     failed,       // any other error; `error` holds errno (permissions, an I/O error)
 };
 
-// "No such file or directory", "not a regular file", "larger than the limit" or strerror.
-std::string describe(ReadStatus status, int error);
+// "64 KiB", "16 MiB", "100 bytes": a size limit as messages name it.
+std::string byte_size(std::size_t bytes);
+
+// "No such file or directory", "not a regular file", "larger than the 16 MiB brox reads" (with
+// the `limit` when it is known) or strerror.
+std::string describe(ReadStatus status, int error, std::size_t limit = 0);
 
 struct RegularFile {
     ReadStatus status = ReadStatus::absent;
@@ -103,19 +107,21 @@ struct RegularFile {
 // stall the hook; anything but a regular file is refused before a byte is read from it. Never
 // throws. (The hook input that `version-status --input` names is the user's own and may be a
 // pipe, so it is opened with open_file.)
-RegularFile open_regular(int dir_fd, const char* path);
+RegularFile open_regular(int dir_fd, const char* path, int extra_flags = 0);
 
 struct FileText {
     ReadStatus status = ReadStatus::absent;
-    int error = 0;  // errno, for `failed`
+    int error = 0;          // errno, for `failed`
+    std::size_t limit = 0;  // the most bytes the read took
     std::string text;
 
-    std::string describe() const { return brox::describe(status, error); }
+    std::string describe() const { return brox::describe(status, error, limit); }
 };
 
 // Reads a whole regular file of at most `max_bytes` bytes. Never throws for I/O errors; the
-// caller decides what an unreadable file means.
-FileText read_file(const std::string& path, std::size_t max_bytes);
+// caller decides what an unreadable file means. With `extra_flags` O_NOFOLLOW, a symlink at
+// `path` fails with ELOOP.
+FileText read_file(const std::string& path, std::size_t max_bytes, int extra_flags = 0);
 
 // The directory `path` lies in ("." for a bare name, "/" at the root; trailing slashes are
 // no part of the name), and the name it has there.

@@ -2,17 +2,50 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "brox/explain.h"
 
 namespace brox {
 namespace {
 
+// What fixes a sentinel that is there but cannot be read: a directory or a FIFO is no file to
+// fix the permissions of.
+std::string unreadable_sentinel_fix(const Reads& reads) {
+    const FileText& file = reads.seen.file;
+    if (file.status == ReadStatus::not_regular) {
+        return "move it aside, and the next Stop records the installed version as on a first "
+               "install";
+    }
+    switch (file.error) {
+        case EACCES:
+        case EPERM:
+            return fmt::format("give user {} read access to it, or remove it to start afresh",
+                               ::geteuid());
+        case EIO:
+            return "an I/O error: check the disk and its file system, or remove it to start "
+                   "afresh";
+        default:
+            return "remove it to start afresh";
+    }
+}
+
 std::string unreadable_sentinel(const Reads& reads) {
+    if (reads.seen.linked && reads.seen.state() != SentinelState::unreadable) {
+        return fmt::format(
+            "the sentinel {} is a symlink to {}, and brox never writes through a symlink, so it "
+            "is left as it is and nothing is recorded or announced: replace the link with a "
+            "sentinel file, or remove it",
+            reads.sentinel_path,
+            reads.seen.state() == SentinelState::missing ? "nothing"
+                                                         : "a file that is no sentinel");
+    }
     return fmt::format(
         "the sentinel {} cannot be read ({}); it is left as it is and nothing is announced until "
-        "it can be read: fix its permissions, or remove it to start afresh",
-        reads.sentinel_path, reads.seen.file.describe());
+        "it can be read: {}",
+        reads.sentinel_path, reads.seen.file.describe(), unreadable_sentinel_fix(reads));
 }
 
 std::string running_sessions(const VerdictContext& context) {
@@ -21,15 +54,23 @@ std::string running_sessions(const VerdictContext& context) {
                        fmt::join(context.running_sessions, ", "));
 }
 
-std::string guarded_line(const Decision& decision, const VerdictContext& context) {
+// " (to \"1\")": the value a variable was set to, escaped.
+std::string set_to(std::string_view value) {
+    return fmt::format(" (to {:?})", value);
+}
+
+std::string guarded_line(const Decision& decision, const VerdictContext& context,
+                         const Environment& env) {
     if (decision.guard == Guard::stop_hook_active) {
         return fmt::format(
             "guarded: the input from {} has stop_hook_active true: the host is "
             "re-running its Stop hook, and such a Stop announces nothing",
             context.input_source);
     }
-    return "guarded: BROX_ECHO_COMMUNE is set; a Stop in this environment neither announces nor "
-           "writes anything";
+    return fmt::format(
+        "guarded: BROX_ECHO_COMMUNE is set{}; a Stop in this environment neither announces nor "
+        "writes anything",
+        set_to(env.echo_commune_value));
 }
 
 }  // namespace
@@ -88,9 +129,11 @@ std::string verdict_line(Verdict verdict, const Decision& decision, const Verdic
     const Reads& d = decision.reads;
     switch (verdict) {
         case Verdict::guarded:
-            return guarded_line(decision, context);
+            return guarded_line(decision, context, env);
         case Verdict::off:
-            return "off: ZUB_NO_VERSION_NOTICE is set; a Stop writes nothing for the notice";
+            return fmt::format(
+                "off: ZUB_NO_VERSION_NOTICE is set{}; a Stop writes nothing for the notice",
+                set_to(env.notice_off_value));
         case Verdict::unknown_version:
             return "unknown version: " + stop_problem(verdict, d, env);
         case Verdict::home_unusable:
@@ -167,6 +210,22 @@ std::string unreadable_hook_input(const std::exception& error) {
            "; this Stop does nothing, and a pending notice stays pending";
 }
 
+std::string unusable_hook_input(const HookInput& input) {
+    if (input.defect.empty()) return {};
+    return fmt::format(
+        "the hook input is not one JSON object ({}), so this Stop has no session and announces "
+        "nothing; a pending notice stays pending for a Stop whose input names its session",
+        input.defect);
+}
+
+std::string odd_stop_hook_active(const HookInput& input) {
+    if (input.stop_hook_active_value.empty()) return {};
+    return fmt::format(
+        "the hook input's stop_hook_active is {}, not true or false; it counts as {}",
+        input.stop_hook_active_value,
+        input.stop_hook_active ? "true, so this Stop announces nothing" : "false");
+}
+
 std::string ignored_arguments(std::string_view arguments) {
     return fmt::format(
         "ignoring unexpected arguments ({}); hook-idle takes none, its input comes on stdin",
@@ -199,6 +258,17 @@ std::string cannot_start_echo_commune(const Perch& perch, const std::exception& 
 
 std::string unreadable_status_input(const std::exception& error) {
     return "cannot read the hook input: " + explain(error);
+}
+
+std::string status_input_is_a_directory(std::string_view path) {
+    return fmt::format(
+        "--input {} is a directory: name the file that holds the hook input, or - for standard "
+        "input",
+        path);
+}
+
+std::string variable_state(bool set, std::string_view value) {
+    return set ? "set" + set_to(value) : "unset";
 }
 
 std::string invalid_version(std::string_view argument) {

@@ -48,6 +48,10 @@ std::string next_stop_clause(const Decision& decision, const Environment& env);
 
 // The failures and reports of hook-idle, each in one sentence that says what stays pending.
 std::string unreadable_hook_input(const std::exception& error);
+// For input that is not one JSON object; empty for input that is.
+std::string unusable_hook_input(const HookInput& input);
+// For a stop_hook_active that is no JSON boolean; empty for one that is.
+std::string odd_stop_hook_active(const HookInput& input);
 std::string ignored_arguments(std::string_view arguments);
 std::string cannot_record(const Version& installed, const std::exception& error);
 std::string replaced_malformed_sentinel(const std::string& path, std::string_view what_it_was,
@@ -57,6 +61,10 @@ std::string cannot_start_echo_commune(const Perch& perch, const std::exception& 
 
 // version-status's, for --input.
 std::string unreadable_status_input(const std::exception& error);
+std::string status_input_is_a_directory(std::string_view path);
+
+// `set (to "1")` or `unset`: a variable as the report shows it.
+std::string variable_state(bool set, std::string_view value);
 
 // version-remind's lines.
 std::string invalid_version(std::string_view argument);

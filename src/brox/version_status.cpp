@@ -80,6 +80,7 @@ std::string sentinel_line(const StatusReport& report) {
             stop = "the announcing Stop moves it to " + d.installed->text();
             break;
     }
+    if (seen.linked) state += ", through a symlink that brox never writes through";
     return fmt::format("sentinel: {}: {}; {}", d.sentinel_path, state, stop);
 }
 
@@ -95,9 +96,12 @@ std::string input_line(const StatusReport& report) {
             "nothing",
             report.input->source, input.defect);
     }
-    return fmt::format("input: {}: session {}, stop_hook_active {}", report.input->source,
-                       input.session_id.empty() ? "none" : input.session_id,
-                       input.stop_hook_active ? "true" : "false");
+    std::string line =
+        fmt::format("input: {}: session {}, stop_hook_active {}", report.input->source,
+                    input.session_id.empty() ? "none" : input.session_id,
+                    input.stop_hook_active ? "true" : "false");
+    if (std::string odd = odd_stop_hook_active(input); !odd.empty()) line += " (" + odd + ")";
+    return line;
 }
 
 std::string perch_line(const StatusReport& report, const PerchEntry& entry) {
@@ -209,7 +213,8 @@ std::string render_status_text(const StatusReport& report) {
                              : "; blocked: " + report.delivery->problem));
     }
     line(fmt::format("guards: BROX_ECHO_COMMUNE {}; ZUB_NO_VERSION_NOTICE {}",
-                     env.echo_commune ? "set" : "unset", env.notice_off ? "set" : "unset"));
+                     variable_state(env.echo_commune, env.echo_commune_value),
+                     variable_state(env.notice_off, env.notice_off_value)));
     line(changelog_line(report));
     return out;
 }
@@ -236,8 +241,9 @@ std::string render_status_json(const StatusReport& report) {
         {"path", text_or_null(d.sentinel_path)},
         {"state", sentinel_state_key(d.seen.state())},
         {"version", d.seen.version ? json(d.seen.version->text()) : json(nullptr)},
-        {"error", d.seen.state() == SentinelState::unreadable ? json(d.seen.file.describe())
-                                                              : json(nullptr)}};
+        {"error", d.seen.state() == SentinelState::unreadable  ? json(d.seen.file.describe())
+                  : d.seen.state() == SentinelState::malformed ? json(why_malformed(d.seen))
+                                                               : json(nullptr)}};
     if (report.input) {
         const HookInput& input = report.input->input;
         out["input"] = {{"source", report.input->source},

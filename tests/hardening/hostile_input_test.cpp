@@ -251,26 +251,33 @@ constexpr Promise kReplaced{.sentinel = SentinelAfter::installed,
 
 const Row kRows[] = {
     // Stdin. Whatever is not one JSON object of at most 1 MiB has no session: the notice
-    // stays pending, quietly.
-    {"empty_stdin", no_change, [] { return std::string(); }, {}},
+    // stays pending, and one line says why, with the parser's position.
+    {"empty_stdin",
+     no_change,
+     [] { return std::string(); },
+     {.stderr_says = "the hook input is not one JSON object (not JSON: at byte 1, "}},
     {"stdin_of_one_mebibyte_plus_one_byte",
      no_change,
      [] { return padded_input(1024 * 1024 + 1); },
-     {}},
+     {.stderr_says = "the hook input is not one JSON object (larger than the 1 MiB brox reads), "
+                     "so this Stop has no session and announces nothing"}},
     {"stdin_of_exactly_one_mebibyte", no_change, [] { return padded_input(1024 * 1024); },
      kDelivered},
     {"invalid_utf8_beside_the_session",
      no_change,
      [] { return fmt::format("{{\"session_id\":\"{}\",\"note\":\"\xff\xfe\"}}", kSessionId); },
-     {}},
-    {"one_hundred_thousand_brackets", no_change, [] { return std::string(100000, '['); }, {}},
+     {.stderr_says = "the hook input is not one JSON object (not JSON: at byte "}},
+    {"one_hundred_thousand_brackets",
+     no_change,
+     [] { return std::string(100000, '['); },
+     {.stderr_says = "the hook input is not one JSON object (JSON, but not an object)"}},
     {"deep_nesting_after_the_session",
      no_change,
      [] {
          return fmt::format(R"({{"session_id":"{}","x":{}}})", kSessionId,
                             std::string(100000, '['));
      },
-     {}},
+     {.stderr_says = "the hook input is not one JSON object (JSON nested deeper than 64 levels)"}},
     {"session_id_a_number", no_change, [] { return std::string(R"({"session_id":42})"); }, {}},
     {"session_id_an_array",
      no_change,
@@ -287,6 +294,9 @@ const Row kRows[] = {
      },
      session_input,
      {.stderr_says = "cannot be read (not a regular file); it is left as it is"}},
+    // A symlink in the sentinel's place is read through but never written through: a link to
+    // no sentinel is left as it is, and nothing of its target is quoted, since it may be any
+    // file this user can read.
     {"sentinel_a_symlink_to_a_password_file",
      [](const fs::path& home) {
          write_file(home / "passwd", kPasswdStandIn);
@@ -294,13 +304,36 @@ const Row kRows[] = {
          fs::create_symlink(home / "passwd", sentinel_path(home));
      },
      session_input,
-     // Nothing of the target is quoted: it may be any file this user can read.
-     {.sentinel = SentinelAfter::installed,
-      .stderr_says = "(it was a symlink to a file that is no sentinel); it now records 1.10.10"},
+     {.stderr_says = "is a symlink to a file that is no sentinel, and brox never writes through "
+                     "a symlink, so it is left as it is"},
      "1.10.10",
      [](const fs::path& home) {
          check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");
      }},
+    // A dotfile manager's link to a sentinel: the notice it holds stays pending, since moving
+    // the sentinel on would replace the link, and the file it points to keeps its version.
+    {"sentinel_a_symlink_to_an_older_sentinel",
+     [](const fs::path& home) {
+         write_file(home / "dotfile.json", sentinel_text(kOldVersion));
+         fs::remove(sentinel_path(home));
+         fs::create_symlink(home / "dotfile.json", sentinel_path(home));
+     },
+     session_input,
+     {.stderr_says = "is a symlink, which brox reads but never writes through: replace the link"},
+     "1.10.10",
+     [](const fs::path& home) {
+         check_eq(read_whole(home / "dotfile.json"), sentinel_text(kOldVersion),
+                  "the symlink's target changed");
+         check(fs::is_symlink(sentinel_path(home)), "the symlink was replaced");
+     }},
+    {"sentinel_a_symlink_to_the_installed_version",
+     [](const fs::path& home) {
+         write_file(home / "dotfile.json", sentinel_text(kNewVersion));
+         fs::remove(sentinel_path(home));
+         fs::create_symlink(home / "dotfile.json", sentinel_path(home));
+     },
+     session_input,
+     {}},
     {"sentinel_a_fifo",  // opening one for reading would wait for a writer that never comes
      [](const fs::path& home) {
          fs::remove(sentinel_path(home));
@@ -358,7 +391,7 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_says = "CHANGELOG.md: larger than brox reads; the notice says 1 release",
+      .stderr_says = "CHANGELOG.md: larger than the 16 MiB brox reads; the notice says 1 release",
       .old_date = "unknown",
       .new_date = "unknown"}},
     {"changelog_a_fifo",

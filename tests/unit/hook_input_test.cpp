@@ -17,15 +17,23 @@ TEST(hook_input, reads_session_and_flag) {
         std::string text;
         std::string session;
         bool active;
+        std::string odd = {};  // stop_hook_active as written, when it is no boolean
     };
     const Case cases[] = {
         {R"({"session_id":"test-session"})", "test-session", false},
         {R"({"session_id":"s","stop_hook_active":true})", "s", true},
         {R"( {"stop_hook_active":true,"session_id":"s"} )", "s", true},
         {R"({"session_id":"s","stop_hook_active":false})", "s", false},
-        // Only the JSON literal true is the flag.
-        {R"({"session_id":"s","stop_hook_active":"true"})", "s", false},
-        {R"({"session_id":"s","stop_hook_active":1})", "s", false},
+        // A value that is no boolean is kept as written, for the line that says what it counts
+        // as: the strings "true" and "false" what they say, null nothing, anything else true,
+        // on which side a Stop announces nothing rather than re-enter a hook.
+        {R"({"session_id":"s","stop_hook_active":"true"})", "s", true, R"("true")"},
+        {R"({"session_id":"s","stop_hook_active":"false"})", "s", false, R"("false")"},
+        {R"({"session_id":"s","stop_hook_active":"yes"})", "s", true, R"("yes")"},
+        {R"({"session_id":"s","stop_hook_active":1})", "s", true, "1"},
+        {R"({"session_id":"s","stop_hook_active":0})", "s", true, "0"},
+        {R"({"session_id":"s","stop_hook_active":[]})", "s", true, "a number, array or object"},
+        {R"({"session_id":"s","stop_hook_active":null})", "s", false},
         // Members of nested objects are not the top-level ones.
         {R"({"x":{"session_id":"inner","stop_hook_active":true},"session_id":"outer"})", "outer",
          false},
@@ -39,6 +47,7 @@ TEST(hook_input, reads_session_and_flag) {
         HookInput input = parse_hook_input(c.text);
         EXPECT_EQ(input.session_id, c.session) << c.text;
         EXPECT_EQ(input.stop_hook_active, c.active) << c.text;
+        EXPECT_EQ(input.stop_hook_active_value, c.odd) << c.text;
     }
 }
 

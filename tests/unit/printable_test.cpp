@@ -23,14 +23,16 @@ TEST(printable, escapes_controls_and_bytes_that_are_not_utf8) {
         {"del\x7f", "del\\x7f"},
         // C1 controls in UTF-8: U+0085 (next line) and U+009B (CSI, an escape sequence on
         // terminals that obey 8-bit controls).
-        {"\xc2\x85\xc2\x9b" "31m", "\\u0085\\u009b31m"},
+        {"\xc2\x85\xc2\x9b"
+         "31m",
+         "\\u0085\\u009b31m"},
         {"\xc2\xa0non-breaking", "\xc2\xa0non-breaking"},
         {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x90\xa6", "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x90\xa6"},
         {"\xff\xfe", "\\xff\\xfe"},
-        {"\xc0\xaf", "\\xc0\\xaf"},                      // an overlong '/'
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},             // a surrogate
-        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},    // past U+10FFFF
-        {"cut \xe2\x80", "cut \\xe2\\x80"},              // a sequence cut short at the end
+        {"\xc0\xaf", "\\xc0\\xaf"},                    // an overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"cut \xe2\x80", "cut \\xe2\\x80"},            // a sequence cut short at the end
         {"\xc3", "\\xc3"},
     };
     for (const Row& row : rows) {
