@@ -101,6 +101,13 @@ Decision decide(const HookInput& input, const Environment& env, Look look) {
         decision.notice =
             compose_notice(*decision.reads.seen.version, *decision.reads.installed, env);
     }
+    // The Stop's scan passed over the records that cannot name the session unread; only when no
+    // perch took the notice are they all read, to say which of them has a defect.
+    if (decision.verdict == Verdict::waiting && !input.session_id.empty()) {
+        for (PerchEntry& entry : examine_perches(decision.reads.home, std::nullopt)) {
+            if (is_defect(entry.problem)) decision.defective_perches.push_back(std::move(entry));
+        }
+    }
     return decision;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brox/environment.h"
 #include "brox/hook_input.h"
@@ -70,6 +71,9 @@ struct Decision {
     Reads reads;  // empty when a Stop is guarded
     // The notice of the transition from the sentinel's version to the installed one; see Look.
     std::optional<Notice> notice;
+    // While a notice waits for a session's perch: the perches whose record has a defect (see
+    // is_defect), any of which may be the one that would take it.
+    std::vector<PerchEntry> defective_perches;
 };
 
 // The guards first, then the reads and the verdict.

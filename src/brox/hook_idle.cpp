@@ -92,13 +92,18 @@ bool start_echo_commune(const Perch& perch) {
     return true;
 }
 
-Carried carry_out(const Decision& decision, const Environment& env, Diagnostics& diagnostics) {
+Carried carry_out(const Decision& decision, std::string_view session, const Environment& env,
+                  Diagnostics& diagnostics) {
     switch (decision.verdict) {
         case Verdict::guarded:
         case Verdict::off:
         case Verdict::up_to_date:
         case Verdict::downgrade:
+            return Carried::done;
         case Verdict::waiting:
+            for (std::string& line : defective_perches(decision, session)) {
+                diagnostics.push_back(std::move(line));
+            }
             return Carried::done;
         case Verdict::unknown_version:
         case Verdict::home_unusable:
@@ -122,7 +127,7 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnos
     Decision decision = decide(input, env, Look::stop);
     HookResult result;
     result.verdict = decision.verdict;
-    result.carried = carry_out(decision, env, diagnostics);
+    result.carried = carry_out(decision, input.session_id, env, diagnostics);
     // No echo commune when the block fires, nor when another Stop holds the transition: that
     // Stop may be announcing into this very perch; nor when the notice could not go out.
     bool notice_in_flight = decision.verdict == Verdict::pending ||

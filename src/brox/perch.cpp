@@ -180,6 +180,26 @@ std::optional<Perch> resolve_perch(const std::string& home, std::string_view ses
     return std::nullopt;
 }
 
+bool is_defect(PerchProblem problem) {
+    switch (problem) {
+        case PerchProblem::not_regular:
+        case PerchProblem::too_large:
+        case PerchProblem::unreadable:
+        case PerchProblem::not_json:
+        case PerchProblem::no_session:
+        case PerchProblem::pid_missing:
+        case PerchProblem::pid_not_integer:
+            return true;
+        case PerchProblem::none:
+        case PerchProblem::other_session:
+        case PerchProblem::no_record:
+        case PerchProblem::not_ready:
+        case PerchProblem::not_running:
+            break;
+    }
+    return false;
+}
+
 std::string describe(const PerchEntry& entry) {
     switch (entry.problem) {
         case PerchProblem::none:

@@ -81,6 +81,11 @@ struct PerchEntry {
 PerchEntry examine_perch(int broxery_fd, std::string id, std::span<char> buffer,
                          std::optional<std::string_view> session_id = std::nullopt);
 
+// A record that cannot say which session a perch serves or which process runs it: something
+// its owner must fix, as opposed to a perch that is not ready yet or whose process has ended,
+// which is how perches come and go.
+bool is_defect(PerchProblem problem);
+
 // The defect in a few words: "info.json is not JSON: at byte 12, ...", "pid 42 is not running".
 std::string describe(const PerchEntry& entry);
 

@@ -252,6 +252,26 @@ std::string notice_stays_pending(const Decision& decision, const std::exception&
                        explain(error));
 }
 
+std::vector<std::string> defective_perches(const Decision& decision, std::string_view session) {
+    constexpr std::size_t kShown = 5;
+    const std::vector<PerchEntry>& perches = decision.defective_perches;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < perches.size() && i < kShown; ++i) {
+        lines.push_back(fmt::format(
+            "perch {} was passed over: {}; if it serves session {}, the notice {} -> {} stays "
+            "pending until its owner writes a valid info.json",
+            perches[i].id, describe(perches[i]), session, decision.reads.seen.version->text(),
+            decision.reads.installed->text()));
+    }
+    if (perches.size() > kShown) {
+        lines.push_back(
+            fmt::format("{} more perches were passed over for a defective info.json; "
+                        "brox version-status --session {} lists them",
+                        perches.size() - kShown, session));
+    }
+    return lines;
+}
+
 std::string cannot_start_echo_commune(const Perch& perch, const std::exception& error) {
     return "cannot start the echo commune of perch " + perch.id + ": " + explain(error);
 }

@@ -57,6 +57,8 @@ std::string cannot_record(const Version& installed, const std::exception& error)
 std::string replaced_malformed_sentinel(const std::string& path, std::string_view what_it_was,
                                         const Version& installed);
 std::string notice_stays_pending(const Decision& decision, const std::exception& error);
+// For each defective perch while the notice waits; at most a few, the last one counting the rest.
+std::vector<std::string> defective_perches(const Decision& decision, std::string_view session);
 std::string cannot_start_echo_commune(const Perch& perch, const std::exception& error);
 
 // version-status's, for --input.

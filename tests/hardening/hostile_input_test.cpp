@@ -353,7 +353,9 @@ const Row kRows[] = {
      [](const fs::path& home) { write_sentinel_text(home, R"({"version":"1.10.9\n<injected>"})"); },
      session_input, kReplaced},
 
-    // The perch record. A pid that names no single live process makes no perch.
+    // The perch record. A pid that names no single live process makes no perch: one that names
+    // none that runs is a perch whose process is gone, which stays unsaid; one that is no pid
+    // at all, or a record that is no file, is a defect its owner must fix, and is said.
     {"perch_pid_zero", [](const fs::path& home) { write_info(home, "0"); }, session_input, {}},
     {"perch_pid_minus_one",
      [](const fs::path& home) { write_info(home, "-1"); },
@@ -362,14 +364,14 @@ const Row kRows[] = {
     {"perch_pid_two_to_the_63",
      [](const fs::path& home) { write_info(home, "9223372036854775808"); },
      session_input,
-     {}},
+     {.stderr_says = "perch test-brox was passed over: info.json's pid is not an integer"}},
     {"perch_record_a_fifo",
      [](const fs::path& home) {
          fs::remove(perch_dir(home, kPerchId) / "info.json");
          make_fifo(perch_dir(home, kPerchId) / "info.json");
      },
      session_input,
-     {}},
+     {.stderr_says = "perch test-brox was passed over: info.json is not a regular file"}},
     {"perch_id_with_spaces",
      [](const fs::path& home) { move_perch_to(home, "a perch id"); },
      session_input,

@@ -145,6 +145,28 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
          "release and unknown dates"},
         {"no plugin root", [](test::PendingHome& f) { f.env.plugin_root.reset(); }, "pending",
          "ZERIRA_PLUGIN_ROOT is not set"},
+        // While the notice waits, a perch record with a defect is named, in version-status's
+        // words; a perch that is not ready, or whose process is gone, is how perches come and
+        // go, and stays unsaid.
+        {"the session's perch record an empty file",
+         [](test::PendingHome& f) { test::write_text(f.home / "broxery/test-brox/info.json", ""); },
+         "waiting", "perch test-brox was passed over: info.json is not JSON: at byte 1, "},
+        {"the session's perch pid a string",
+         [](test::PendingHome& f) {
+             test::write_text(f.home / "broxery/test-brox/info.json",
+                              R"({"session_id":"test-session","pid":"123"})");
+         },
+         "waiting",
+         "perch test-brox was passed over: info.json's pid is not an integer; if it serves session "
+         "test-session, the notice 1.10.9 -> 1.10.10 stays pending"},
+        {"the session's perch not ready",
+         [](test::PendingHome& f) { std::filesystem::remove(f.home / "broxery/test-brox/ready"); },
+         "waiting", nullptr},
+        {"the session's perch pid gone",
+         [](test::PendingHome& f) {
+             test::write_perch(f.home.path(), "test-brox", "test-session", test::kDeadPid);
+         },
+         "waiting", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
