@@ -1,19 +1,24 @@
 # What an install puts beside bin/brox, and the Debian and tar packages made from that tree.
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Every install (from source, the tar archive, the .deb) has the README, brox's changelog and
+# the copyright file beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+              ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README shows the picture of the notice's life by its path in the source tree.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/notice-life.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
-# Files only the Debian package carries: its copyright file, its changelog (changelog.gz: the
-# package is native, made by the project itself) and the lintian override for the static
-# binary. The date comes from SOURCE_DATE_EPOCH when that is set, for reproducible packages.
+# Files only the Debian package carries: its Debian changelog (changelog.gz: the package is
+# native, made by the project itself), which dpkg's tools and lintian read, and the lintian
+# override for the static binary. The date comes from SOURCE_DATE_EPOCH when that is set, for
+# reproducible packages.
 string(TIMESTAMP BROX_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(BROX_PACKAGE_MAINTAINER "brox maintainers <maintainers@users.noreply.c-seed-449a6fc6.example>"
     CACHE STRING "Maintainer field of the Debian package")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in
                ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
 brox_gzip_file(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 if(BROX_STATIC)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
@@ -38,7 +43,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME "brox-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 # The tar archive holds the plain install tree; the .deb adds the Debian-only files (the `deb`
-# component, which a plain install leaves out).
+# component, which a plain install leaves out). The man page names the documentation directory
+# of the configured prefix: the package preset configures /usr, where the .deb installs.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack-per-generator.cmake.in
                ${CMAKE_CURRENT_BINARY_DIR}/cpack-per-generator.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack-per-generator.cmake)

@@ -694,9 +694,9 @@ TEST(HostileCommandLine, HelpAndUnknownCommandsSayWhatTheyAre) {
     EXPECT_NE(help.stdout_bytes.find("Usage:"), std::string::npos) << help.stdout_bytes;
 
     const CapturedOutput unknown = run_hook_idle(with_arguments(base, {"foo"}), "");
-    EXPECT_NE(unknown.status.code(), 0) << debug_form(unknown.status);
+    EXPECT_EQ(unknown.status.code(), 2) << debug_form(unknown.status);
     EXPECT_EQ(unknown.stdout_bytes, "");
-    EXPECT_NE(unknown.stderr_bytes.find("unknown command 'foo'"), std::string::npos)
+    EXPECT_NE(unknown.stderr_bytes.find("unknown command \"foo\""), std::string::npos)
         << unknown.stderr_bytes;
     EXPECT_TRUE(fs::is_empty(sandbox.root())) << "neither run may touch the home";
 }
