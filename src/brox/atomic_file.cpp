@@ -2,9 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "brox/sys.h"
 
@@ -13,30 +18,45 @@ namespace {
 
 constexpr std::string_view kTemporaryInfix = ".tmp.";
 
-bool is_temporary_of(std::string_view name, std::string_view base) {
-    if (!name.starts_with(base)) return false;
+// The pid in the name of a temporary of `base`, or nothing for a name that is none.
+std::optional<long long> temporary_of(std::string_view name, std::string_view base) {
+    if (!name.starts_with(base)) return std::nullopt;
     name.remove_prefix(base.size());
-    if (!name.starts_with(kTemporaryInfix)) return false;
+    if (!name.starts_with(kTemporaryInfix)) return std::nullopt;
     name.remove_prefix(kTemporaryInfix.size());
-    return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+    if (name.empty() || name.size() > 18 ||
+        name.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(name));
+}
+
+// Whether the temporary of the process `pid` is stale: with serialised writers every other one
+// is; otherwise only one whose process no longer runs.
+bool is_stale(long long pid, bool serialised) {
+    if (serialised) return true;
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // Best effort: a leftover that cannot be listed or removed costs a few bytes and nothing else.
-void remove_stale_temporaries(int dir_fd, std::string_view base) {
+void remove_stale_temporaries(int dir_fd, std::string_view base, bool serialised) {
     Fd listing(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));  // fdopendir takes this one over
     if (!listing.valid()) return;
     Directory dir(::fdopendir(listing.get()));
     if (!dir) return;
     listing.release();
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (is_temporary_of(entry->d_name, base)) ::unlinkat(dir_fd, entry->d_name, 0);
+        std::optional<long long> pid = temporary_of(entry->d_name, base);
+        if (pid && is_stale(*pid, serialised)) ::unlinkat(dir_fd, entry->d_name, 0);
     }
 }
 
 }  // namespace
 
-PreparedReplacement::PreparedReplacement(std::string path, std::string_view content)
-    : path_(std::move(path)) {
+PreparedReplacement::PreparedReplacement(std::string path, std::string_view content,
+                                         Replacement how)
+    : path_(std::move(path)), how_(how) {
     // One writer per process at a time, so the pid makes the name unique. A file of that name
     // can only be left over from a crashed process that had the same pid.
     std::string temp_path = path_ + std::string(kTemporaryInfix) + std::to_string(::getpid());
@@ -47,7 +67,7 @@ PreparedReplacement::PreparedReplacement(std::string path, std::string_view cont
     // A constructor that throws runs no destructor, so a failed write removes the file here.
     try {
         write_all(fd.get(), content, temp_path);
-        check(::fsync(fd.get()), "fsync", temp_path);
+        if (how_.synced) check(::fsync(fd.get()), "fsync", temp_path);
         fd.close(temp_path);
     } catch (...) {
         ::unlink(temp_path.c_str());
@@ -66,8 +86,8 @@ void PreparedReplacement::commit() {
 
     std::string dir = parent_directory(path_);
     Fd dir_fd = open_file(dir, O_RDONLY | O_DIRECTORY);
-    check(::fsync(dir_fd.get()), "fsync", dir);
-    remove_stale_temporaries(dir_fd.get(), base_name(path_));
+    if (how_.synced) check(::fsync(dir_fd.get()), "fsync", dir);
+    remove_stale_temporaries(dir_fd.get(), base_name(path_), how_.serialised);
 }
 
 }  // namespace brox

@@ -111,4 +111,18 @@ Decision decide(const HookInput& input, const Environment& env, Look look) {
     return decision;
 }
 
+EchoCommune echo_commune_plan(const Decision& decision) {
+    if (decision.verdict == Verdict::guarded) return EchoCommune::guarded;
+    const std::optional<Perch>& perch = decision.reads.perch;
+    if (!perch) return EchoCommune::no_perch;
+    if (decision.verdict == Verdict::pending) return EchoCommune::notice_first;
+    if (perch->mode != PerchMode::live) return EchoCommune::not_live;
+    if (!is_directory(psyche_dir(*perch))) return EchoCommune::no_psyche;
+    return EchoCommune::starts;
+}
+
+std::string echo_commune_marker(const Perch& perch) {
+    return psyche_dir(perch) + "/.more-done";
+}
+
 }  // namespace brox

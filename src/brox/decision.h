@@ -76,7 +76,33 @@ struct Decision {
     std::vector<PerchEntry> defective_perches;
 };
 
+// How carrying out the verdict went. Only first_install and pending write anything; every
+// other verdict is carried out by doing nothing.
+enum class Carried {
+    done,               // as the verdict says: for pending, the notice is announced
+    lock_taken,         // another Stop holds the sentinel lock: the transition is left to it
+    changed_meanwhile,  // another process changed the sentinel since it was read: nothing written
+    failed,             // the home or the spool could not take it: reported, nothing changed
+};
+
 // The guards first, then the reads and the verdict.
 Decision decide(const HookInput& input, const Environment& env, Look look = Look::stop);
+
+// What a Stop does about the echo commune of the session's perch, besides the notice.
+enum class EchoCommune {
+    guarded,       // a guarded Stop starts nothing
+    no_perch,      // the session has no perch
+    notice_first,  // the notice goes out: the commune is not started while it is in flight
+    not_live,      // the perch's mode is not live
+    no_psyche,     // the perch has no <id>-psyche directory beside it
+    starts,        // the Stop creates <id>-psyche/.more-done, unless it is there already
+};
+
+// Decided on what the Stop read; a Stop that then finds the sentinel taken by another Stop, or
+// fails to deliver, leaves the commune alone all the same (see hook_idle.cpp).
+EchoCommune echo_commune_plan(const Decision& decision);
+
+// <id>-psyche/.more-done, whose creation starts the echo commune.
+std::string echo_commune_marker(const Perch& perch);
 
 }  // namespace brox

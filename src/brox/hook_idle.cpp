@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "brox/file_lock.h"
 #include "brox/sentinel.h"
 #include "brox/spool.h"
+#include "brox/stop_record.h"
 #include "brox/verdict_text.h"
 
 namespace brox {
@@ -79,17 +81,13 @@ Carried announce(const Decision& decision, Diagnostics& diagnostics) {
 
 // Echo commune, in its least form: the .more-done marker in the live perch's psyche sibling,
 // created exclusively so that concurrent Stops create it once.
-bool start_echo_commune(const Perch& perch) {
-    if (perch.mode != PerchMode::live) return false;
-    std::string psyche = psyche_dir(perch);
-    if (!is_directory(psyche)) return false;
-    std::string marker = psyche + "/.more-done";
+void start_echo_commune(const Perch& perch) {
+    std::string marker = echo_commune_marker(perch);
     try {
         open_file(marker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600).close(marker);
     } catch (const std::system_error& e) {
         if (e.code() != std::errc::file_exists) throw;
     }
-    return true;
 }
 
 Carried carry_out(const Decision& decision, std::string_view session, const Environment& env,
@@ -118,6 +116,51 @@ Carried carry_out(const Decision& decision, std::string_view session, const Envi
     return Carried::done;
 }
 
+// Whether a Stop is worth a record: it did something, or met something in the way. The fast
+// path (up to date), the opt-out and the guards record nothing, and a home that cannot serve
+// holds no record.
+bool worth_recording(const Decision& decision, const Diagnostics& diagnostics) {
+    switch (decision.verdict) {
+        case Verdict::guarded:
+        case Verdict::off:
+        case Verdict::home_unusable:
+            return false;
+        case Verdict::up_to_date:
+        case Verdict::downgrade:
+            return !diagnostics.empty();
+        case Verdict::unknown_version:
+        case Verdict::unreadable:
+        case Verdict::first_install:
+        case Verdict::waiting:
+        case Verdict::pending:
+            break;
+    }
+    return true;
+}
+
+// Keeps the record of this Stop in the home for version-status. A record that cannot be kept
+// is said only when the Stop said nothing else: a home that took neither the sentinel nor the
+// record is one problem, told once.
+void keep_record(const HookInput& input, const Environment& env, const Decision& decision,
+                 const HookResult& result, Diagnostics& diagnostics) {
+    if (!worth_recording(decision, diagnostics)) return;
+    StopRecord record;
+    record.time = std::time(nullptr);
+    record.brox_version = compiled_version().text();
+    record.session = input.session_id;
+    record.stop_hook_active = input.stop_hook_active;
+    record.settings = settings_of(env);
+    record.home = decision.reads.home;
+    record.verdict = verdict_key(decision.verdict);
+    record.did = stop_deed(decision, result.carried, result.echo_commune_started);
+    record.stderr_lines = diagnostics;
+    try {
+        write_stop_record(decision.reads.home, record);
+    } catch (const std::exception& e) {
+        if (diagnostics.empty()) diagnostics.push_back(record_not_kept(e));
+    }
+}
+
 }  // namespace
 
 HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnostics& diagnostics) {
@@ -128,18 +171,21 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnos
     HookResult result;
     result.verdict = decision.verdict;
     result.carried = carry_out(decision, input.session_id, env, diagnostics);
-    // No echo commune when the block fires, nor when another Stop holds the transition: that
-    // Stop may be announcing into this very perch; nor when the notice could not go out.
-    bool notice_in_flight = decision.verdict == Verdict::pending ||
-                            result.carried == Carried::lock_taken ||
-                            result.carried == Carried::changed_meanwhile;
-    if (decision.reads.perch && !notice_in_flight && result.carried != Carried::failed) {
+    // No echo commune when the block fires (echo_commune_plan says so), nor when another Stop
+    // holds the transition: that Stop may be announcing into this very perch; nor when the
+    // notice could not go out.
+    bool notice_in_flight =
+        result.carried == Carried::lock_taken || result.carried == Carried::changed_meanwhile;
+    if (echo_commune_plan(decision) == EchoCommune::starts && !notice_in_flight &&
+        result.carried != Carried::failed) {
         try {
-            result.echo_commune_started = start_echo_commune(*decision.reads.perch);
+            start_echo_commune(*decision.reads.perch);
+            result.echo_commune_started = true;
         } catch (const std::exception& e) {
             diagnostics.push_back(cannot_start_echo_commune(*decision.reads.perch, e));
         }
     }
+    keep_record(input, env, decision, result, diagnostics);
     return result;
 }
 

@@ -12,15 +12,6 @@
 
 namespace brox {
 
-// How carrying out the verdict went. Only first_install and pending write anything; every
-// other verdict is carried out by doing nothing.
-enum class Carried {
-    done,               // as the verdict says: for pending, the notice is announced
-    lock_taken,         // another Stop holds the sentinel lock: the transition is left to it
-    changed_meanwhile,  // another process changed the sentinel since it was read: nothing written
-    failed,             // the home or the spool could not take it: reported, nothing changed
-};
-
 struct HookResult {
     Verdict verdict = Verdict::guarded;
     Carried carried = Carried::done;

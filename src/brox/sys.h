@@ -134,6 +134,8 @@ std::string_view base_name(std::string_view path);
 int access_error(const std::string& path, int mode);
 
 bool is_directory(const std::string& path);
+// lstat(2): anything is at `path`, a dangling symlink too.
+bool entry_exists(const std::string& path);
 // lstat(2): the path itself is a symlink.
 bool is_symlink(const std::string& path);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "brox/explain.h"
+#include "brox/sys.h"
 
 namespace brox {
 namespace {
@@ -175,6 +176,51 @@ std::string verdict_line(Verdict verdict, const Decision& decision, const Verdic
     return "unknown";
 }
 
+std::string echo_commune_line(const Decision& decision) {
+    const std::optional<Perch>& perch = decision.reads.perch;
+    switch (echo_commune_plan(decision)) {
+        case EchoCommune::guarded:
+            return "echo commune: a guarded Stop starts none";
+        case EchoCommune::no_perch:
+            return "echo commune: none, as no perch serves the session";
+        case EchoCommune::notice_first:
+            return fmt::format(
+                "echo commune: not started by the Stop that announces; a later Stop starts it "
+                "if perch {} is live",
+                perch->id);
+        case EchoCommune::not_live:
+            return fmt::format("echo commune: none, as perch {} is not live", perch->id);
+        case EchoCommune::no_psyche:
+            return fmt::format("echo commune: none, as perch {} has no directory {}", perch->id,
+                               psyche_dir(*perch));
+        case EchoCommune::starts:
+            break;
+    }
+    const std::string marker = echo_commune_marker(*perch);
+    if (entry_exists(marker)) {
+        return fmt::format("echo commune: started already ({} is there)", marker);
+    }
+    return fmt::format("echo commune: the next Stop starts it, creating {}", marker);
+}
+
+std::string_view echo_commune_key(EchoCommune plan) {
+    switch (plan) {
+        case EchoCommune::guarded:
+            return "guarded";
+        case EchoCommune::no_perch:
+            return "no_perch";
+        case EchoCommune::notice_first:
+            return "notice_first";
+        case EchoCommune::not_live:
+            return "not_live";
+        case EchoCommune::no_psyche:
+            return "no_psyche";
+        case EchoCommune::starts:
+            return "starts";
+    }
+    return "unknown";
+}
+
 std::string next_stop_clause(const Decision& decision, const Environment& env) {
     const Reads& d = decision.reads;
     std::string announces;
@@ -270,6 +316,68 @@ std::vector<std::string> defective_perches(const Decision& decision, std::string
                         perches.size() - kShown, session));
     }
     return lines;
+}
+
+namespace {
+
+std::string deed(const Decision& decision, Carried carried) {
+    const Reads& d = decision.reads;
+    switch (decision.verdict) {
+        case Verdict::guarded:
+        case Verdict::off:
+        case Verdict::home_unusable:
+            return "nothing";
+        case Verdict::unknown_version:
+            return "nothing: the installed version is unknown";
+        case Verdict::unreadable:
+            return "nothing: the sentinel could not be used";
+        case Verdict::up_to_date:
+            return fmt::format("nothing: up to date ({})", d.installed->text());
+        case Verdict::downgrade:
+            return fmt::format("nothing: the last seen {} is newer than the installed {}",
+                               d.seen.version->text(), d.installed->text());
+        case Verdict::waiting:
+            return fmt::format(
+                "kept the notice {} -> {} pending: no ready perch with a running pid names the "
+                "session",
+                d.seen.version->text(), d.installed->text());
+        case Verdict::first_install:
+        case Verdict::pending:
+            break;
+    }
+    const bool first = decision.verdict == Verdict::first_install;
+    switch (carried) {
+        case Carried::done:
+            if (first) {
+                return fmt::format("recorded {} as on a first install, without a notice",
+                                   d.installed->text());
+            }
+            return fmt::format("announced {} -> {} into perch {}", d.seen.version->text(),
+                               d.installed->text(), d.perch->id);
+        case Carried::lock_taken:
+            return "left the sentinel to another Stop, which held its lock";
+        case Carried::changed_meanwhile:
+            return "left the sentinel, which another process changed meanwhile";
+        case Carried::failed:
+            break;
+    }
+    if (first)
+        return fmt::format("could not record {}; the next Stop tries again", d.installed->text());
+    return fmt::format("could not announce {} -> {} into perch {}; the notice stays pending",
+                       d.seen.version->text(), d.installed->text(), d.perch->id);
+}
+
+}  // namespace
+
+std::string stop_deed(const Decision& decision, Carried carried, bool echo_commune_started) {
+    std::string text = deed(decision, carried);
+    if (echo_commune_started)
+        text += "; started the echo commune of perch " + decision.reads.perch->id;
+    return text;
+}
+
+std::string record_not_kept(const std::exception& error) {
+    return "the record of this Stop for version-status is not kept: " + explain(error);
 }
 
 std::string cannot_start_echo_commune(const Perch& perch, const std::exception& error) {

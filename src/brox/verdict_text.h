@@ -43,6 +43,11 @@ struct VerdictContext {
 std::string verdict_line(Verdict verdict, const Decision& decision, const VerdictContext& context,
                          const Environment& env);
 
+// version-status's line on the echo commune: what the next Stop does about it, and why.
+std::string echo_commune_line(const Decision& decision);
+// The plan's name in version-status's JSON.
+std::string_view echo_commune_key(EchoCommune plan);
+
 // What the next Stop does with the sentinel version-remind just set, as a clause after "; ".
 std::string next_stop_clause(const Decision& decision, const Environment& env);
 
@@ -60,6 +65,11 @@ std::string notice_stays_pending(const Decision& decision, const std::exception&
 // For each defective perch while the notice waits; at most a few, the last one counting the rest.
 std::vector<std::string> defective_perches(const Decision& decision, std::string_view session);
 std::string cannot_start_echo_commune(const Perch& perch, const std::exception& error);
+
+// What a Stop did, in a sentence for its record: "announced 1.10.9 -> 1.10.10 into perch P".
+std::string stop_deed(const Decision& decision, Carried carried, bool echo_commune_started);
+// A record that could not be kept, when nothing else was said.
+std::string record_not_kept(const std::exception& error);
 
 // version-status's, for --input.
 std::string unreadable_status_input(const std::exception& error);

@@ -1,6 +1,7 @@
 #include "brox/version_status.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -137,9 +138,68 @@ std::string changelog_line(const StatusReport& report) {
                        d.installed->text(), summary.new_date);
 }
 
+// "3 minutes ago": how long before `now` a Stop ran.
+std::string age(std::time_t then, std::time_t now) {
+    const long long seconds = static_cast<long long>(now - then);
+    if (seconds < 0) return "in the future, by this machine's clock";
+    auto ago = [](long long n, std::string_view unit) {
+        return fmt::format("{} {}{} ago", n, unit, n == 1 ? "" : "s");
+    };
+    if (seconds < 120) return ago(seconds, "second");
+    if (seconds < 2 * 3600) return ago(seconds / 60, "minute");
+    if (seconds < 2 * 86400) return ago(seconds / 3600, "hour");
+    return ago(seconds / 86400, "day");
+}
+
+std::string shown(const std::optional<std::string>& value) {
+    return value ? fmt::format("{:?}", *value) : std::string("unset");
+}
+
+std::string setting_names(const std::vector<SettingDifference>& differences) {
+    std::vector<std::string_view> names;
+    for (const SettingDifference& d : differences) names.push_back(d.name);
+    return fmt::format("{}", fmt::join(names, ", "));
+}
+
+// The lines on the record of the last Stop: what it did, what it said, its settings.
+std::vector<std::string> last_stop_lines(const StatusReport& report) {
+    const StopRecordRead& read = report.last_stop;
+    const std::string path = stop_record_path(report.decision.reads.home);
+    switch (read.state) {
+        case StopRecordState::missing:
+            return {fmt::format(
+                "last Stop: none recorded in {}; a Stop records itself when it does something or "
+                "meets something in the way",
+                path)};
+        case StopRecordState::malformed:
+        case StopRecordState::foreign:
+        case StopRecordState::unreadable:
+            return {fmt::format("last Stop: {} {}", path, read.problem)};
+        case StopRecordState::ok:
+            break;
+    }
+    const StopRecord& host = read.record;
+    std::vector<std::string> lines;
+    lines.push_back(fmt::format("last Stop: {} ({}), brox {}, session {}: {}: {}",
+                                stop_time_text(host.time), age(host.time, report.now),
+                                host.brox_version, host.session.empty() ? "none" : host.session,
+                                host.verdict, host.did));
+    for (const std::string& said : host.stderr_lines) lines.push_back("  it said: " + said);
+    if (report.differences.empty()) {
+        lines.push_back("  settings: as here");
+    }
+    for (const SettingDifference& d : report.differences) {
+        lines.push_back(fmt::format("  {}: the host's Stop had {}, here {}", d.name, shown(d.host),
+                                    shown(d.here)));
+    }
+    return lines;
+}
+
 }  // namespace
 
-StatusReport build_status(const Environment& env, const std::optional<std::string>& session,
+namespace {
+
+StatusReport build_report(const Environment& env, const std::optional<std::string>& session,
                           std::optional<StatusInput> input) {
     StatusReport report;
     report.env = env;
@@ -154,9 +214,52 @@ StatusReport build_status(const Environment& env, const std::optional<std::strin
 
     const Reads& d = report.decision.reads;
     if (!d.home.empty()) report.perches = examine_perches(d.home, d.perch);
-    if (std::optional<std::string> root = plugin_root(env))
+    if (std::optional<std::string> root = plugin_root(env)) {
         report.changelog = changelog_path(*root);
+    }
     if (report.decision.beneath == Verdict::pending) report.delivery = check_delivery(d);
+    return report;
+}
+
+// The settings of the host's last Stop that this environment has otherwise, the home as
+// resolved among them.
+std::vector<SettingDifference> differences(const StopRecord& host, const Environment& here,
+                                           const std::string& home) {
+    std::vector<SettingDifference> out;
+    const std::vector<Setting> mine = settings_of(here);
+    for (const Setting& theirs : host.settings) {
+        for (const Setting& setting : mine) {
+            if (setting.name == theirs.name && setting.value != theirs.value) {
+                out.push_back({setting.name, theirs.value, setting.value});
+            }
+        }
+    }
+    if (host.home != home) out.push_back({"the home", host.home, home});
+    return out;
+}
+
+}  // namespace
+
+StatusReport build_status(const Environment& env, const std::optional<std::string>& session,
+                          std::optional<StatusInput> input, std::time_t now) {
+    StatusReport report = build_report(env, session, input);
+    report.now = now;
+    const std::string& home = report.decision.reads.home;
+    if (home.empty()) return report;
+    report.last_stop = read_stop_record(home);
+    if (report.last_stop.state != StopRecordState::ok) return report;
+    const StopRecord& host = report.last_stop.record;
+    report.differences = differences(host, env, home);
+    if (report.differences.empty()) return report;
+    // What a Stop of the same session decides with the host's settings, read in the same home.
+    std::optional<std::string> host_session = report.session;
+    if (!host_session && !host.session.empty()) host_session = host.session;
+    std::optional<StatusInput> host_input = std::move(input);
+    if (host_input) host_input->input.session_id = host_session.value_or("");
+    StatusReport as_host =
+        build_report(environment_of(host.settings), host_session, std::move(host_input));
+    report.host_verdict = as_host.decision.verdict;
+    report.host_verdict_line = verdict_line(as_host);
     return report;
 }
 
@@ -180,6 +283,10 @@ std::string render_status_text(const StatusReport& report) {
     line(verdict_line(decision.verdict, decision, context, env));
     if (decision.verdict != decision.beneath) {
         line("without it: " + verdict_line(decision.beneath, decision, context, env));
+    }
+    if (report.host_verdict_line) {
+        line(fmt::format("with the host's settings (its last Stop had other {}): {}",
+                         setting_names(report.differences), *report.host_verdict_line));
     }
     if (std::optional<std::string> problem = override_problem(env)) {
         line(fmt::format("installed: unknown ({})", *problem));
@@ -212,12 +319,44 @@ std::string render_status_text(const StatusReport& report) {
                              ? "; nothing stands in the way"
                              : "; blocked: " + report.delivery->problem));
     }
+    line(echo_commune_line(decision));
     line(fmt::format("guards: BROX_ECHO_COMMUNE {}; ZUB_NO_VERSION_NOTICE {}",
                      variable_state(env.echo_commune, env.echo_commune_value),
                      variable_state(env.notice_off, env.notice_off_value)));
     line(changelog_line(report));
+    for (const std::string& text : last_stop_lines(report)) line(text);
     return out;
 }
+
+namespace {
+
+nlohmann::ordered_json last_stop_json(const StatusReport& report) {
+    using json = nlohmann::ordered_json;
+    if (report.decision.reads.home.empty()) return nullptr;
+    const StopRecordRead& read = report.last_stop;
+    json out = {{"path", stop_record_path(report.decision.reads.home)},
+                {"state", stop_record_state_key(read.state)},
+                {"problem", read.problem.empty() ? json(nullptr) : json(read.problem)}};
+    if (read.state != StopRecordState::ok) return out;
+    const StopRecord& host = read.record;
+    json settings = json::object();
+    for (const Setting& setting : host.settings) {
+        settings[std::string(setting.name)] = setting.value ? json(*setting.value) : json(nullptr);
+    }
+    out["time"] = stop_time_text(host.time);
+    out["age_seconds"] = static_cast<long long>(report.now - host.time);
+    out["brox"] = host.brox_version;
+    out["session"] = host.session.empty() ? json(nullptr) : json(host.session);
+    out["stop_hook_active"] = host.stop_hook_active;
+    out["settings"] = std::move(settings);
+    out["home"] = host.home;
+    out["verdict"] = host.verdict;
+    out["did"] = host.did;
+    out["stderr"] = host.stderr_lines;
+    return out;
+}
+
+}  // namespace
 
 std::string render_status_json(const StatusReport& report) {
     using json = nlohmann::ordered_json;
@@ -297,6 +436,27 @@ std::string render_status_json(const StatusReport& report) {
         out["transition"] = nullptr;
     }
     out["block"] = decision.notice ? json(decision.notice->block) : json(nullptr);
+    if (d.home.empty()) {
+        out["echo_commune"] = nullptr;
+    } else {
+        const EchoCommune plan = echo_commune_plan(decision);
+        const bool has_marker = plan == EchoCommune::starts;
+        const std::string marker = has_marker ? echo_commune_marker(*d.perch) : "";
+        out["echo_commune"] = {{"plan", echo_commune_key(plan)},
+                               {"marker", text_or_null(marker)},
+                               {"marker_exists", has_marker && entry_exists(marker)}};
+    }
+    out["last_stop"] = last_stop_json(report);
+    json host_differences = json::array();
+    for (const SettingDifference& difference : report.differences) {
+        host_differences.push_back({{"setting", difference.name},
+                                    {"host", text_or_null(difference.host.value_or(""))},
+                                    {"here", text_or_null(difference.here.value_or(""))}});
+    }
+    out["host"] = {
+        {"differences", std::move(host_differences)},
+        {"verdict", report.host_verdict ? json(verdict_key(*report.host_verdict)) : json(nullptr)},
+        {"summary", report.host_verdict_line ? json(*report.host_verdict_line) : json(nullptr)}};
     // Perch ids and sessions come from other programs' files: invalid UTF-8 is replaced rather
     // than failing the report.
     return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";

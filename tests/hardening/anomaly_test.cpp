@@ -10,6 +10,8 @@
 //     announcing Stop never moves it without its row;
 //   - the spool passes its integrity check, and has brox's index whenever it has the table;
 //   - a run that was not killed leaves no temporary file; nor does the recovery Stop;
+//   - the record of the last Stop, when there is one, is whole: a failed or killed write of it
+//     tears nothing and loses no notice;
 //   - the recovery Stop exits quietly and leaves the notice delivered, at most once repeated;
 //   - EINTR on a call that brox and SQLite retry changes nothing: the run ends as the clean
 //     one did.
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -132,11 +135,13 @@ struct Observed {
     std::int64_t rows = 0;
     std::optional<std::string> integrity;  // none without a spool
     bool lacks_index = false;
-    std::vector<std::string> temporaries;
+    std::vector<std::string> temporaries;         // the sentinel's
+    std::vector<std::string> record_temporaries;  // the record's
+    std::optional<std::string> record;            // the record of the last Stop, when there is one
 };
 
-std::vector<std::string> sentinel_temporaries(const fs::path& home) {
-    const std::string prefix = sentinel_path(home).filename().string() + ".tmp";
+std::vector<std::string> temporaries_of(const fs::path& home, std::string_view file) {
+    const std::string prefix = std::string(file) + ".tmp";
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(home)) {
         const std::string name = entry.path().filename().string();
@@ -150,7 +155,12 @@ std::vector<std::string> sentinel_temporaries(const fs::path& home) {
 Observed observe(const fs::path& home, const fs::path& scratch) {
     Observed seen;
     seen.sentinel = read_sentinel(home);
-    seen.temporaries = sentinel_temporaries(home);
+    seen.temporaries = temporaries_of(home, sentinel_path(home).filename().string());
+    seen.record_temporaries = temporaries_of(home, "last-stop.json");
+    if (fs::exists(home / "last-stop.json")) {
+        std::ifstream in(home / "last-stop.json", std::ios::binary);
+        seen.record.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     const fs::path spool = spool_path(home, kPerchId);
     const fs::path copy = spool_path(scratch, kPerchId);
     fs::remove_all(scratch);
@@ -167,6 +177,16 @@ Observed observe(const fs::path& home, const fs::path& scratch) {
 
 std::string sentinel_of(std::optional<std::string_view> version) {
     return version ? sentinel_text(*version) : std::string("(none)");
+}
+
+// What is wrong with the record of the last Stop: a file that is not one whole record is torn.
+// Empty when there is none, or a whole one.
+std::string torn_record(const Observed& seen) {
+    if (!seen.record) return {};
+    if (seen.record->starts_with("{\"brox_stop_record\":1,") && seen.record->ends_with("]}\n")) {
+        return {};
+    }
+    return "the record of the last Stop is torn: " + *seen.record;
 }
 
 // The promises every run keeps, killed or not; each broken one is named.
@@ -207,6 +227,11 @@ std::vector<std::string> broken_by_run(const Scenario& scenario, const Action& a
     if (!killed && !seen.temporaries.empty()) {
         broken.push_back("a temporary file is left: " + seen.temporaries.front());
     }
+    if (!killed && !seen.record_temporaries.empty()) {
+        broken.push_back("a temporary file of the record is left: " +
+                         seen.record_temporaries.front());
+    }
+    if (std::string torn = torn_record(seen); !torn.empty()) broken.push_back(torn);
     return broken;
 }
 
@@ -236,6 +261,8 @@ std::vector<std::string> broken_by_recovery(const Observed& after_run,
     if (!seen.temporaries.empty()) {
         broken.push_back("after recovery a temporary file is left: " + seen.temporaries.front());
     }
+    if (std::string torn = torn_record(seen); !torn.empty())
+        broken.push_back("after recovery " + torn);
     return broken;
 }
 

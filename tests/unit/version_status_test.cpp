@@ -289,3 +289,69 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
 
 }  // namespace
 }  // namespace brox
+
+namespace brox {
+namespace {
+
+// version-status tells what the Stop does about the echo commune as well, in the text and the
+// JSON, and the Stop then does just that.
+TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
+    struct Case {
+        const char* name;
+        const char* sentinel;
+        void (*adjust)(test::PendingHome& home);
+        const char* line;  // the text's "echo commune:" line, after the perch's directory
+        const char* plan;  // in the JSON
+        bool starts;
+    };
+    auto live = [](test::PendingHome& h) {
+        test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+        fs::create_directory(h.home / "broxery/test-brox-psyche");
+    };
+    const Case cases[] = {
+        {"a live perch, up to date", R"({"version":"1.10.10"})", live,
+         "echo commune: the next Stop starts it, creating ", "starts", true},
+        {"started already", R"({"version":"1.10.10"})",
+         [](test::PendingHome& h) {
+             test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+             fs::create_directory(h.home / "broxery/test-brox-psyche");
+             // A dangling link counts as there: the Stop's exclusive create meets it.
+             fs::create_symlink(h.home / "nowhere", h.home / "broxery/test-brox-psyche/.more-done");
+         },
+         "echo commune: started already (", "starts", true},
+        {"the notice goes out first", R"({"version":"1.10.9"})", live,
+         "echo commune: not started by the Stop that announces", "notice_first", false},
+        {"not live", R"({"version":"1.10.10"})", [](test::PendingHome&) {},
+         "echo commune: none, as perch test-brox is not live", "not_live", false},
+        {"no psyche directory", R"({"version":"1.10.10"})",
+         [](test::PendingHome& h) {
+             test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+         },
+         "echo commune: none, as perch test-brox has no directory ", "no_psyche", false},
+        {"guarded", R"({"version":"1.10.10"})",
+         [](test::PendingHome& h) {
+             test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+             fs::create_directory(h.home / "broxery/test-brox-psyche");
+             h.env.echo_commune = true;
+         },
+         "echo commune: a guarded Stop starts none", "guarded", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PendingHome h;
+        test::write_text(h.sentinel(), c.sentinel);
+        c.adjust(h);
+        const StatusReport report = build_status(h.env, std::string("test-session"));
+        const std::string text = render_status_text(report);
+        EXPECT_NE(text.find("\n" + std::string(c.line)), std::string::npos) << text;
+        const auto json = nlohmann::json::parse(render_status_json(report));
+        EXPECT_EQ(json["echo_commune"]["plan"], c.plan);
+
+        EXPECT_EQ(h.run().echo_commune_started, c.starts);
+        EXPECT_EQ(fs::exists(fs::symlink_status(h.home / "broxery/test-brox-psyche/.more-done")),
+                  c.starts);
+    }
+}
+
+}  // namespace
+}  // namespace brox

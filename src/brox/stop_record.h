@@ -1,0 +1,78 @@
+#pragma once
+
+// The record of the last Stop, <home>/last-stop.json: when it ran, in which session, with which
+// settings, what it decided and did, and what it said on stderr. hook-idle keeps it for the
+// Stops that did something or met something in the way; version-status reads it, so that a
+// report made in a terminal can say where the host's environment differs. A few KiB at most.
+
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brox/environment.h"
+
+namespace brox {
+
+// Far more than a record brox writes (at most about 8 KiB); larger files are not records.
+inline constexpr std::size_t kMaxStopRecordBytes = std::size_t{16} * 1024;
+
+std::string stop_record_path(const std::string& home);
+
+// One setting that decides what a Stop does, as the Stop had it: nothing when it was unset.
+struct Setting {
+    std::string_view name;  // "ZERIRA_PLUGIN_ROOT", ...
+    std::optional<std::string> value;
+};
+
+// The settings a Stop records, in a fixed order: ZERIRA_PLUGIN_ROOT, ZUB_OVERRIDE_PKG_VERSION,
+// ZUB_HOME, HOME, ZUB_NO_VERSION_NOTICE, BROX_ECHO_COMMUNE.
+std::vector<Setting> settings_of(const Environment& env);
+
+// The environment those settings make.
+Environment environment_of(const std::vector<Setting>& settings);
+
+struct StopRecord {
+    std::time_t time = 0;
+    std::string brox_version;  // the brox that ran the Stop
+    std::string session;       // empty: the input named none
+    bool stop_hook_active = false;
+    std::vector<Setting> settings;
+    std::string home;     // the home as resolved
+    std::string verdict;  // verdict_key's name
+    std::string did;      // what the Stop did, in a sentence
+    std::vector<std::string> stderr_lines;
+};
+
+// "2026-12-16T15:18:30Z".
+std::string stop_time_text(std::time_t time);
+
+// The record as the file holds it: one compact JSON object, each text cut to a bounded length.
+std::string render_stop_record(const StopRecord& record);
+
+// Writes the record in place of the last one, atomically; Stops that run at once may each write
+// theirs, and the last one stays. A file in its place that is no record of brox's, or cannot be
+// read, is left as it is, and a std::runtime_error says so.
+void write_stop_record(const std::string& home, const StopRecord& record);
+
+enum class StopRecordState {
+    missing,     // no Stop recorded itself in this home yet
+    ok,          // `record` holds it
+    malformed,   // not a JSON object of the record's shape; `problem` says why
+    foreign,     // a JSON object, but not a record of brox's
+    unreadable,  // there but not readable, a directory, too large; `problem` says why
+};
+
+struct StopRecordRead {
+    StopRecordState state = StopRecordState::missing;
+    std::string problem;
+    StopRecord record;
+};
+
+StopRecordRead read_stop_record(const std::string& home);
+
+std::string_view stop_record_state_key(StopRecordState state);
+
+}  // namespace brox

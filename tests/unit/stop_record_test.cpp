@@ -1,0 +1,204 @@
+#include "brox/stop_record.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "brox/version_status.h"
+#include "pending_home.h"
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each verdict leaves the record it promises: the Stops that did something or met something in
+// the way record what they did and said; the fast path, the opt-out and the guards record
+// nothing.
+TEST(stop_record, each_verdict_records_what_the_stop_did) {
+    struct Case {
+        const char* name;
+        const char* sentinel;  // nullptr: none
+        void (*adjust)(test::PendingHome& home);
+        const char* session;
+        const char* verdict;  // nullptr: no record
+        const char* did;
+        const char* said;  // in the one recorded stderr line; nullptr: none
+    };
+    auto keep = [](test::PendingHome&) {};
+    const Case cases[] = {
+        {"announces", R"({"version":"1.10.9"})", keep, "test-session", "pending",
+         "announced 1.10.9 -> 1.10.10 into perch test-brox", nullptr},
+        {"first install", nullptr, keep, "test-session", "first_install",
+         "recorded 1.10.10 as on a first install, without a notice", nullptr},
+        {"waits for a perch", R"({"version":"1.10.9"})", keep, "other-session", "waiting",
+         "kept the notice 1.10.9 -> 1.10.10 pending: no ready perch with a running pid names "
+         "the session",
+         nullptr},
+        {"unknown version", R"({"version":"1.10.9"})",
+         [](test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
+         "unknown_version", "nothing: the installed version is unknown",
+         "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version"},
+        {"unreadable sentinel", nullptr,
+         [](test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
+         "unreadable", "nothing: the sentinel could not be used", "cannot be read"},
+        {"a failed announcement", R"({"version":"1.10.9"})",
+         [](test::PendingHome& h) { fs::create_directory(h.spool()); }, "test-session", "pending",
+         "could not announce 1.10.9 -> 1.10.10 into perch test-brox; the notice stays pending",
+         "stays pending"},
+        {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr,
+         nullptr},
+        {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", nullptr, nullptr, nullptr},
+        {"opted out", R"({"version":"1.10.9"})",
+         [](test::PendingHome& h) { h.env.notice_off = true; }, "test-session", nullptr, nullptr,
+         nullptr},
+        {"guarded", R"({"version":"1.10.9"})",
+         [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", nullptr,
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PendingHome h;
+        if (c.sentinel != nullptr) test::write_text(h.sentinel(), c.sentinel);
+        c.adjust(h);
+        h.run(c.session);
+
+        const StopRecordRead read = read_stop_record(h.home.path());
+        if (c.verdict == nullptr) {
+            EXPECT_EQ(read.state, StopRecordState::missing) << read.record.verdict;
+            EXPECT_FALSE(test::exists(h.home / "last-stop.json"));
+            continue;
+        }
+        ASSERT_EQ(read.state, StopRecordState::ok) << read.problem;
+        const StopRecord& record = read.record;
+        EXPECT_EQ(record.verdict, c.verdict);
+        EXPECT_EQ(record.did, c.did);
+        EXPECT_EQ(record.session, c.session);
+        EXPECT_EQ(record.home, h.home.path());
+        EXPECT_LE(std::abs(record.time - std::time(nullptr)), 60);
+        EXPECT_EQ(record.settings.front().name, "ZERIRA_PLUGIN_ROOT");
+        EXPECT_EQ(record.settings.front().value, h.env.plugin_root);
+        if (c.said == nullptr) {
+            EXPECT_TRUE(record.stderr_lines.empty()) << record.stderr_lines.front();
+        } else {
+            ASSERT_EQ(record.stderr_lines, h.diagnostics);
+            ASSERT_EQ(record.stderr_lines.size(), 1u);
+            EXPECT_NE(record.stderr_lines[0].find(c.said), std::string::npos)
+                << record.stderr_lines[0];
+        }
+        EXPECT_EQ(fs::status(h.home / "last-stop.json").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+// A Stop whose record would be huge (a session of 100 KB, long lines) keeps it to a few KiB.
+TEST(stop_record, stays_a_few_kib) {
+    test::PendingHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    h.env.plugin_root = "/" + std::string(10000, 'p');
+    h.run(std::string(100000, 's'));
+    const auto size = fs::file_size(h.home / "last-stop.json");
+    EXPECT_LE(size, 8u * 1024);
+    const StopRecordRead read = read_stop_record(h.home.path());
+    ASSERT_EQ(read.state, StopRecordState::ok) << read.problem;
+    EXPECT_TRUE(read.record.session.ends_with("...")) << read.record.session.size();
+}
+
+// version-status made in another environment than the host's names each setting that differs,
+// and what a Stop of the session decides with the host's settings, which is what the host's
+// Stops will do.
+TEST(stop_record, version_status_names_where_its_environment_differs_from_the_hosts) {
+    test::PendingHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
+    h.run("other-session");  // waits, and records the host's settings
+
+    Environment shell = h.env;
+    shell.plugin_root.reset();
+    shell.notice_off = true;
+    shell.notice_off_value = "1";
+    const StatusReport report = build_status(shell, std::string("test-session"));
+    const std::string text = render_status_text(report);
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_EQ(first, "off: ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the "
+                     "notice")
+        << text;
+    for (const char* line : {
+             "\nwith the host's settings (its last Stop had other ZERIRA_PLUGIN_ROOT, "
+             "ZUB_NO_VERSION_NOTICE): pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of "
+             "session test-session announces it into perch test-brox\n",
+             "\nlast Stop: ",
+             " session other-session: waiting: kept the notice 1.10.5 -> 1.10.10 pending",
+             "\n  ZUB_NO_VERSION_NOTICE: the host's Stop had unset, here \"1\"\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
+    }
+    EXPECT_NE(text.find("\n  ZERIRA_PLUGIN_ROOT: the host's Stop had \"" + *h.env.plugin_root +
+                        "\", here unset\n"),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(report.host_verdict);
+    EXPECT_EQ(*report.host_verdict, Verdict::pending);
+
+    // In the host's own environment there is nothing to name.
+    const StatusReport same = build_status(h.env, std::string("test-session"));
+    EXPECT_TRUE(same.differences.empty());
+    EXPECT_FALSE(same.host_verdict_line);
+    EXPECT_NE(render_status_text(same).find("\n  settings: as here\n"), std::string::npos);
+}
+
+// A record brox cannot read as its own is reported by version-status; a Stop leaves a file that
+// is no record of brox's as it is, says so once, and goes on.
+TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_no_stop) {
+    struct Case {
+        const char* name;
+        void (*lay)(const std::string& path);
+        const char* status_says;
+        bool stop_replaces;  // the Stop writes its record over it
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, "last Stop: none recorded in ", true},
+        {"not JSON", [](const std::string& p) { test::write_text(p, "{\"brox_stop_record\":1,"); },
+         "last-stop.json is no JSON object", true},
+        {"a field amiss",
+         [](const std::string& p) { test::write_text(p, R"({"brox_stop_record":1,"time":3})"); },
+         "last-stop.json is no record brox can read: its time is no string", true},
+        {"another program's JSON",
+         [](const std::string& p) { test::write_text(p, R"({"theirs":true})"); },
+         "last-stop.json is a JSON object, but no record of brox's", false},
+        {"a directory", [](const std::string& p) { fs::create_directory(p); },
+         "last-stop.json is not a regular file", false},
+        {"a symlink",
+         [](const std::string& p) { fs::create_symlink("/etc/hostname", p); },
+         "last-stop.json is a symlink, which brox does not follow", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PendingHome h;
+        test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+        const std::string path = h.home / "last-stop.json";
+        c.lay(path);
+
+        const std::string text = render_status_text(build_status(h.env, std::string("test-session")));
+        EXPECT_NE(text.find(c.status_says), std::string::npos) << text;
+
+        EXPECT_EQ(test::outcome(h.run()), "pending");
+        EXPECT_EQ(h.version_change_rows(), 1);
+        EXPECT_EQ(read_stop_record(h.home.path()).state == StopRecordState::ok, c.stop_replaces);
+        if (c.stop_replaces) {
+            EXPECT_TRUE(h.diagnostics.empty()) << h.diagnostics.front();
+        } else {
+            ASSERT_EQ(h.diagnostics.size(), 1u);
+            EXPECT_NE(h.diagnostics[0].find("the record of this Stop for version-status is not "
+                                            "kept: "),
+                      std::string::npos)
+                << h.diagnostics[0];
+            EXPECT_NE(h.diagnostics[0].find("move it aside"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brox
