@@ -22,9 +22,9 @@ HookInput parse_hook_input(std::string_view text) {
     if (!active.value || std::holds_alternative<std::nullptr_t>(*active.value)) return input;
     if (auto* flag = member_as<bool>(active)) {
         input.stop_hook_active = *flag;
-    } else if (auto* text = member_as<std::string>(active)) {
-        input.stop_hook_active = *text != "false";
-        input.stop_hook_active_value = fmt::format("{:?}", *text);
+    } else if (auto* word = member_as<std::string>(active)) {
+        input.stop_hook_active = *word != "false";
+        input.stop_hook_active_value = fmt::format("{:?}", *word);
     } else if (auto* number = member_as<std::int64_t>(active)) {
         input.stop_hook_active = true;
         input.stop_hook_active_value = std::to_string(*number);

@@ -26,8 +26,8 @@ constexpr std::size_t kMaxSession = 256;
 constexpr std::size_t kMaxLines = 8;
 
 constexpr std::array<std::string_view, 6> kSettingNames = {
-    "ZERIRA_PLUGIN_ROOT", "ZUB_OVERRIDE_PKG_VERSION", "ZUB_HOME",
-    "HOME",               "ZUB_NO_VERSION_NOTICE",    "BROX_ECHO_COMMUNE"};
+    "ZERIRA_PLUGIN_ROOT",    "ZUB_OVERRIDE_PKG_VERSION", "ZUB_HOME", "HOME",
+    "ZUB_NO_VERSION_NOTICE", "BROX_ECHO_COMMUNE"};
 
 // `text` cut to at most `max` bytes, at the start of a UTF-8 sequence, with "..." where it was
 // cut.
@@ -83,7 +83,8 @@ StopRecord parse_record(const json& object) {
     for (std::string_view name : kSettingNames) {
         Setting setting{name, std::nullopt};
         auto found = settings.find(std::string(name));
-        if (found != settings.end() && found->is_string()) setting.value = found->get<std::string>();
+        if (found != settings.end() && found->is_string())
+            setting.value = found->get<std::string>();
         record.settings.push_back(std::move(setting));
     }
     record.home = text("home");
@@ -99,7 +100,9 @@ StopRecord parse_record(const json& object) {
 
 }  // namespace
 
-std::string stop_record_path(const std::string& home) { return home + "/last-stop.json"; }
+std::string stop_record_path(const std::string& home) {
+    return home + "/last-stop.json";
+}
 
 std::vector<Setting> settings_of(const Environment& env) {
     auto value_if = [](bool set, const std::string& value) {
@@ -163,7 +166,8 @@ void write_stop_record(const std::string& home, const StopRecord& record) {
     // What brox cannot read as a record of its own, or as a file at all, is someone else's to
     // keep or move.
     StopRecordRead existing = read_stop_record(home);
-    if (existing.state == StopRecordState::foreign || existing.state == StopRecordState::unreadable) {
+    if (existing.state == StopRecordState::foreign ||
+        existing.state == StopRecordState::unreadable) {
         throw std::runtime_error(fmt::format(
             "the record of this Stop is not kept: {} {}, so it is left as it is; move it aside",
             path, existing.problem));

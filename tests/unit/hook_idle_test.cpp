@@ -25,9 +25,9 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
 
     Environment commune = env;
     commune.echo_commune = true;
-    EXPECT_EQ(
-        test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, commune, diagnostics)),
-        "guarded");
+    EXPECT_EQ(test::outcome(
+                  run_hook_idle(HookInput{"test-session", false, {}, {}}, commune, diagnostics)),
+              "guarded");
     EXPECT_EQ(test::outcome(run("test-session", true)), "guarded");
 
     EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
@@ -38,7 +38,7 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
     // Not even the home is looked up.
     Environment nothing;
     nothing.echo_commune = true;
-    EXPECT_NO_THROW(run_hook_idle(HookInput{"test-session", false, {}}, nothing, diagnostics));
+    EXPECT_NO_THROW(run_hook_idle(HookInput{"test-session", false, {}, {}}, nothing, diagnostics));
     EXPECT_TRUE(diagnostics.empty());
 }
 

@@ -49,7 +49,7 @@ struct PendingHome {
         return home / ("broxery/" + id + "/spool.db");
     }
     HookResult run(const std::string& session = "test-session", bool active = false) {
-        return run_hook_idle(HookInput{session, active, {}}, env, diagnostics);
+        return run_hook_idle(HookInput{session, active, {}, {}}, env, diagnostics);
     }
 
     // Number of version-change rows in a perch's spool; 0 without a spool.

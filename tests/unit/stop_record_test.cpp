@@ -49,15 +49,14 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
          [](test::PendingHome& h) { fs::create_directory(h.spool()); }, "test-session", "pending",
          "could not announce 1.10.9 -> 1.10.10 into perch test-brox; the notice stays pending",
          "stays pending"},
-        {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr,
-         nullptr},
+        {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"opted out", R"({"version":"1.10.9"})",
          [](test::PendingHome& h) { h.env.notice_off = true; }, "test-session", nullptr, nullptr,
          nullptr},
         {"guarded", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", nullptr,
-         nullptr, nullptr},
+         [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", nullptr, nullptr,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,8 +121,9 @@ TEST(stop_record, version_status_names_where_its_environment_differs_from_the_ho
     const StatusReport report = build_status(shell, std::string("test-session"));
     const std::string text = render_status_text(report);
     const std::string first = text.substr(0, text.find('\n'));
-    EXPECT_EQ(first, "off: ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the "
-                     "notice")
+    EXPECT_EQ(first,
+              "off: ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the "
+              "notice")
         << text;
     for (const char* line : {
              "\nwith the host's settings (its last Stop had other ZERIRA_PLUGIN_ROOT, "
@@ -170,8 +170,7 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
          "last-stop.json is a JSON object, but no record of brox's", false},
         {"a directory", [](const std::string& p) { fs::create_directory(p); },
          "last-stop.json is not a regular file", false},
-        {"a symlink",
-         [](const std::string& p) { fs::create_symlink("/etc/hostname", p); },
+        {"a symlink", [](const std::string& p) { fs::create_symlink("/etc/hostname", p); },
          "last-stop.json is a symlink, which brox does not follow", false},
     };
     for (const Case& c : cases) {
@@ -181,7 +180,8 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
         const std::string path = h.home / "last-stop.json";
         c.lay(path);
 
-        const std::string text = render_status_text(build_status(h.env, std::string("test-session")));
+        const std::string text =
+            render_status_text(build_status(h.env, std::string("test-session")));
         EXPECT_NE(text.find(c.status_says), std::string::npos) << text;
 
         EXPECT_EQ(test::outcome(h.run()), "pending");

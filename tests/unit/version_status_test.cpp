@@ -102,8 +102,9 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         EXPECT_EQ(json["summary"], verdict_line(report));
 
         Diagnostics diagnostics;
-        EXPECT_EQ(test::outcome(run_hook_idle(HookInput{c.session, false, {}}, h.env, diagnostics)),
-                  c.verdict);
+        EXPECT_EQ(
+            test::outcome(run_hook_idle(HookInput{c.session, false, {}, {}}, h.env, diagnostics)),
+            c.verdict);
     }
 }
 
@@ -240,9 +241,9 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
         const auto json = nlohmann::json::parse(render_status_json(report));
         const nlohmann::json& problem = json["transition"]["changelog_problem"];
         Diagnostics diagnostics;
-        ASSERT_EQ(
-            test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env, diagnostics)),
-            "pending");
+        ASSERT_EQ(test::outcome(
+                      run_hook_idle(HookInput{"test-session", false, {}, {}}, h.env, diagnostics)),
+                  "pending");
 
         if (c.says == nullptr) {
             EXPECT_TRUE(problem.is_null()) << problem;
@@ -268,7 +269,7 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
 
     Diagnostics diagnostics;
     ASSERT_EQ(
-        test::outcome(run_hook_idle(HookInput{"test-session", false, {}}, h.env, diagnostics)),
+        test::outcome(run_hook_idle(HookInput{"test-session", false, {}, {}}, h.env, diagnostics)),
         "pending");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((h.home / "broxery/test-brox/spool.db").c_str(), &db,
