@@ -52,22 +52,9 @@ constexpr PerchRole kPsyche{"psyche", "test-session-psyche", "psyche"};
 
 void write_perch_as(const std::filesystem::path& root, std::string_view perch_id,
                     const PerchRole& role) {
-    const std::filesystem::path dir = perch_dir(root, perch_id);
-    std::filesystem::create_directories(dir);
-    write_file(dir / "ready", "");
-
-    nlohmann::ordered_json record;
-    record["brox_id"] = perch_id;
-    record["started"] = "2026-05-17 00:00:00 PDT";
     // The tool checks that the recorded processes are alive; the suite's
     // own id is alive for as long as the tool runs.
-    record["pid"] = ::getpid();
-    record["parent_pid"] = ::getpid();
-    record["mode"] = role.mode;
-    record["session_id"] = role.session_id;
-    record["state"] = role.state;
-    record["project_history"] = nlohmann::ordered_json::array();
-    write_file(dir / "info.json", record.dump());
+    write_perch(root, perch_id, role.session_id, ::getpid(), role.mode, role.state);
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -104,6 +91,25 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     fd.close("close " + name);
+}
+
+void write_perch(const std::filesystem::path& root, std::string_view perch_id,
+                 std::string_view session_id, long long pid, std::string_view mode,
+                 std::string_view state) {
+    const std::filesystem::path dir = perch_dir(root, perch_id);
+    std::filesystem::create_directories(dir);
+    write_file(dir / "ready", "");
+
+    nlohmann::ordered_json record;
+    record["brox_id"] = perch_id;
+    record["started"] = "2026-05-17 00:00:00 PDT";
+    record["pid"] = pid;
+    record["parent_pid"] = pid;
+    record["mode"] = mode;
+    record["session_id"] = session_id;
+    record["state"] = state;
+    record["project_history"] = nlohmann::ordered_json::array();
+    write_file(dir / "info.json", record.dump());
 }
 
 void write_perch(const std::filesystem::path& root, std::string_view perch_id) {

@@ -13,6 +13,12 @@ namespace brox_test {
 std::filesystem::path sentinel_path(const std::filesystem::path& root);
 std::filesystem::path perch_dir(const std::filesystem::path& root, std::string_view perch_id);
 
+// <root>/broxery/<perch_id>/ with an empty `ready` and an info.json naming `session_id`, `pid`
+// (also as its parent), `mode` and `state`: a perch as brox finds one.
+void write_perch(const std::filesystem::path& root, std::string_view perch_id,
+                 std::string_view session_id, long long pid, std::string_view mode = "listen",
+                 std::string_view state = "listener");
+// A listening perch of the session "test-session", owned by this process.
 void write_perch(const std::filesystem::path& root, std::string_view perch_id);
 // A listening perch whose record names `session_id`, for tests with many
 // sessions in one home.

@@ -1,6 +1,5 @@
 #include "test_files.h"
 
-#include <fmt/format.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -39,18 +38,6 @@ std::optional<std::string> read_text(const std::string& path) {
 bool exists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-}
-
-void write_perch(const std::string& home, const std::string& id, std::string_view session,
-                 long long pid, std::string_view mode) {
-    std::string dir = home + "/broxery/" + id;
-    std::filesystem::create_directories(dir);
-    write_text(dir + "/ready", "");
-    write_text(dir + "/info.json",
-               fmt::format(R"({{"brox_id":"{}","started":"2026-05-17 00:00:00 PDT","pid":{},)"
-                           R"("parent_pid":{},"mode":"{}","session_id":"{}","state":"listener",)"
-                           R"("project_history":[]}})",
-                           id, pid, pid, mode, session));
 }
 
 const std::string_view kSixEntryChangelog =

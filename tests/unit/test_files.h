@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures.h"
+
 namespace brox::test {
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents at scope end.
@@ -27,9 +29,8 @@ void write_text(const std::string& path, std::string_view text);
 std::optional<std::string> read_text(const std::string& path);
 bool exists(const std::string& path);
 
-// <home>/broxery/<id>/ with an empty `ready` and an info.json naming `session` and `pid`.
-void write_perch(const std::string& home, const std::string& id, std::string_view session,
-                 long long pid, std::string_view mode = "listen");
+// The perch writer of every test: write_perch(home, id, session, pid, mode).
+using brox_test::write_perch;
 
 // The six-release changelog, 1.10.10 (2026-05-16) down to 1.10.5 (2026-05-11).
 extern const std::string_view kSixEntryChangelog;
