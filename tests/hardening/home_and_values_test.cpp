@@ -75,7 +75,7 @@ TEST(HomeAndValues, ChangelogDateWithLettersRendersAsUnknown) {
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
-    std::string changelog(kChangelog);
+    std::string changelog(kSixEntryChangelog);
     const std::string dated = "## [1.10.10] - 2026-05-16";
     ASSERT_NE(changelog.find(dated), std::string::npos);
     changelog.replace(changelog.find(dated), dated.size(), "## [1.10.10] - 20x4-ab-cd");

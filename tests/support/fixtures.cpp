@@ -11,7 +11,7 @@
 
 namespace brox_test {
 
-const std::string_view kChangelog =
+const std::string_view kSixEntryChangelog =
     "# Changelog\n"
     "\n"
     "## [1.10.10] - 2026-05-16\n"
@@ -137,7 +137,7 @@ void write_sentinel_text(const std::filesystem::path& root, std::string_view tex
 }
 
 void write_changelog(const std::filesystem::path& root) {
-    write_file(root / "CHANGELOG.md", kChangelog);
+    write_file(root / "CHANGELOG.md", kSixEntryChangelog);
 }
 
 std::optional<std::string> read_sentinel(const std::filesystem::path& root) {

@@ -36,6 +36,6 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::optional<std::string> read_sentinel(const std::filesystem::path& root);
 
 // The six-entry changelog, 1.10.10 down to 1.10.5 (312 bytes).
-extern const std::string_view kChangelog;
+extern const std::string_view kSixEntryChangelog;
 
 }  // namespace brox_test

@@ -40,13 +40,4 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
-const std::string_view kSixEntryChangelog =
-    "# Changelog\n"
-    "\n## [1.10.10] - 2026-05-16\n\n- Multi-step test entry for 1.10.10.\n"
-    "\n## [1.10.9] - 2026-05-15\n\n- Entry for 1.10.9.\n"
-    "\n## [1.10.8] - 2026-05-14\n\n- Entry for 1.10.8.\n"
-    "\n## [1.10.7] - 2026-05-13\n\n- Entry for 1.10.7.\n"
-    "\n## [1.10.6] - 2026-05-12\n\n- Entry for 1.10.6.\n"
-    "\n## [1.10.5] - 2026-05-11\n\n- Entry for 1.10.5.\n";
-
 }  // namespace brox::test

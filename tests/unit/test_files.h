@@ -33,7 +33,7 @@ bool exists(const std::string& path);
 using brox_test::write_perch;
 
 // The six-release changelog, 1.10.10 (2026-05-16) down to 1.10.5 (2026-05-11).
-extern const std::string_view kSixEntryChangelog;
+using brox_test::kSixEntryChangelog;
 
 // A pid no process can have: above the kernel's largest pid_max.
 inline constexpr long long kDeadPid = 2147483647;
