@@ -59,9 +59,7 @@ TEST(HomeAndValues, PerchIdWithQuotesSeparatorAndCommentIsTheRecipient) {
     const std::string perch_id = "it's \"a\"; -- perch";
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
-    write_changelog(home);
-    write_perch_for_session(home, perch_id, kSessionId);
-    write_sentinel(home, kOldVersion);
+    lay_pending_upgrade(home, perch_id);
 
     expect_quiet_success({run_stop(hook_idle_command(home, kNewVersion))});
 

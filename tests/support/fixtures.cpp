@@ -46,7 +46,7 @@ struct PerchRole {
     std::string_view state;
 };
 
-constexpr PerchRole kListener{"listen", "test-session", "listener"};
+constexpr PerchRole kListener{"listen", kSessionId, "listener"};
 constexpr PerchRole kLive{"live", "test-session-live", "live"};
 constexpr PerchRole kPsyche{"psyche", "test-session-psyche", "psyche"};
 
@@ -138,6 +138,17 @@ void write_sentinel_text(const std::filesystem::path& root, std::string_view tex
 
 void write_changelog(const std::filesystem::path& root) {
     write_file(root / "CHANGELOG.md", kSixEntryChangelog);
+}
+
+void lay_perch_and_changelog(const std::filesystem::path& root, std::string_view perch_id) {
+    write_perch(root, perch_id);
+    write_changelog(root);
+}
+
+void lay_pending_upgrade(const std::filesystem::path& root, std::string_view perch_id,
+                         std::string_view old_version) {
+    lay_perch_and_changelog(root, perch_id);
+    write_sentinel(root, old_version);
 }
 
 std::optional<std::string> read_sentinel(const std::filesystem::path& root) {

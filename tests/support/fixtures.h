@@ -10,6 +10,13 @@
 
 namespace brox_test {
 
+// The values of the home most tests lay: the perch "test-brox" listening for the session
+// "test-session", and an upgrade from 1.10.9 to 1.10.10 to announce.
+inline constexpr std::string_view kPerchId = "test-brox";
+inline constexpr std::string_view kSessionId = "test-session";
+inline constexpr std::string_view kOldVersion = "1.10.9";
+inline constexpr std::string_view kNewVersion = "1.10.10";
+
 std::filesystem::path sentinel_path(const std::filesystem::path& root);
 std::filesystem::path perch_dir(const std::filesystem::path& root, std::string_view perch_id);
 
@@ -18,7 +25,7 @@ std::filesystem::path perch_dir(const std::filesystem::path& root, std::string_v
 void write_perch(const std::filesystem::path& root, std::string_view perch_id,
                  std::string_view session_id, long long pid, std::string_view mode = "listen",
                  std::string_view state = "listener");
-// A listening perch of the session "test-session", owned by this process.
+// A listening perch of the session kSessionId, owned by this process.
 void write_perch(const std::filesystem::path& root, std::string_view perch_id);
 // A listening perch whose record names `session_id`, for tests with many
 // sessions in one home.
@@ -30,6 +37,13 @@ void write_sentinel_text(const std::filesystem::path& root, std::string_view tex
 void write_changelog(const std::filesystem::path& root);
 // Writes `bytes` to `path`, replacing the file.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// write_perch, then write_changelog.
+void lay_perch_and_changelog(const std::filesystem::path& root, std::string_view perch_id);
+// lay_perch_and_changelog, then a sentinel naming `old_version`: an upgrade that brox must
+// announce unless a guard stops it.
+void lay_pending_upgrade(const std::filesystem::path& root, std::string_view perch_id = kPerchId,
+                         std::string_view old_version = kOldVersion);
 
 // The whole sentinel text; nothing when it is missing, unreadable or not
 // valid UTF-8. Never throws.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <string>
 
 #include "brox/environment.h"
@@ -39,8 +37,7 @@ struct PendingHome {
         env.zub_home = home.path();
         env.plugin_root = home.path();
         env.override_version = "1.10.10";
-        write_perch(home.path(), "test-brox", "test-session", ::getpid());
-        write_text(home / "CHANGELOG.md", kSixEntryChangelog);
+        brox_test::lay_perch_and_changelog(home.path(), "test-brox");
     }
 
     std::string sentinel() const { return home / "last-seen-version.json"; }

@@ -3,22 +3,10 @@
 #include <system_error>
 
 #include "brox_invocation.h"
-#include "fixtures.h"
 
 namespace version_changelog {
 
 namespace fs = std::filesystem;
-
-void lay_perch_and_changelog(const fs::path& root, std::string_view perch_id) {
-    brox_test::write_perch(root, perch_id);
-    brox_test::write_changelog(root);
-}
-
-void lay_pending_upgrade(const fs::path& root, std::string_view perch_id,
-                         std::string_view old_version) {
-    lay_perch_and_changelog(root, perch_id);
-    brox_test::write_sentinel(root, old_version);
-}
 
 brox_test::CapturedOutput run_hook_idle_in(const fs::path& root, std::string_view stdin_bytes,
                                            const std::vector<brox_test::EnvEdit>& extra_edits) {

@@ -9,20 +9,18 @@
 #include <vector>
 
 #include "child_run.h"
+#include "fixtures.h"
 
 namespace version_changelog {
 
-inline constexpr std::string_view kInstalledVersion = "1.10.10";
-inline constexpr std::string_view kPerchId = "test-brox";
+inline constexpr std::string_view kInstalledVersion = brox_test::kNewVersion;
 inline constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
 
-// The perch record for `perch_id`, then the six-entry changelog.
-void lay_perch_and_changelog(const std::filesystem::path& root, std::string_view perch_id);
-
-// lay_perch_and_changelog, then a sentinel naming `old_version`: an upgrade
-// that brox must announce unless a guard stops it.
-void lay_pending_upgrade(const std::filesystem::path& root, std::string_view perch_id,
-                         std::string_view old_version);
+// The fixtures of a pending upgrade: brox_test::lay_perch_and_changelog and
+// brox_test::lay_pending_upgrade (fixtures.h), at the perch brox_test::kPerchId.
+using brox_test::kPerchId;
+using brox_test::lay_pending_upgrade;
+using brox_test::lay_perch_and_changelog;
 
 // One `brox hook-idle` run for the sandbox at `root` as the installed
 // version, `extra_edits` applied after the standard environment edits.
