@@ -5,10 +5,6 @@
 
 namespace brox_test {
 
-std::string sentinel_text(std::string_view version) {
-    return "{\"version\":\"" + std::string(version) + "\"}";
-}
-
 std::string stop_input(std::string_view session_id) {
     return "{\"session_id\":\"" + std::string(session_id) + "\"}";
 }

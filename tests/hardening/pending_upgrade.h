@@ -14,9 +14,6 @@
 
 namespace brox_test {
 
-// The sentinel's exact text for `version`.
-std::string sentinel_text(std::string_view version);
-
 // The hook input of a Stop in `session_id`.
 std::string stop_input(std::string_view session_id);
 

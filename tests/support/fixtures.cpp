@@ -126,10 +126,12 @@ void write_perch_with_psyche(const std::filesystem::path& root, std::string_view
     write_perch_as(root, std::string(perch_id) + "-psyche", kPsyche);
 }
 
+std::string sentinel_text(std::string_view version) {
+    return "{\"version\":\"" + std::string(version) + "\"}";
+}
+
 void write_sentinel(const std::filesystem::path& root, std::string_view version) {
-    // Inserted verbatim, not JSON-escaped, so the bytes are exactly
-    // {"version":"<version>"}.
-    write_file(sentinel_path(root), "{\"version\":\"" + std::string(version) + "\"}");
+    write_file(sentinel_path(root), sentinel_text(version));
 }
 
 void write_sentinel_text(const std::filesystem::path& root, std::string_view text) {

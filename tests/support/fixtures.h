@@ -32,6 +32,9 @@ void write_perch(const std::filesystem::path& root, std::string_view perch_id);
 void write_perch_for_session(const std::filesystem::path& root, std::string_view perch_id,
                              std::string_view session_id);
 void write_perch_with_psyche(const std::filesystem::path& root, std::string_view perch_id);
+// The sentinel's exact text for `version`, {"version":"<version>"}, with `version` inserted
+// verbatim, not JSON-escaped.
+std::string sentinel_text(std::string_view version);
 void write_sentinel(const std::filesystem::path& root, std::string_view version);
 void write_sentinel_text(const std::filesystem::path& root, std::string_view text);
 void write_changelog(const std::filesystem::path& root);
