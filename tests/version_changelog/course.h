@@ -1,7 +1,8 @@
 #pragma once
 // The course most hook-idle cases share: the values they hand to brox, the
 // fixtures of a pending upgrade, one run of `brox hook-idle` in the
-// scene's sandbox, and the perch-directory scan.
+// scene's sandbox, the checks of a Stop that says nothing, and the
+// perch-directory scan.
 
 #include <filesystem>
 #include <string>
@@ -27,6 +28,24 @@ using brox_test::lay_perch_and_changelog;
 brox_test::CapturedOutput run_hook_idle_in(const std::filesystem::path& root,
                                            std::string_view stdin_bytes,
                                            const std::vector<brox_test::EnvEdit>& extra_edits = {});
+
+// A Stop that printed nothing: it exited 0, failing with "assertion failed:
+// output.status.success()", and its stdout is empty but for white space,
+// failing with `no_stdout` followed by that stdout.
+void check_quiet_stop(const brox_test::CapturedOutput& output, std::string_view no_stdout);
+
+// The fixed messages of check_silent_stop.
+struct SilentStopMessages {
+    std::string_view no_stdout;      // followed by the stdout
+    std::string_view no_row;         // then the count and 0
+    std::string_view sentinel_kept;  // then the sentinel before and after
+};
+
+// A Stop that said nothing about versions: check_quiet_stop, then no
+// version-change row in the spool of kPerchId, and the sentinel still
+// `sentinel_before`.
+void check_silent_stop(const std::filesystem::path& root, const brox_test::CapturedOutput& output,
+                       const std::string& sentinel_before, const SilentStopMessages& messages);
 
 // The directories under <root>/broxery, links followed, in listing order.
 // Nothing when broxery cannot be listed; unreadable entries are skipped.
