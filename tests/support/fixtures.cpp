@@ -163,4 +163,9 @@ std::optional<std::string> read_sentinel(const std::filesystem::path& root) {
     }
 }
 
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 }  // namespace brox_test

@@ -52,6 +52,10 @@ void lay_pending_upgrade(const std::filesystem::path& root, std::string_view per
 // valid UTF-8. Never throws.
 std::optional<std::string> read_sentinel(const std::filesystem::path& root);
 
+// Whether any file-system entry is at `path`, a dangling link included; one that cannot be
+// examined counts as absent.
+bool entry_exists(const std::filesystem::path& path);
+
 // The six-entry changelog, 1.10.10 down to 1.10.5 (312 bytes).
 extern const std::string_view kSixEntryChangelog;
 

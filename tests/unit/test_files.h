@@ -7,27 +7,30 @@
 #include <string_view>
 
 #include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox::test {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with its contents at scope end.
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents at scope end: the
+// suite's Sandbox, named by strings.
 class TempDir {
   public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-
     const std::string& path() const { return path_; }
     std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
   private:
-    std::string path_;
+    brox_test::Sandbox sandbox_;
+    std::string path_ = sandbox_.root().string();
 };
 
-void write_text(const std::string& path, std::string_view text);
+inline void write_text(const std::string& path, std::string_view text) {
+    brox_test::write_file(path, text);
+}
 std::optional<std::string> read_text(const std::string& path);
-bool exists(const std::string& path);
+// Whether any entry is at `path`, a dangling link included.
+inline bool exists(const std::string& path) {
+    return brox_test::entry_exists(path);
+}
 
 // The perch writer of every test: write_perch(home, id, session, pid, mode).
 using brox_test::write_perch;

@@ -47,11 +47,6 @@ std::vector<fs::path> perch_directories(const fs::path& root) {
     return dirs;
 }
 
-bool entry_exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 std::string ascii_lower(std::string_view text) {
     std::string lowered(text);
     for (char& c : lowered) {

@@ -17,8 +17,9 @@ namespace version_changelog {
 inline constexpr std::string_view kInstalledVersion = brox_test::kNewVersion;
 inline constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
 
-// The fixtures of a pending upgrade: brox_test::lay_perch_and_changelog and
-// brox_test::lay_pending_upgrade (fixtures.h), at the perch brox_test::kPerchId.
+// Shared with the other tests (fixtures.h): the fixtures of a pending
+// upgrade, at the perch kPerchId, and whether an entry exists.
+using brox_test::entry_exists;
 using brox_test::kPerchId;
 using brox_test::lay_pending_upgrade;
 using brox_test::lay_perch_and_changelog;
@@ -50,10 +51,6 @@ void check_silent_stop(const std::filesystem::path& root, const brox_test::Captu
 // The directories under <root>/broxery, links followed, in listing order.
 // Nothing when broxery cannot be listed; unreadable entries are skipped.
 std::vector<std::filesystem::path> perch_directories(const std::filesystem::path& root);
-
-// Whether any file-system entry is at `path`; one that cannot be examined
-// counts as absent.
-bool entry_exists(const std::filesystem::path& path);
 
 // `text` with the letters A to Z lowered and every other byte kept.
 std::string ascii_lower(std::string_view text);
