@@ -9,22 +9,6 @@ std::string stop_input(std::string_view session_id) {
     return "{\"session_id\":\"" + std::string(session_id) + "\"}";
 }
 
-std::string tree_snapshot(const std::filesystem::path& root) {
-    namespace fs = std::filesystem;
-    std::string out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        out += fmt::format("{} {} {:o}", entry.path().string(), static_cast<int>(status.type()),
-                           static_cast<unsigned>(status.permissions()));
-        if (status.type() == fs::file_type::regular) {
-            out += fmt::format(" {} {}", fs::file_size(entry.path()),
-                               fs::last_write_time(entry.path()).time_since_epoch().count());
-        }
-        out += "\n";
-    }
-    return out;
-}
-
 void expect_quiet_success(const std::vector<CapturedOutput>& runs) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(fmt::format("process {}", i));

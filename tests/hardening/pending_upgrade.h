@@ -17,10 +17,6 @@ namespace brox_test {
 // The hook input of a Stop in `session_id`.
 std::string stop_input(std::string_view session_id);
 
-// Every entry under `root` with its kind, mode and, for files, size and modification time:
-// what a command that changes nothing must leave as it found.
-std::string tree_snapshot(const std::filesystem::path& root);
-
 // Each run exited 0 with nothing on stdout or stderr, as a Stop that met nothing wrong does.
 void expect_quiet_success(const std::vector<CapturedOutput>& runs);
 

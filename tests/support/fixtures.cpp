@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -166,6 +167,22 @@ std::optional<std::string> read_sentinel(const std::filesystem::path& root) {
 bool entry_exists(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string tree_snapshot(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::string out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        out += fmt::format("{} {} {:o}", entry.path().string(), static_cast<int>(status.type()),
+                           static_cast<unsigned>(status.permissions()));
+        if (status.type() == fs::file_type::regular) {
+            out += fmt::format(" {} {}", fs::file_size(entry.path()),
+                               fs::last_write_time(entry.path()).time_since_epoch().count());
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 }  // namespace brox_test

@@ -56,6 +56,10 @@ std::optional<std::string> read_sentinel(const std::filesystem::path& root);
 // examined counts as absent.
 bool entry_exists(const std::filesystem::path& path);
 
+// Every entry under `root` with its kind, mode and, for files, size and modification time:
+// what a command that changes nothing must leave as it found.
+std::string tree_snapshot(const std::filesystem::path& root);
+
 // The six-entry changelog, 1.10.10 down to 1.10.5 (312 bytes).
 extern const std::string_view kSixEntryChangelog;
 
