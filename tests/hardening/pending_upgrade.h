@@ -4,7 +4,6 @@
 // kNewVersion, the perch kPerchId belongs to the session kSessionId and the plugin root holds
 // the six-entry changelog.
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,7 +1,9 @@
 #pragma once
-// The files a case lays in its sandbox before running brox, and the
-// sentinel read back afterwards. Writes replace whole files and throw
-// std::system_error (or std::filesystem::filesystem_error) on failure.
+// The files a test lays in its sandbox before running brox, with the values
+// of the home most tests lay, and what it reads back afterwards: the
+// sentinel, whether an entry is there, a snapshot of a tree. Writes replace
+// whole files and throw std::system_error (or
+// std::filesystem::filesystem_error) on failure.
 
 #include <filesystem>
 #include <optional>

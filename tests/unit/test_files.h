@@ -1,6 +1,7 @@
 #pragma once
 
-// File helpers for brox's unit tests: a private temporary directory and whole-file I/O.
+// File helpers for brox's unit tests: a private temporary directory and whole-file I/O, over
+// string paths; all but read_text are the shared helpers of fixtures.h and sandbox.h.
 
 #include <optional>
 #include <string>
