@@ -98,7 +98,7 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"Announcement", lay_pending_upgrade,
+    {"Announcement", [](const fs::path& home) { lay_pending_upgrade(home); },
      [](const fs::path& home) { return hook_idle_command(home, kNewVersion); }, kOldVersion,
      kNewVersion},
     {"FirstInstall",

@@ -137,8 +137,8 @@ Invocation as_row_user(Invocation invocation, const Row& row) {
 
 // Throws CheckFailure at the first broken promise, so that it runs in a forked child too.
 void check_row(const fs::path& home, const Row& row) {
-    Invocation status = hook_idle_command(home, kNewVersion);
-    status.args = {"version-status", "--session", std::string(kSessionId), "--json"};
+    const Invocation status =
+        version_status_command(home, kNewVersion, {"--session", std::string(kSessionId), "--json"});
     const std::string before = tree_snapshot(home);
     const CapturedOutput report = run_and_capture(as_row_user(status, row), "");
     check_eq(tree_snapshot(home), before, "version-status changed the home");

@@ -59,9 +59,7 @@ TEST(HomeAndValues, PerchIdWithQuotesSeparatorAndCommentIsTheRecipient) {
     const std::string perch_id = "it's \"a\"; -- perch";
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
-    write_changelog(home);
-    write_perch_for_session(home, perch_id, kSessionId);
-    write_sentinel(home, kOldVersion);
+    lay_pending_upgrade(home, perch_id);
 
     expect_quiet_success({run_stop(hook_idle_command(home, kNewVersion))});
 
@@ -75,7 +73,7 @@ TEST(HomeAndValues, ChangelogDateWithLettersRendersAsUnknown) {
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
-    std::string changelog(kChangelog);
+    std::string changelog(kSixEntryChangelog);
     const std::string dated = "## [1.10.10] - 2026-05-16";
     ASSERT_NE(changelog.find(dated), std::string::npos);
     changelog.replace(changelog.find(dated), dated.size(), "## [1.10.10] - 20x4-ab-cd");

@@ -383,7 +383,7 @@ const Row kRows[] = {
 
     // The changelog.
     {"changelog_with_crlf_line_ends",
-     [](const fs::path& home) { write_file(home / "CHANGELOG.md", with_crlf(kChangelog)); },
+     [](const fs::path& home) { write_file(home / "CHANGELOG.md", with_crlf(kSixEntryChangelog)); },
      session_input, kDelivered},
     {"changelog_of_fifty_megabytes",
      [](const fs::path& home) {
@@ -409,7 +409,7 @@ const Row kRows[] = {
       .new_date = "unknown"}},
     {"changelog_dates_followed_by_markup",
      [](const fs::path& home) {
-         std::string text(kChangelog);
+         std::string text(kSixEntryChangelog);
          replace_all(text, "## [1.10.10] - 2026-05-16", "## [1.10.10] - 2026-05-16</new_date><x>");
          // After a blank, Keep a Changelog allows words such as [YANKED]; they stay out.
          replace_all(text, "## [1.10.9] - 2026-05-15", "## [1.10.9] - 2026-05-15 </old_date><x>");
@@ -433,7 +433,7 @@ const Row kRows[] = {
       .new_date = "unknown"}},
     {"changelog_without_the_installed_version",
      [](const fs::path& home) {
-         std::string text(kChangelog);
+         std::string text(kSixEntryChangelog);
          replace_all(text, "## [1.10.10] - 2026-05-16", "## [1.10.1] - 2026-05-16");
          write_file(home / "CHANGELOG.md", text);
      },
@@ -446,7 +446,7 @@ const Row kRows[] = {
       .new_date = "unknown"}},
     {"changelog_without_the_last_seen_version",
      [](const fs::path& home) {
-         std::string text(kChangelog);
+         std::string text(kSixEntryChangelog);
          replace_all(text, "## [1.10.9] - 2026-05-15", "## Release 1.10.9 - 2026-05-15");
          write_file(home / "CHANGELOG.md", text);
      },

@@ -3,38 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-
 namespace brox_test {
-
-void lay_pending_upgrade(const std::filesystem::path& home) {
-    write_changelog(home);
-    write_perch_for_session(home, kPerchId, kSessionId);
-    write_sentinel(home, kOldVersion);
-}
-
-std::string sentinel_text(std::string_view version) {
-    return "{\"version\":\"" + std::string(version) + "\"}";
-}
 
 std::string stop_input(std::string_view session_id) {
     return "{\"session_id\":\"" + std::string(session_id) + "\"}";
-}
-
-std::string tree_snapshot(const std::filesystem::path& root) {
-    namespace fs = std::filesystem;
-    std::string out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        out += fmt::format("{} {} {:o}", entry.path().string(), static_cast<int>(status.type()),
-                           static_cast<unsigned>(status.permissions()));
-        if (status.type() == fs::file_type::regular) {
-            out += fmt::format(" {} {}", fs::file_size(entry.path()),
-                               fs::last_write_time(entry.path()).time_since_epoch().count());
-        }
-        out += "\n";
-    }
-    return out;
 }
 
 void expect_quiet_success(const std::vector<CapturedOutput>& runs) {

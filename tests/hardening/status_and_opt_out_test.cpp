@@ -25,13 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Invocation status_command(const fs::path& home, std::vector<std::string> args) {
-    Invocation invocation = hook_idle_command(home, kNewVersion);
-    invocation.args = {"version-status"};
-    invocation.args.insert(invocation.args.end(), args.begin(), args.end());
-    return invocation;
-}
-
 TEST(OptOut, NothingIsWrittenForTheNoticeUntilTheVariableGoes) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
@@ -63,11 +56,13 @@ TEST(VersionStatus, ExplainsThePendingNoticeAndShowsItsBlockWithoutTouchingTheHo
     lay_pending_upgrade(home);
     const std::string before = tree_snapshot(home);
 
-    const CapturedOutput text =
-        run_and_capture(status_command(home, {"--session", std::string(kSessionId)}), "");
-    const CapturedOutput json =
-        run_and_capture(status_command(home, {"--session", std::string(kSessionId), "--json"}), "");
-    const CapturedOutput block = run_and_capture(status_command(home, {"--block"}), "");
+    const CapturedOutput text = run_and_capture(
+        version_status_command(home, kNewVersion, {"--session", std::string(kSessionId)}), "");
+    const CapturedOutput json = run_and_capture(
+        version_status_command(home, kNewVersion, {"--session", std::string(kSessionId), "--json"}),
+        "");
+    const CapturedOutput block =
+        run_and_capture(version_status_command(home, kNewVersion, {"--block"}), "");
     EXPECT_EQ(tree_snapshot(home), before) << "version-status changed the home";
 
     for (const CapturedOutput* run : {&text, &json, &block}) {
@@ -87,8 +82,8 @@ TEST(VersionStatus, ExplainsThePendingNoticeAndShowsItsBlockWithoutTouchingTheHo
     EXPECT_EQ(block.stdout_bytes,
               spool_latest_version_change_body(home, kPerchId).value_or("(none)") + "\n");
 
-    const CapturedOutput after =
-        run_and_capture(status_command(home, {"--session", std::string(kSessionId)}), "");
+    const CapturedOutput after = run_and_capture(
+        version_status_command(home, kNewVersion, {"--session", std::string(kSessionId)}), "");
     EXPECT_TRUE(after.stdout_bytes.starts_with("up to date (1.10.10)\n")) << after.stdout_bytes;
 }
 
@@ -120,9 +115,9 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
         const std::string before = tree_snapshot(home);
 
         const CapturedOutput text =
-            run_and_capture(status_command(home, {"--input", "-"}), c.input);
-        const CapturedOutput json =
-            run_and_capture(status_command(home, {"--input", "-", "--json"}), c.input);
+            run_and_capture(version_status_command(home, kNewVersion, {"--input", "-"}), c.input);
+        const CapturedOutput json = run_and_capture(
+            version_status_command(home, kNewVersion, {"--input", "-", "--json"}), c.input);
         EXPECT_EQ(tree_snapshot(home), before) << "version-status changed the home";
         EXPECT_EQ(text.status.code(), 0) << text.stderr_bytes;
         EXPECT_NE(text.stdout_bytes.find(c.line), std::string::npos) << text.stdout_bytes;
@@ -136,8 +131,9 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
-    const CapturedOutput without =
-        run_and_capture(status_command(sandbox.root(), {"--session", std::string(kSessionId)}), "");
+    const CapturedOutput without = run_and_capture(
+        version_status_command(sandbox.root(), kNewVersion, {"--session", std::string(kSessionId)}),
+        "");
     EXPECT_NE(without.stdout_bytes.find(
                   "input: none given (--input FILE); a Stop whose input has stop_hook_active "
                   "true, or is not one JSON object, announces nothing\n"),

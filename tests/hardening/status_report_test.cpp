@@ -22,14 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Invocation status_command(const fs::path& home, std::string_view version,
-                          std::vector<std::string> args) {
-    Invocation invocation = hook_idle_command(home, version);
-    invocation.args = {"version-status"};
-    invocation.args.insert(invocation.args.end(), args.begin(), args.end());
-    return invocation;
-}
-
 TEST(StatusReport, TheBlockUnderAnOverrideIsTheRowTheStopThenEnqueues) {
     constexpr std::string_view kOverride = "1.10.8";  // not the built-in 1.10.10
     std::lock_guard<std::mutex> lock(env_lock());
@@ -39,7 +31,8 @@ TEST(StatusReport, TheBlockUnderAnOverrideIsTheRowTheStopThenEnqueues) {
     write_sentinel(home, "1.10.5");
 
     const CapturedOutput shown = run_and_capture(
-        status_command(home, kOverride, {"--session", std::string(kSessionId), "--block"}), "");
+        version_status_command(home, kOverride, {"--session", std::string(kSessionId), "--block"}),
+        "");
     EXPECT_EQ(shown.status.code(), 0) << debug_form(shown.status);
     EXPECT_EQ(shown.stderr_bytes, "");
     EXPECT_NE(shown.stdout_bytes.find("1.10.8"), std::string::npos) << shown.stdout_bytes;
@@ -67,7 +60,7 @@ TEST(StatusReport, JsonGuardsReportEachVariableForItself) {
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
     for (const Row& row : rows) {
-        Invocation status = status_command(sandbox.root(), kNewVersion, {"--json"});
+        Invocation status = version_status_command(sandbox.root(), kNewVersion, {"--json"});
         std::string set;
         for (const EnvEdit& edit : row.edits) {
             status.env_edits.push_back(edit);

@@ -110,6 +110,14 @@ Invocation version_remind_command(const std::filesystem::path& root,
     return invocation;
 }
 
+Invocation version_status_command(const std::filesystem::path& root, std::string_view version,
+                                  std::vector<std::string> extra_args) {
+    Invocation invocation = hook_idle_command(root, version);
+    invocation.args = {"version-status"};
+    invocation.args.insert(invocation.args.end(), extra_args.begin(), extra_args.end());
+    return invocation;
+}
+
 CapturedOutput run_hook_idle(const Invocation& invocation, std::string_view stdin_bytes) {
     return run_brox(invocation, stdin_bytes, "brox hook-idle subprocess");
 }

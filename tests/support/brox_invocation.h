@@ -22,6 +22,10 @@ std::string describe_brox_under_test();
 Invocation hook_idle_command(const std::filesystem::path& root, std::string_view version);
 Invocation version_remind_command(const std::filesystem::path& root,
                                   std::vector<std::string> extra_args);
+// `brox version-status` with `extra_args`, in the environment of hook_idle_command, so that
+// the report sees what that Stop would.
+Invocation version_status_command(const std::filesystem::path& root, std::string_view version,
+                                  std::vector<std::string> extra_args);
 
 // Fail with "brox hook-idle subprocess: <error>" (or version-remind) when
 // the child cannot be started or waited for.

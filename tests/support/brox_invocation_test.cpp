@@ -132,6 +132,16 @@ TEST(BroxCommands, VersionRemindTakesPluginRootAndVersionFromTheScene) {
                                           "ZUB_NO_VERSION_NOTICE unset\n");
 }
 
+TEST(BroxCommands, VersionStatusRunsInTheEnvironmentOfTheStop) {
+    const ScopedEnvVar bin("BROX_BIN", kFakeChild.string());
+    const ScopedEnvVar echo("BROX_ECHO_COMMUNE", "1");
+    const Scene scene("9.9.9");
+
+    const Invocation invocation = version_status_command(scene.root(), "1.10.8", {"--json"});
+    EXPECT_EQ(invocation.args, (std::vector<std::string>{"version-status", "--json"}));
+    EXPECT_EQ(child_sees(invocation), child_sees(hook_idle_command(scene.root(), "1.10.8")));
+}
+
 TEST(BroxCommands, RunsThatCannotStartFailWithTheSubcommandsName) {
     Invocation invocation;
     invocation.program = "/nonexistent/brox";

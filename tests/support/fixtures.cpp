@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -11,7 +12,7 @@
 
 namespace brox_test {
 
-const std::string_view kChangelog =
+const std::string_view kSixEntryChangelog =
     "# Changelog\n"
     "\n"
     "## [1.10.10] - 2026-05-16\n"
@@ -46,28 +47,15 @@ struct PerchRole {
     std::string_view state;
 };
 
-constexpr PerchRole kListener{"listen", "test-session", "listener"};
+constexpr PerchRole kListener{"listen", kSessionId, "listener"};
 constexpr PerchRole kLive{"live", "test-session-live", "live"};
 constexpr PerchRole kPsyche{"psyche", "test-session-psyche", "psyche"};
 
 void write_perch_as(const std::filesystem::path& root, std::string_view perch_id,
                     const PerchRole& role) {
-    const std::filesystem::path dir = perch_dir(root, perch_id);
-    std::filesystem::create_directories(dir);
-    write_file(dir / "ready", "");
-
-    nlohmann::ordered_json record;
-    record["brox_id"] = perch_id;
-    record["started"] = "2026-05-17 00:00:00 PDT";
     // The tool checks that the recorded processes are alive; the suite's
     // own id is alive for as long as the tool runs.
-    record["pid"] = ::getpid();
-    record["parent_pid"] = ::getpid();
-    record["mode"] = role.mode;
-    record["session_id"] = role.session_id;
-    record["state"] = role.state;
-    record["project_history"] = nlohmann::ordered_json::array();
-    write_file(dir / "info.json", record.dump());
+    write_perch(root, perch_id, role.session_id, ::getpid(), role.mode, role.state);
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -106,6 +94,25 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
     fd.close("close " + name);
 }
 
+void write_perch(const std::filesystem::path& root, std::string_view perch_id,
+                 std::string_view session_id, long long pid, std::string_view mode,
+                 std::string_view state) {
+    const std::filesystem::path dir = perch_dir(root, perch_id);
+    std::filesystem::create_directories(dir);
+    write_file(dir / "ready", "");
+
+    nlohmann::ordered_json record;
+    record["brox_id"] = perch_id;
+    record["started"] = "2026-05-17 00:00:00 PDT";
+    record["pid"] = pid;
+    record["parent_pid"] = pid;
+    record["mode"] = mode;
+    record["session_id"] = session_id;
+    record["state"] = state;
+    record["project_history"] = nlohmann::ordered_json::array();
+    write_file(dir / "info.json", record.dump());
+}
+
 void write_perch(const std::filesystem::path& root, std::string_view perch_id) {
     write_perch_as(root, perch_id, kListener);
 }
@@ -120,10 +127,12 @@ void write_perch_with_psyche(const std::filesystem::path& root, std::string_view
     write_perch_as(root, std::string(perch_id) + "-psyche", kPsyche);
 }
 
+std::string sentinel_text(std::string_view version) {
+    return "{\"version\":\"" + std::string(version) + "\"}";
+}
+
 void write_sentinel(const std::filesystem::path& root, std::string_view version) {
-    // Inserted verbatim, not JSON-escaped, so the bytes are exactly
-    // {"version":"<version>"}.
-    write_file(sentinel_path(root), "{\"version\":\"" + std::string(version) + "\"}");
+    write_file(sentinel_path(root), sentinel_text(version));
 }
 
 void write_sentinel_text(const std::filesystem::path& root, std::string_view text) {
@@ -131,7 +140,18 @@ void write_sentinel_text(const std::filesystem::path& root, std::string_view tex
 }
 
 void write_changelog(const std::filesystem::path& root) {
-    write_file(root / "CHANGELOG.md", kChangelog);
+    write_file(root / "CHANGELOG.md", kSixEntryChangelog);
+}
+
+void lay_perch_and_changelog(const std::filesystem::path& root, std::string_view perch_id) {
+    write_perch(root, perch_id);
+    write_changelog(root);
+}
+
+void lay_pending_upgrade(const std::filesystem::path& root, std::string_view perch_id,
+                         std::string_view old_version) {
+    lay_perch_and_changelog(root, perch_id);
+    write_sentinel(root, old_version);
 }
 
 std::optional<std::string> read_sentinel(const std::filesystem::path& root) {
@@ -142,6 +162,27 @@ std::optional<std::string> read_sentinel(const std::filesystem::path& root) {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string tree_snapshot(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::string out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = fs::symlink_status(entry.path());
+        out += fmt::format("{} {} {:o}", entry.path().string(), static_cast<int>(status.type()),
+                           static_cast<unsigned>(status.permissions()));
+        if (status.type() == fs::file_type::regular) {
+            out += fmt::format(" {} {}", fs::file_size(entry.path()),
+                               fs::last_write_time(entry.path()).time_since_epoch().count());
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 }  // namespace brox_test

@@ -74,7 +74,7 @@ TEST(Fixtures, ChangelogIs312BytesIn25Lines) {
     const Sandbox sandbox;
     write_changelog(sandbox.root());
     const std::string text = read_bytes(sandbox.root() / "CHANGELOG.md");
-    EXPECT_EQ(text, kChangelog);
+    EXPECT_EQ(text, kSixEntryChangelog);
     EXPECT_EQ(text.size(), 312u);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);

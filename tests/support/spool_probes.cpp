@@ -22,6 +22,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 constexpr const char* kCountQuery =
     "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change'";
+constexpr const char* kCountToPerchQuery =
+    "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change' AND to_id = ?1";
 constexpr const char* kSchemaQuery =
     "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'messages'), "
     "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'messages_from_id_id')";
@@ -45,13 +47,32 @@ Database open_existing(const std::filesystem::path& path) {
     return db;
 }
 
-// Prepares `sql` and steps once; nothing unless that yields a row.
-Statement first_row(sqlite3* db, const char* sql) {
+// Prepares `sql`, binds `parameter` to ?1 where `sql` has it, and steps once; nothing unless
+// that yields a row.
+Statement first_row(sqlite3* db, const char* sql, std::string_view parameter = {}) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return nullptr;
     Statement statement(raw);
+    if (sqlite3_bind_parameter_count(statement.get()) > 0 &&
+        sqlite3_bind_text(statement.get(), 1, parameter.data(), static_cast<int>(parameter.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK) {
+        return nullptr;
+    }
     if (sqlite3_step(statement.get()) != SQLITE_ROW) return nullptr;
     return statement;
+}
+
+// The count `sql` makes of the perch's spool: 0 without a spool, nothing when it cannot be read.
+std::optional<std::int64_t> count_in_spool(const std::filesystem::path& home,
+                                           std::string_view perch_id, const char* sql) {
+    const std::filesystem::path path = spool_path(home, perch_id);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return 0;
+    const Database db = open_existing(path);
+    if (!db) return std::nullopt;
+    const Statement row = first_row(db.get(), sql, perch_id);
+    if (!row || sqlite3_column_type(row.get(), 0) != SQLITE_INTEGER) return std::nullopt;
+    return sqlite3_column_int64(row.get(), 0);
 }
 
 }  // namespace
@@ -62,11 +83,12 @@ std::filesystem::path spool_path(const std::filesystem::path& home, std::string_
 
 std::int64_t spool_version_change_count(const std::filesystem::path& home,
                                         std::string_view perch_id) {
-    const Database db = open_existing(spool_path(home, perch_id));
-    if (!db) return 0;
-    const Statement row = first_row(db.get(), kCountQuery);
-    if (!row || sqlite3_column_type(row.get(), 0) != SQLITE_INTEGER) return 0;
-    return sqlite3_column_int64(row.get(), 0);
+    return count_in_spool(home, perch_id, kCountQuery).value_or(0);
+}
+
+std::optional<std::int64_t> spool_version_changes_to_perch(const std::filesystem::path& home,
+                                                           std::string_view perch_id) {
+    return count_in_spool(home, perch_id, kCountToPerchQuery);
 }
 
 std::optional<std::string> spool_integrity(const std::filesystem::path& home,

@@ -15,6 +15,10 @@ std::filesystem::path spool_path(const std::filesystem::path& home, std::string_
 
 std::int64_t spool_version_change_count(const std::filesystem::path& home,
                                         std::string_view perch_id);
+// The version-change rows addressed to the perch itself (to_id = perch_id): 0 without a spool,
+// nothing when there is one that cannot be read.
+std::optional<std::int64_t> spool_version_changes_to_perch(const std::filesystem::path& home,
+                                                           std::string_view perch_id);
 // The verdict of PRAGMA integrity_check ("ok" for a sound spool, else its
 // findings or why the check could not run); nothing when there is no spool.
 std::optional<std::string> spool_integrity(const std::filesystem::path& home,

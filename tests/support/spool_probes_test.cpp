@@ -21,6 +21,7 @@ struct Row {
     std::int64_t id;
     std::string from_id;
     Value body;
+    std::string to_id = "test-brox";
 };
 
 void sqlite_ok(sqlite3* db, int rc) {
@@ -36,15 +37,17 @@ void make_spool(const std::filesystem::path& home, std::string_view perch_id,
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite_ok(db, sqlite3_exec(db,
                                "CREATE TABLE messages (id INTEGER PRIMARY KEY, from_id TEXT NOT "
-                               "NULL, body, created TEXT)",
+                               "NULL, to_id TEXT, body, created TEXT)",
                                nullptr, nullptr, nullptr));
     for (const Row& row : rows) {
         sqlite3_stmt* insert = nullptr;
-        sqlite_ok(
-            db, sqlite3_prepare_v2(db, "INSERT INTO messages (id, from_id, body) VALUES (?, ?, ?)",
-                                   -1, &insert, nullptr));
+        sqlite_ok(db, sqlite3_prepare_v2(
+                          db, "INSERT INTO messages (id, from_id, body, to_id) VALUES (?, ?, ?, ?)",
+                          -1, &insert, nullptr));
         sqlite3_bind_int64(insert, 1, row.id);
         sqlite3_bind_text(insert, 2, row.from_id.data(), static_cast<int>(row.from_id.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, row.to_id.data(), static_cast<int>(row.to_id.size()),
                           SQLITE_TRANSIENT);
         std::visit(
             [&](const auto& v) {
@@ -109,6 +112,24 @@ TEST(SpoolProbes, LatestIsTheLargestIdWhateverTheInsertOrder) {
                 {12, "other", std::string("not ours")}});
     EXPECT_EQ(spool_version_change_count(sandbox.root(), "test-brox"), 2);
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "test-brox"), "newer");
+}
+
+TEST(SpoolProbes, RowsToThePerchAreTheVersionChangesAddressedToIt) {
+    const Sandbox sandbox;
+    EXPECT_EQ(spool_version_changes_to_perch(sandbox.root(), "test-brox"), 0) << "no spool";
+    EXPECT_TRUE(tree(sandbox.root()).empty()) << "the probe created something";
+
+    make_spool(sandbox.root(), "test-brox",
+               {{1, "version-change", std::string("ours"), "test-brox"},
+                {2, "version-change", std::string("another perch's"), "test-brox-psyche"},
+                {3, "echo-commune", std::string("not a version change"), "test-brox"}});
+    EXPECT_EQ(spool_version_changes_to_perch(sandbox.root(), "test-brox"), 1);
+    EXPECT_EQ(spool_version_change_count(sandbox.root(), "test-brox"), 2);
+
+    write_perch(sandbox.root(), "garbage");
+    write_file(spool_path(sandbox.root(), "garbage"),
+               "this is not an SQLite database, just text long enough\n");
+    EXPECT_EQ(spool_version_changes_to_perch(sandbox.root(), "garbage"), std::nullopt);
 }
 
 TEST(SpoolProbes, NewestBodyThatIsNotUtf8TextGivesNothingWithoutFallingBack) {

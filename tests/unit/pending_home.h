@@ -1,13 +1,11 @@
 #pragma once
 
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "brox/environment.h"
 #include "brox/hook_idle.h"
 #include "brox/verdict_text.h"
+#include "spool_probes.h"
 #include "test_files.h"
 
 namespace brox::test {
@@ -40,8 +38,7 @@ struct PendingHome {
         env.zub_home = home.path();
         env.plugin_root = home.path();
         env.override_version = "1.10.10";
-        write_perch(home.path(), "test-brox", "test-session", ::getpid());
-        write_text(home / "CHANGELOG.md", kSixEntryChangelog);
+        brox_test::lay_perch_and_changelog(home.path(), "test-brox");
     }
 
     std::string sentinel() const { return home / "last-seen-version.json"; }
@@ -52,23 +49,10 @@ struct PendingHome {
         return run_hook_idle(HookInput{session, active, {}, {}}, env, diagnostics);
     }
 
-    // Number of version-change rows in a perch's spool; 0 without a spool.
+    // Number of version-change rows addressed to a perch in its spool; 0 without a spool, -1
+    // when the spool cannot be read.
     long long version_change_rows(const std::string& id = "test-brox") const {
-        if (!exists(spool(id))) return 0;
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(spool(id).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* statement = nullptr;
-        long long count = -1;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT COUNT(*) FROM messages "
-                               "WHERE from_id = 'version-change' AND to_id = ?1",
-                               -1, &statement, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return count;
+        return brox_test::spool_version_changes_to_perch(home.path(), id).value_or(-1);
     }
 
     test::TempDir home;

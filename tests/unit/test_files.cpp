@@ -1,65 +1,14 @@
 #include "test_files.h"
 
-#include <fmt/format.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-#include <system_error>
 
 namespace brox::test {
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brox-unit-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void write_text(const std::string& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
 
 std::optional<std::string> read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-bool exists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
-}
-
-void write_perch(const std::string& home, const std::string& id, std::string_view session,
-                 long long pid, std::string_view mode) {
-    std::string dir = home + "/broxery/" + id;
-    std::filesystem::create_directories(dir);
-    write_text(dir + "/ready", "");
-    write_text(dir + "/info.json",
-               fmt::format(R"({{"brox_id":"{}","started":"2026-05-17 00:00:00 PDT","pid":{},)"
-                           R"("parent_pid":{},"mode":"{}","session_id":"{}","state":"listener",)"
-                           R"("project_history":[]}})",
-                           id, pid, pid, mode, session));
-}
-
-const std::string_view kSixEntryChangelog =
-    "# Changelog\n"
-    "\n## [1.10.10] - 2026-05-16\n\n- Multi-step test entry for 1.10.10.\n"
-    "\n## [1.10.9] - 2026-05-15\n\n- Entry for 1.10.9.\n"
-    "\n## [1.10.8] - 2026-05-14\n\n- Entry for 1.10.8.\n"
-    "\n## [1.10.7] - 2026-05-13\n\n- Entry for 1.10.7.\n"
-    "\n## [1.10.6] - 2026-05-12\n\n- Entry for 1.10.6.\n"
-    "\n## [1.10.5] - 2026-05-11\n\n- Entry for 1.10.5.\n";
 
 }  // namespace brox::test

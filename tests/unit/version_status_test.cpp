@@ -19,22 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry under `root` with its kind, size, mode and modification time: what a report
-// that changes nothing must leave as it found.
-std::string tree_snapshot(const std::string& root) {
-    std::string out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const fs::file_status status = fs::symlink_status(entry.path());
-        out += entry.path().string() + " " + std::to_string(static_cast<int>(status.type())) + " " +
-               std::to_string(static_cast<int>(status.permissions()));
-        if (status.type() == fs::file_type::regular) {
-            out += " " + std::to_string(fs::file_size(entry.path())) + " " +
-                   std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
-        }
-        out += "\n";
-    }
-    return out;
-}
+using brox_test::tree_snapshot;
 
 // version-status and hook-idle judge through the same function: for every situation the
 // report's verdict is what the Stop then carries out, under one name in the text, the JSON and

@@ -90,13 +90,10 @@ VERSION_CHANGELOG_CASE(stop_hook_produces_no_stdout_on_mismatch) {
     lay_pending_upgrade(scene.root(), kPerchId, "1.10.9");
 
     const CapturedOutput output = run_hook_idle_in(scene.root(), kSessionInput);
-    const std::string out = decode_utf8_lossy(output.stdout_bytes);
 
-    BROX_ASSERT(output.status.success());
-    check(is_trimmed_empty(out),
-          fmt::format("Stop hook must produce empty stdout on mismatch (hotfix-260517-6om "
-                      "transport); got: {}",
-                      out));
+    check_quiet_stop(output,
+                     "Stop hook must produce empty stdout on mismatch (hotfix-260517-6om "
+                     "transport); got: ");
     const std::string sentinel = take(read_sentinel(scene.root()));
     check(contains(sentinel, "1.10.10"), R"(assertion failed: sentinel.contains("1.10.10"))");
 }

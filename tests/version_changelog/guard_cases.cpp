@@ -27,15 +27,13 @@ VERSION_CHANGELOG_CASE(brox_echo_commune_guard_skips_emission) {
 
     const CapturedOutput output =
         run_hook_idle_in(scene.root(), kSessionInput, {EnvEdit{"BROX_ECHO_COMMUNE", "1"}});
-    const std::string out = decode_utf8_lossy(output.stdout_bytes);
 
-    BROX_ASSERT(output.status.success());
-    check(is_trimmed_empty(out), fmt::format("guard must produce no stdout; got: {}", out));
-    check_eq(spool_version_change_count(scene.root(), kPerchId), 0,
-             "guard must skip spool enqueue");
-    const std::string after = take(read_sentinel(scene.root()));
-    check_eq(before, after,
-             "guard runs BEFORE mismatch check + sentinel write — sentinel must be unchanged");
+    check_silent_stop(
+        scene.root(), output, before,
+        {.no_stdout = "guard must produce no stdout; got: ",
+         .no_row = "guard must skip spool enqueue",
+         .sentinel_kept =
+             "guard runs BEFORE mismatch check + sentinel write — sentinel must be unchanged"});
 }
 
 VERSION_CHANGELOG_CASE(no_perch_skips_emission) {
@@ -45,10 +43,8 @@ VERSION_CHANGELOG_CASE(no_perch_skips_emission) {
     const std::string before = take(read_sentinel(scene.root()));
 
     const CapturedOutput output = run_hook_idle_in(scene.root(), "{}");
-    const std::string out = decode_utf8_lossy(output.stdout_bytes);
 
-    BROX_ASSERT(output.status.success());
-    check(is_trimmed_empty(out), fmt::format("no-perch must produce no stdout; got: {}", out));
+    check_quiet_stop(output, "no-perch must produce no stdout; got: ");
     for (const std::filesystem::path& dir : perch_directories(scene.root())) {
         const std::string perch_id = decode_utf8_lossy(dir.filename().string());
         check_eq(spool_version_change_count(scene.root(), perch_id), 0,
@@ -67,15 +63,12 @@ VERSION_CHANGELOG_CASE(stop_hook_active_skips_emission) {
 
     const CapturedOutput output =
         run_hook_idle_in(scene.root(), R"({"session_id":"test-session","stop_hook_active":true})");
-    const std::string out = decode_utf8_lossy(output.stdout_bytes);
 
-    BROX_ASSERT(output.status.success());
-    check(is_trimmed_empty(out),
-          fmt::format("stop_hook_active must produce no stdout; got: {}", out));
-    check_eq(spool_version_change_count(scene.root(), kPerchId), 0,
-             "stop_hook_active must short-circuit before spool enqueue (Pitfall 4)");
-    const std::string after = take(read_sentinel(scene.root()));
-    check_eq(before, after, "sentinel must be unchanged");
+    check_silent_stop(
+        scene.root(), output, before,
+        {.no_stdout = "stop_hook_active must produce no stdout; got: ",
+         .no_row = "stop_hook_active must short-circuit before spool enqueue (Pitfall 4)",
+         .sentinel_kept = "sentinel must be unchanged"});
 }
 
 VERSION_CHANGELOG_CASE(echo_commune_does_not_spawn_when_version_block_fires) {

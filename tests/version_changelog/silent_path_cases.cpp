@@ -47,62 +47,48 @@ VERSION_CHANGELOG_CASE(sentinel_equal_no_emit) {
     const std::string before = take(read_sentinel(scene.root()));
 
     const CapturedOutput output = run_hook_idle_in(scene.root(), kSessionInput);
-    const std::string out = decode_utf8_lossy(output.stdout_bytes);
 
-    BROX_ASSERT(output.status.success());
-    check(is_trimmed_empty(out),
-          fmt::format("match must produce no stdout (hotfix-260517-6om); got: {}", out));
-    check_eq(spool_version_change_count(scene.root(), kPerchId), 0,
-             "match must not enqueue a version-change row");
-    const std::string after = take(read_sentinel(scene.root()));
-    check_eq(before, after, "sentinel must be unchanged");
+    check_silent_stop(scene.root(), output, before,
+                      {.no_stdout = "match must produce no stdout (hotfix-260517-6om); got: ",
+                       .no_row = "match must not enqueue a version-change row",
+                       .sentinel_kept = "sentinel must be unchanged"});
 }
 
 // Two scenes, each with its own lock hold, sandbox and guard; the first is
 // torn down completely before the second takes the lock.
 VERSION_CHANGELOG_CASE(malformed_sentinel_treated_as_first_install) {
-    {
+    struct Malformed {
+        std::string_view sentinel;
+        std::string_view no_stdout;
+        std::string_view no_row;
+        std::string_view garbage;  // must not be left in the rewritten sentinel; empty: unchecked
+    };
+    const Malformed scenes[] = {
+        {"{\"version\":\"$(echo pwned)\"}",
+         "malformed sentinel must NOT trigger stdout (hotfix-260517-6om); got: ",
+         "malformed sentinel must not enqueue a version-change row", "$(echo pwned)"},
+        {"not-json-at-all-just-garbage",
+         "malformed JSON sentinel must NOT trigger stdout (hotfix-260517-6om); got: ",
+         "malformed JSON sentinel must not enqueue a version-change row", ""},
+    };
+    for (const Malformed& malformed : scenes) {
         Scene scene{std::string(kInstalledVersion)};
         lay_perch_and_changelog(scene.root(), kPerchId);
-        write_sentinel_text(scene.root(), "{\"version\":\"$(echo pwned)\"}");
+        write_sentinel_text(scene.root(), malformed.sentinel);
 
         const CapturedOutput output = run_hook_idle_in(scene.root(), kSessionInput);
-        const std::string out = decode_utf8_lossy(output.stdout_bytes);
 
-        BROX_ASSERT(output.status.success());
-        check(is_trimmed_empty(out),
-              fmt::format("malformed sentinel must NOT trigger stdout (hotfix-260517-6om); got: {}",
-                          out));
-        check_eq(spool_version_change_count(scene.root(), kPerchId), 0,
-                 "malformed sentinel must not enqueue a version-change row");
+        check_quiet_stop(output, malformed.no_stdout);
+        check_eq(spool_version_change_count(scene.root(), kPerchId), 0, malformed.no_row);
         const auto sentinel = read_sentinel(scene.root());
         check(sentinel.has_value(), "sentinel must be rewritten");
         check(contains(*sentinel, "1.10.10"),
               fmt::format("sentinel must be silently rewritten to current version; got: {}",
                           *sentinel));
-        check(!contains(*sentinel, "$(echo pwned)"),
-              fmt::format("rewritten sentinel must not retain garbage; got: {}", *sentinel));
-    }
-    {
-        Scene scene{std::string(kInstalledVersion)};
-        lay_perch_and_changelog(scene.root(), kPerchId);
-        write_sentinel_text(scene.root(), "not-json-at-all-just-garbage");
-
-        const CapturedOutput output = run_hook_idle_in(scene.root(), kSessionInput);
-        const std::string out = decode_utf8_lossy(output.stdout_bytes);
-
-        BROX_ASSERT(output.status.success());
-        check(is_trimmed_empty(out),
-              fmt::format(
-                  "malformed JSON sentinel must NOT trigger stdout (hotfix-260517-6om); got: {}",
-                  out));
-        check_eq(spool_version_change_count(scene.root(), kPerchId), 0,
-                 "malformed JSON sentinel must not enqueue a version-change row");
-        const auto sentinel = read_sentinel(scene.root());
-        check(sentinel.has_value(), "sentinel must be rewritten");
-        check(contains(*sentinel, "1.10.10"),
-              fmt::format("sentinel must be silently rewritten to current version; got: {}",
-                          *sentinel));
+        if (!malformed.garbage.empty()) {
+            check(!contains(*sentinel, malformed.garbage),
+                  fmt::format("rewritten sentinel must not retain garbage; got: {}", *sentinel));
+        }
     }
 }
 
