@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "brox/ascii.h"
 #include "brox/markdown_lines.h"
 #include "brox/release_heading.h"
 #include "brox/sys.h"
@@ -13,27 +12,31 @@
 namespace brox {
 namespace {
 
-// Calls `visit` with each release heading, in text order.
+// Calls `visit` with each version a release heading names and the heading, in text order.
 template <typename Visit>
-void for_each_heading(std::string_view text, Visit visit) {
-    HeadingLines lines(text);
-    while (std::optional<std::string_view> line = lines.next()) {
-        if (std::optional<ReleaseHeading> heading = parse_release_heading(*line)) visit(*heading);
+void for_each_release(std::string_view text, Visit visit) {
+    Headings headings(text);
+    while (std::optional<Heading> heading = headings.next()) {
+        std::optional<ReleaseHeading> release = parse_release_heading(*heading);
+        if (!release) continue;
+        visit(release->version, *release);
+        for (const Version& version : release->more_versions) visit(version, *release);
     }
 }
 
-std::string releases(std::uint64_t count) {
-    return fmt::format("{} release{}", count, count == 1 ? "" : "s");
+// A version's entry: the date of its first heading, or what that heading holds in its place.
+void take_date(const ReleaseHeading& heading, std::string& date, std::string& unread_date) {
+    if (heading.date) {
+        date = iso_text(*heading.date);
+    } else {
+        unread_date = heading.unread_date;
+    }
 }
 
 }  // namespace
 
-bool is_iso_date(std::string_view text) {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!is_digit(text[i])) return false;
-    }
-    return true;
+std::string releases(std::uint64_t count) {
+    return fmt::format("{} release{}", count, count == 1 ? "" : "s");
 }
 
 ChangelogSummary summarize_changelog(std::string_view text, const Version& old_version,
@@ -41,27 +44,33 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
     ChangelogSummary summary;
     bool old_seen = false;
     bool new_seen = false;
+    // Whether v, compared to the old and the new version, is a step of the transition. A
+    // pre-release counts only for a user who was on one, except the installed version itself.
+    const bool counts_prereleases = old_version.is_prerelease();
+    auto is_step = [counts_prereleases](const Version& v, int to_old, int to_new) {
+        return to_old > 0 && to_new <= 0 &&
+               (to_new == 0 || counts_prereleases || !v.is_prerelease());
+    };
     // A changelog lists its releases newest first, each once. While that holds, the steps are
     // distinct as they come and are only counted; otherwise they are collected, sorted and
     // deduplicated in a second pass. On a long changelog this keeps the count linear.
     std::size_t in_order = 0;
     std::optional<Version> last_step;
     bool descending = true;
-    for_each_heading(text, [&](const ReleaseHeading& heading) {
-        const Version& v = heading.version;
+    for_each_release(text, [&](const Version& v, const ReleaseHeading& heading) {
         summary.has_release_heading = true;
         int to_old = compare_precedence(v, old_version);
         int to_new = compare_precedence(v, new_version);
         // The first heading of a version is its entry; a later duplicate does not change it.
         if (!old_seen && to_old == 0) {
             old_seen = true;
-            if (!heading.date.empty()) summary.old_date = heading.date;
+            take_date(heading, summary.old_date, summary.old_unread_date);
         }
         if (!new_seen && to_new == 0) {
             new_seen = true;
-            if (!heading.date.empty()) summary.new_date = heading.date;
+            take_date(heading, summary.new_date, summary.new_unread_date);
         }
-        if (!descending || to_old <= 0 || to_new > 0) return;
+        if (!descending || !is_step(v, to_old, to_new)) return;
         if (last_step && !(v < *last_step)) {
             descending = false;
             return;
@@ -72,9 +81,11 @@ ChangelogSummary summarize_changelog(std::string_view text, const Version& old_v
     std::size_t distinct = in_order;
     if (!descending) {
         std::vector<Version> steps;
-        for_each_heading(text, [&](const ReleaseHeading& heading) {
-            const Version& v = heading.version;
-            if (old_version < v && !(new_version < v)) steps.push_back(v);
+        for_each_release(text, [&](const Version& v, const ReleaseHeading&) {
+            if (is_step(v, compare_precedence(v, old_version),
+                        compare_precedence(v, new_version))) {
+                steps.push_back(v);
+            }
         });
         // A release listed twice is still one release.
         std::sort(steps.begin(), steps.end());
@@ -112,14 +123,34 @@ ChangelogSummary read_changelog_summary(const std::optional<std::string>& plugin
     return summary;
 }
 
-std::string describe_changelog_shortfall(const ChangelogSummary& summary,
-                                         const Version& old_version, const Version& new_version) {
-    constexpr std::string_view unknown_dates = "; the notice says 1 release and unknown dates";
-    if (!summary.problem.empty()) return summary.problem + std::string(unknown_dates);
+namespace {
+
+constexpr std::string_view kDateForms =
+    "brox reads dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026";
+
+// Text from the changelog for one line of stderr: escaped, so that no control character
+// reaches the terminal, and cut short.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    if (text.size() <= kShown) return fmt::format("{:?}", text);
+    std::size_t cut = kShown;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return fmt::format("{:?}...", text.substr(0, cut));
+}
+
+std::string unread_date_clause(std::string_view whose, const Version& version,
+                               const std::string& text) {
+    return fmt::format("the heading of the {} {} has a date in no form brox reads, {}", whose,
+                       version.text(), quoted(text));
+}
+
+// What the changelog lacks: no heading, or no heading for a version; empty if it lists both.
+std::string missing_headings(const ChangelogSummary& summary, const std::string& file,
+                             const Version& old_version, const Version& new_version) {
     if (summary.old_listed && summary.new_listed) return {};
-    const std::string file = summary.path.empty() ? "the changelog" : summary.path;
     if (!summary.has_release_heading) {
-        return file + " has no release heading" + std::string(unknown_dates);
+        return file + " has no release heading; the notice says 1 release and unknown dates";
     }
     const std::string& old_text = old_version.text();
     const std::string& new_text = new_version.text();
@@ -143,6 +174,38 @@ std::string describe_changelog_shortfall(const ChangelogSummary& summary,
         "{} has no release heading for the installed version {}; {} and an "
         "unknown new date",
         file, new_text, counted);
+}
+
+}  // namespace
+
+std::string describe_changelog_shortfall(const ChangelogSummary& summary,
+                                         const Version& old_version, const Version& new_version) {
+    if (!summary.problem.empty()) {
+        return summary.problem + "; the notice says 1 release and unknown dates";
+    }
+    const std::string file = summary.path.empty() ? "the changelog" : summary.path;
+    std::string missing = missing_headings(summary, file, old_version, new_version);
+    const bool old_unread = !summary.old_unread_date.empty();
+    const bool new_unread = !summary.new_unread_date.empty();
+    if (!old_unread && !new_unread) return missing;
+    const std::string old_clause =
+        old_unread ? unread_date_clause("last seen version", old_version, summary.old_unread_date)
+                   : std::string();
+    const std::string new_clause =
+        new_unread ? unread_date_clause("installed version", new_version, summary.new_unread_date)
+                   : std::string();
+    if (old_unread && new_unread) {
+        return fmt::format("{}: {}, and {}; the notice says unknown dates ({})", file, old_clause,
+                           new_clause, kDateForms);
+    }
+    const std::string& clause = old_unread ? old_clause : new_clause;
+    const char* which = old_unread ? "old" : "new";
+    if (missing.empty()) {
+        return fmt::format("{}: {}; the notice says an unknown {} date ({})", file, clause, which,
+                           kDateForms);
+    }
+    return fmt::format("{}; {}, so the {} date is unknown too ({})", missing, clause, which,
+                       kDateForms);
 }
 
 }  // namespace brox

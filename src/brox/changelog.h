@@ -17,9 +17,15 @@ inline constexpr std::string_view kUnknownDate = "unknown";
 
 struct ChangelogSummary {
     // Releases v with old < v <= new; at least 1, since a transition is at least one release.
+    // When old is no pre-release, pre-releases other than new do not count: the user follows
+    // releases and has not seen those.
     std::uint64_t step_count = 1;
-    std::string old_date{kUnknownDate};  // the old release's date, or "unknown"
+    std::string old_date{kUnknownDate};  // the old release's date as YYYY-MM-DD, or "unknown"
     std::string new_date{kUnknownDate};
+    // The text after the version in the old or new release's heading, when it holds a year but
+    // no date in a form brox reads; empty otherwise.
+    std::string old_unread_date;
+    std::string new_unread_date;
     // Why no changelog was counted ("<path>: No such file or directory", say); empty if one was.
     std::string problem;
     std::string path;                  // the file counted; empty for text given directly
@@ -30,11 +36,11 @@ struct ChangelogSummary {
 
 std::string changelog_path(const std::string& plugin_root);
 
-// True for exactly ten characters of the form YYYY-MM-DD.
-bool is_iso_date(std::string_view text);
-
 ChangelogSummary summarize_changelog(std::string_view text, const Version& old_version,
                                      const Version& new_version);
+
+// "1 release", "5 releases".
+std::string releases(std::uint64_t count);
 
 // Where the changelog could not answer in full: one sentence saying what is missing and what
 // the notice says instead, for hook-idle's stderr line and version-status alike; empty when

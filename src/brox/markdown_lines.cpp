@@ -1,5 +1,9 @@
 #include "brox/markdown_lines.h"
 
+#include <algorithm>
+
+#include "brox/ascii.h"
+
 namespace brox {
 namespace {
 
@@ -28,16 +32,81 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
+// Three or more "-", "*" or "_", the same each time, with nothing but blanks among and after
+// them; `body` comes without its indentation.
+bool is_thematic_break(std::string_view body) {
+    const char c = body.front();
+    if (c != '-' && c != '*' && c != '_') return false;
+    std::size_t count = 0;
+    for (char x : body) {
+        if (x == c) {
+            ++count;
+        } else if (!is_blank(x)) {
+            return false;
+        }
+    }
+    return count >= 3;
+}
+
+// How a line (without its indentation) opens a block quote or list item, if it does.
+enum class Opening {
+    none,
+    // A block quote, or a list item with text after its marker ("- a", "1. a"): it ends a
+    // paragraph above it and starts one of its own.
+    interrupting,
+    // An ordered list item numbered other than 1: it continues a paragraph above it.
+    starting,
+    // An empty list item: it continues a paragraph above it, and holds none itself.
+    empty_item,
+    // An empty block quote: it ends a paragraph above it, and holds none itself.
+    empty_quote,
+};
+
+Opening opening(std::string_view body) {
+    if (body.front() == '>') {
+        return trim_blanks(body.substr(1)).empty() ? Opening::empty_quote : Opening::interrupting;
+    }
+    std::size_t marker = 0;
+    bool first_number = true;
+    if (body.front() == '-' || body.front() == '+' || body.front() == '*') {
+        marker = 1;
+    } else {
+        std::size_t digits = 0;
+        while (digits < body.size() && digits < 10 && is_digit(body[digits])) ++digits;
+        if (digits == 0 || digits > 9 || digits == body.size()) return Opening::none;
+        if (body[digits] != '.' && body[digits] != ')') return Opening::none;
+        marker = digits + 1;
+        first_number = body.substr(0, digits) == "1";
+    }
+    if (marker < body.size() && !is_blank(body[marker])) return Opening::none;
+    if (trim_blanks(body.substr(marker)).empty()) return Opening::empty_item;
+    return first_number ? Opening::interrupting : Opening::starting;
+}
+
+// "[label]: destination", which defines a link rather than being text.
+bool is_link_definition(std::string_view body) {
+    if (body.front() != '[') return false;
+    std::size_t close = body.find(']');
+    return close != std::string_view::npos && close > 1 && close + 1 < body.size() &&
+           body[close + 1] == ':' && body.substr(1, close - 1).find('[') == std::string_view::npos;
+}
+
 }  // namespace
 
-std::optional<AtxHeading> parse_atx_heading(std::string_view line) {
+std::optional<Heading> parse_atx_heading(std::string_view line) {
     std::optional<std::string_view> body = unindented(line);
     if (!body) return std::nullopt;
     std::size_t level = run_of(*body, '#');
     if (level == 0 || level > 6) return std::nullopt;
     std::string_view rest = body->substr(level);
     if (!rest.empty() && !is_blank(rest.front())) return std::nullopt;  // "#5" is no heading
-    return AtxHeading{static_cast<int>(level), trim_blanks(rest)};
+    return Heading{static_cast<int>(level), trim_blanks(rest)};
+}
+
+bool is_setext_underline(std::string_view line) {
+    std::optional<std::string_view> body = unindented(line);
+    if (!body || body->empty() || (body->front() != '=' && body->front() != '-')) return false;
+    return trim_blanks(body->substr(run_of(*body, body->front()))).empty();
 }
 
 bool VerbatimBlocks::takes(std::string_view line) {
@@ -82,50 +151,182 @@ bool VerbatimBlocks::takes(std::string_view line) {
     return false;
 }
 
+std::optional<Heading> Paragraphs::take(std::string_view line) {
+    if (trim_blanks(line).empty()) {
+        state_ = State::none;
+        return std::nullopt;
+    }
+    std::optional<std::string_view> body = unindented(line);
+    if (!body || body->front() == '\t') {
+        // Indented code where no paragraph runs, and a line of the paragraph where one does.
+        continue_paragraph(line);
+        return std::nullopt;
+    }
+    if (std::optional<Heading> heading = parse_atx_heading(line)) {
+        state_ = State::none;
+        return heading;
+    }
+    const char c = body->front();
+    if (is_setext_underline(line)) {
+        if (state_ == State::paragraph) {
+            state_ = State::none;
+            std::string_view text(first_, static_cast<std::size_t>(end_ - first_));
+            return Heading{c == '=' ? 1 : 2, trim_blanks(text)};
+        }
+        // Under no paragraph of its own, "---" is a thematic break and "-" an empty list item;
+        // "=" and "--" are text.
+        if (c == '-' && run_of(*body, c) != 2) {
+            state_ = State::none;
+            return std::nullopt;
+        }
+    } else if (is_thematic_break(*body)) {
+        state_ = State::none;
+        return std::nullopt;
+    }
+    switch (opening(*body)) {
+        case Opening::interrupting:
+            state_ = State::nested;
+            return std::nullopt;
+        case Opening::empty_quote:
+            state_ = State::none;
+            return std::nullopt;
+        case Opening::starting:
+            if (state_ == State::none) {
+                state_ = State::nested;
+                return std::nullopt;
+            }
+            break;
+        case Opening::empty_item:
+            if (state_ == State::none) return std::nullopt;
+            break;
+        case Opening::none:
+            break;
+    }
+    if (state_ == State::none) {
+        if (is_link_definition(*body)) return std::nullopt;
+        state_ = State::paragraph;
+        first_ = body->data();
+    }
+    continue_paragraph(line);
+    return std::nullopt;
+}
+
+void Paragraphs::continue_paragraph(std::string_view line) {
+    if (state_ == State::paragraph) end_ = line.data() + line.size();
+}
+
+LineEnds::LineEnds(std::string_view text)
+    : text_(text), lf_(text.find('\n')), cr_(text.find('\r')) {}
+
+std::size_t LineEnds::end_of_line(std::size_t from) {
+    if (lf_ < from) lf_ = text_.find('\n', from);
+    if (cr_ < from) cr_ = text_.find('\r', from);
+    return std::min({lf_, cr_, text_.size()});
+}
+
+std::size_t LineEnds::next_line(std::size_t end) const {
+    if (end >= text_.size()) return text_.size();
+    if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') return end + 2;
+    return end + 1;
+}
+
 namespace {
 
-constexpr std::string_view kMarks = "#`~<";
+constexpr std::string_view kMarks = "#`~<=-";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view without_byte_order_mark(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
+bool is_line_end(char c) {
+    return c == '\n' || c == '\r';
+}
 
 }  // namespace
 
-HeadingLines::HeadingLines(std::string_view text) : text_(text) {
+Headings::Headings(std::string_view text)
+    : text_(without_byte_order_mark(text)), line_ends_(text_) {
     for (std::size_t i = 0; i < kMarks.size(); ++i) next_mark_[i] = text_.find(kMarks[i]);
 }
 
-std::optional<std::string_view> HeadingLines::next() {
+std::optional<Heading> Headings::next() {
     for (;;) {
         std::size_t start = next_candidate();
         if (start == std::string_view::npos) {
             at_ = text_.size();
             return std::nullopt;
         }
-        std::size_t end = text_.find('\n', start);
+        std::size_t end = line_ends_.end_of_line(start);
         std::string_view line = text_.substr(start, end - start);
-        at_ = end == std::string_view::npos ? text_.size() : end + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!verbatim_.takes(line)) return line;
+        at_ = line_ends_.next_line(end);
+        if (verbatim_.takes(line)) {
+            end_paragraphs();
+            continue;
+        }
+        if (std::optional<Heading> heading = parse_atx_heading(line)) {
+            end_paragraphs();
+            return heading;
+        }
+        if (is_setext_underline(line)) {
+            if (std::optional<Heading> heading = read_lines_up_to_at()) return heading;
+        }
     }
+}
+
+// Every line before at_ that paragraphs_ has not been given was skipped as one that can end no
+// paragraph and complete no heading; an underline's meaning depends on them, so they are read
+// now, this once.
+std::optional<Heading> Headings::read_lines_up_to_at() {
+    std::string_view lines = text_.substr(read_to_, at_ - read_to_);
+    LineEnds ends(lines);
+    std::optional<Heading> heading;
+    for (std::size_t from = 0; from < lines.size();) {
+        std::size_t end = ends.end_of_line(from);
+        heading = paragraphs_.take(lines.substr(from, end - from));
+        from = ends.next_line(end);
+    }
+    read_to_ = at_;
+    return heading;
+}
+
+void Headings::end_paragraphs() {
+    paragraphs_.interrupt();
+    read_to_ = at_;
+}
+
+// False for the "-" or "=" at `mark` when a run of itself and blanks up to the line end does not
+// follow it: a line starting so ("- Fixed a bug.") is no setext underline, and is passed over
+// here without being split off.
+bool Headings::underlines_at(std::size_t mark) const {
+    const char c = text_[mark];
+    std::size_t at = mark + 1;
+    while (at < text_.size() && text_[at] == c) ++at;
+    while (at < text_.size() && is_blank(text_[at])) ++at;
+    return at == text_.size() || is_line_end(text_[at]);
 }
 
 // Where the line that holds `mark` starts, if nothing but up to three spaces precede the mark
 // on it; npos otherwise.
-std::size_t HeadingLines::line_start_of(std::size_t mark) const {
+std::size_t Headings::line_start_of(std::size_t mark) const {
     std::size_t start = mark;
     for (int spaces = 0; spaces < 3 && start > 0 && text_[start - 1] == ' '; ++spaces) --start;
-    return start == 0 || text_[start - 1] == '\n' ? start : std::string_view::npos;
+    return start == 0 || is_line_end(text_[start - 1]) ? start : std::string_view::npos;
 }
 
 // The start of the next line at or after at_ that may matter in the current state: the line
 // that ends an open comment, a line that may close an open fence, or otherwise a line starting
 // with any of the marks.
-std::size_t HeadingLines::next_candidate() {
+std::size_t Headings::next_candidate() {
     if (at_ >= text_.size()) return std::string_view::npos;
     if (verbatim_.in_comment()) {
         std::size_t close = text_.find("-->", at_);
         if (close == std::string_view::npos) return close;
         // at_ starts a line, so this looks back no further than the start of close's line.
-        std::size_t line_end = text_.rfind('\n', close);
-        return line_end == std::string_view::npos ? 0 : line_end + 1;
+        std::size_t start = close;
+        while (start > at_ && !is_line_end(text_[start - 1])) --start;
+        return start;
     }
     const char fence = verbatim_.fence_char();
     for (;;) {
@@ -144,7 +345,11 @@ std::size_t HeadingLines::next_candidate() {
         }
         if (best == std::string_view::npos) return best;
         std::size_t start = line_start_of(best);
-        if (start != std::string_view::npos) return start;
+        const bool underline_mark = kMarks[best_mark] == '-' || kMarks[best_mark] == '=';
+        if (start != std::string_view::npos &&
+            (!underline_mark || fence != '\0' || underlines_at(best))) {
+            return start;
+        }
         next_mark_[best_mark] = text_.find(kMarks[best_mark], best + 1);
     }
 }

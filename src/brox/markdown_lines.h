@@ -1,7 +1,8 @@
 #pragma once
 
-// The few CommonMark block rules a CHANGELOG.md reader needs, line by line: ATX headings, and
-// the fenced code blocks and HTML comments in which a line starting with "#" is text.
+// The few CommonMark block rules a CHANGELOG.md reader needs: ATX headings ("## 1.2.0"), setext
+// headings (a paragraph underlined with "===" or "---"), and the fenced code blocks and HTML
+// comments in which such lines are text. Lines end at LF, CRLF or a lone CR.
 
 #include <array>
 #include <cstddef>
@@ -10,16 +11,21 @@
 
 namespace brox {
 
-struct AtxHeading {
-    int level = 0;  // 1 to 6, the number of opening "#"
-    // Without the blanks around it. A closing "#" sequence stays: after a blank, it is no part
-    // of anything a release heading reads.
+struct Heading {
+    int level = 0;  // 1 to 6; a setext heading is 1 ("===") or 2 ("---")
+    // Without the blanks around it. An ATX heading's closing "#" sequence stays: after a blank,
+    // it is no part of anything a release heading reads. A setext heading's title is the whole
+    // text of its paragraph, from its first line to its last, the line ends between included.
     std::string_view title;
 };
 
 // `line` without its line end. Up to three spaces may precede the opening "#"s; a blank or the
 // end of the line must follow them.
-std::optional<AtxHeading> parse_atx_heading(std::string_view line);
+std::optional<Heading> parse_atx_heading(std::string_view line);
+
+// True for a line that underlines a paragraph above it: up to three spaces, a run of "=" or of
+// "-", and blanks.
+bool is_setext_underline(std::string_view line);
 
 // Fed every line of a document in order, says which lines belong to a fenced code block
 // (``` or ~~~) or an HTML comment (<!-- to -->), the lines that open and close them included.
@@ -39,29 +45,80 @@ class VerbatimBlocks {
     std::size_t fence_length_ = 0;
 };
 
-// The lines of a document that can be ATX headings: outside fenced code blocks and HTML
-// comments, and starting with "#" after up to three spaces, though some lines that cannot be
-// headings come too. The lines in between are never split off: the few characters that can
-// start a line that matters ("#", "`", "~", "<", or "-->" to end a comment) are searched for
-// with memchr, each from where its last search ended, so a long changelog is passed over at
-// memchr's speed rather than at a call per line.
-class HeadingLines {
+// Fed in order every line of a document that VerbatimBlocks does not take, as views into the
+// document, says which of them complete a heading: an ATX heading line, or a setext underline
+// below a paragraph. A paragraph starts at a line of text after a blank line, a heading, a
+// thematic break, a link reference definition or the start of the document, and runs over the
+// lines that continue it; a list item or block quote starts one of its own, which no underline
+// makes a heading. Lists and block quotes are not followed any further: a paragraph after a
+// blank line is taken as at the top level, as an ATX heading indented up to three spaces is.
+class Paragraphs {
   public:
-    explicit HeadingLines(std::string_view text);
+    // `line` without its line end. Returns the heading it completes.
+    std::optional<Heading> take(std::string_view line);
+    // A line of a fenced code block or an HTML comment ends any paragraph.
+    void interrupt() { state_ = State::none; }
 
-    // The next such line, without its line end; nothing after the last.
-    std::optional<std::string_view> next();
+  private:
+    void continue_paragraph(std::string_view line);
+
+    // `nested`: a paragraph in a list item or block quote.
+    enum class State { none, paragraph, nested };
+    State state_ = State::none;
+    const char* first_ = nullptr;  // where the paragraph's text starts
+    const char* end_ = nullptr;    // where its last line so far ends
+};
+
+// The end of the line that starts at `from`, searching for LF and CR each from where its last
+// search ended: `from` must not decrease from one call to the next. Each search stops at the
+// character it finds, so a document whose lines all end in CR is not searched to its end for
+// an LF at every line, nor one with LF line ends for a CR.
+class LineEnds {
+  public:
+    explicit LineEnds(std::string_view text);
+
+    std::size_t end_of_line(std::size_t from);
+    // Where the next line starts after the line end at `end` (an LF, a CR or a CRLF).
+    std::size_t next_line(std::size_t end) const;
+
+  private:
+    std::string_view text_;
+    std::size_t lf_;
+    std::size_t cr_;
+};
+
+// The headings of a document, outside fenced code blocks and HTML comments. A leading UTF-8
+// byte-order mark is no part of the first line. The lines in between are never split off: the
+// few characters that can start a line that matters ("#", "`", "~", "<", "=", "-", or "-->" to
+// end a comment) are searched for with memchr, each from where its last search ended, so a
+// long changelog is passed over at memchr's speed rather than at a call per line. Only a line
+// that can be a setext underline makes the lines above it be read one by one, and only back to
+// the last line that ended every paragraph.
+class Headings {
+  public:
+    explicit Headings(std::string_view text);
+
+    // The next heading; nothing after the last.
+    std::optional<Heading> next();
 
   private:
     std::size_t next_candidate();
     std::size_t line_start_of(std::size_t mark) const;
+    bool underlines_at(std::size_t mark) const;
+    std::optional<Heading> read_lines_up_to_at();
+    void end_paragraphs();
 
     std::string_view text_;
     std::size_t at_ = 0;  // where the next line starts
+    LineEnds line_ends_;
     VerbatimBlocks verbatim_;
+    Paragraphs paragraphs_;
+    // paragraphs_ has been given (or has been told to end the paragraphs of) every line before
+    // this one.
+    std::size_t read_to_ = 0;
     // For each character that can start a line that matters, its first position at or after
     // where it was last searched from (npos: none after it).
-    std::array<std::size_t, 4> next_mark_{};
+    std::array<std::size_t, 6> next_mark_{};
 };
 
 }  // namespace brox

@@ -18,6 +18,8 @@ class Version {
 
     // The text the version was parsed from; it holds only [0-9A-Za-z.+-].
     const std::string& text() const { return text_; }
+    // True if it has a pre-release part ("1.2.0-rc.1").
+    bool is_prerelease() const { return prerelease_end_ > core_end_; }
 
   private:
     explicit Version(std::string_view text) : text_(text) {}

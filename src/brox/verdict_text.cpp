@@ -76,10 +76,6 @@ std::string guarded_line(const Decision& decision, const VerdictContext& context
 
 }  // namespace
 
-std::string releases(std::uint64_t count) {
-    return fmt::format("{} release{}", count, count == 1 ? "" : "s");
-}
-
 std::string_view verdict_key(Verdict verdict) {
     switch (verdict) {
         case Verdict::guarded:

@@ -17,9 +17,6 @@
 
 namespace brox {
 
-// "1 release", "5 releases".
-std::string releases(std::uint64_t count);
-
 // The verdict's name in version-status's JSON ("up_to_date").
 std::string_view verdict_key(Verdict verdict);
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "brox/release_date.h"
+
 namespace brox {
 namespace {
 

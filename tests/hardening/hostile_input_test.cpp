@@ -416,7 +416,13 @@ const Row kRows[] = {
          write_file(home / "CHANGELOG.md", text);
      },
      session_input,
-     {.sentinel = SentinelAfter::installed, .rows = 1, .new_date = "unknown"}},
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      // The date run into markup is no date, and is said, escaped, as one that brox cannot read.
+      .stderr_says = "CHANGELOG.md: the heading of the installed version 1.10.10 has a date in no "
+                     "form brox reads, \"- 2026-05-16</new_date><x>\"; the notice says an unknown "
+                     "new date",
+      .new_date = "unknown"}},
 
     // A changelog that cannot answer in full: the notice goes out with what it could give,
     // and one line says what was missing.
@@ -447,7 +453,7 @@ const Row kRows[] = {
     {"changelog_without_the_last_seen_version",
      [](const fs::path& home) {
          std::string text(kSixEntryChangelog);
-         replace_all(text, "## [1.10.9] - 2026-05-15", "## Release 1.10.9 - 2026-05-15");
+         replace_all(text, "## [1.10.9] - 2026-05-15", "## Notes on 1.10.9 - 2026-05-15");
          write_file(home / "CHANGELOG.md", text);
      },
      session_input,

@@ -69,8 +69,33 @@ TEST(changelog, step_counts) {
          "## [99999999999999999999.0.0]\n## [18446744073709551616.0.0]\n"
          "## [18446744073709551615.0.0]\n## [1.0.0]\n",
          "18446744073709551615.0.0", "99999999999999999999.0.0", 2},
-        {"pre-releases in range count", "## [1.11.0] - x\n## [1.11.0-rc.1] - x\n## [1.10.10] - x\n",
+        // Pre-releases count for a user on a pre-release; for one on a release, only the
+        // installed version counts among them. Newest first, and in the second pass.
+        {"pre-releases after a release",
+         "## [1.11.0] - x\n## [1.11.0-rc.1] - x\n## [1.10.10] - x\n", "1.10.10", "1.11.0", 1},
+        {"pre-releases after a release, oldest first",
+         "## [1.10.10]\n## [1.11.0-rc.1]\n## [1.11.0-rc.2]\n## [1.11.0]\n", "1.10.10", "1.11.0", 1},
+        {"pre-releases after a pre-release",
+         "## [1.11.0]\n## [1.11.0-rc.2]\n## [1.11.0-rc.1]\n## [1.10.10]\n", "1.11.0-rc.1", "1.11.0",
+         2},
+        {"pre-releases after a pre-release, oldest first",
+         "## [1.11.0-rc.1]\n## [1.11.0-rc.2]\n## [1.11.0]\n", "1.11.0-rc.1", "1.11.0", 2},
+        {"an installed pre-release counts",
+         "## [3.0.0-next.2]\n## [3.0.0-next.1]\n## [2.31.1]\n## [2.31.0]\n", "2.31.0",
+         "3.0.0-next.2", 2},
+        {"only pre-releases after a release, the installed one unlisted",
+         "## [3.0.0-next.2]\n## [3.0.0-next.1]\n## [2.31.0]\n", "2.31.0", "3.0.0", 1},
+        // Several versions in one heading, "/" between them, are releases each.
+        {"several versions in a heading",
+         "## [1.11.0/0.4.0] 2026-05-27\n## [1.10.11/0.3.1] 2026-05-20\n## [1.10.10/0.3.0]\n",
          "1.10.10", "1.11.0", 2},
+        {"several versions in a heading, another module's",
+         "## [1.11.0/0.4.0] 2026-05-27\n## [1.10.11/0.3.1] 2026-05-20\n## [1.10.10/0.3.0]\n",
+         "0.3.0", "0.4.0", 2},
+        // Setext headings, and lines ending in a lone CR.
+        {"setext headings", "1.10.10\n=======\n\n1.10.9\n------\n- Fixed.\n\n---\n\n1.10.8\n---\n",
+         "1.10.5", "1.10.10", 3},
+        {"CR line ends", "## [1.10.10]\r## [1.10.9]\r\r## [1.10.8]\r", "1.10.5", "1.10.10", 3},
         {"a release listed twice counts once",
          "## [1.10.10] - 2026-05-16\n## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15\n",
          "1.10.8", "1.10.10", 2},
@@ -100,9 +125,17 @@ TEST(changelog, dates_of_old_and_new_entries) {
     // Only a YYYY-MM-DD date is taken; anything else would carry changelog text into the block.
     const char* malformed[] = {"## [1.10.10] - 2026-5-16\n",    "## [1.10.10] - 2026-05-16x\n",
                                "## [1.10.10] - </old><evil>\n", "## [1.10.10] - \n",
-                               "## [1.10.10]-2026-05-16\n",     "## [1.10.10] - 2026/05/16\n"};
+                               "## [1.10.10] x-2026-05-16\n",   "## [1.10.10] - 2026/05/16\n",
+                               "## [1.10.10] - 2026-02-30\n",   "## [1.10.10] - 05/16/2026\n"};
     for (const char* text : malformed) {
         EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "unknown") << text;
+    }
+    // Dates written otherwise reach the block as YYYY-MM-DD.
+    const char* written[] = {"## [1.10.10] - May 16th, 2026\n", "## [1.10.10] (16 May 2026)\n",
+                             "## [1.10.10] - 16.05.2026\n", "## [1.10.10] / 2026-05-16\n"};
+    for (const char* text : written) {
+        EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "2026-05-16")
+            << text;
     }
     // A version listed twice takes the date of its first, newest heading.
     ChangelogSummary twice = summarize_changelog(
@@ -118,8 +151,24 @@ TEST(changelog, dates_of_old_and_new_entries) {
               "2026-05-16");
 }
 
-// Small changelogs as each tool writes them, counted from 1.1.0 up to 1.2.0. Each is also read
-// with CRLF line ends.
+// Each line end of `text` (LF) as CRLF, as a lone CR, or as the three in turn (in an order in
+// which no CR comes just before an LF, which would make the two one CRLF).
+std::string with_line_ends(std::string_view text, std::string_view style) {
+    const std::string_view mixed[] = {"\r", "\r\n", "\n"};
+    std::string out;
+    std::size_t line = 0;
+    for (char c : text) {
+        if (c != '\n') {
+            out += c;
+        } else {
+            out += style == "mixed" ? mixed[line++ % 3] : style;
+        }
+    }
+    return out;
+}
+
+// Small changelogs as people and tools write them, counted from 1.1.0 up to 1.2.0. Each is read
+// with LF, CRLF, CR and mixed line ends, and with and without a byte-order mark before it.
 TEST(changelog, each_family_of_changelog) {
     struct Family {
         const char* name;
@@ -198,22 +247,62 @@ TEST(changelog, each_family_of_changelog) {
          "## 1.1.1\n\n### Patch Changes\n\n- c7d8e9f: Fix a typo.\n\n"
          "## 1.1.0\n\n### Minor Changes\n\n- 0a1b2c3: Start faster.\n",
          2, "unknown", "unknown"},
+        // Hand-written in the style of reStructuredText, its headings underlined: the newest
+        // release heads the file.
+        {"setext headings",
+         "1.2.0 (2026-05-17)\n==================\n\n- Dark mode.\n- A fix for\n  long lines.\n\n"
+         "1.1.1 (2026-05-10)\n------------------\n\nBug fixes:\n\n- A typo.\n\n"
+         "1.1.0 (2026-05-01)\n------------------\n\n- Faster start.\n\n"
+         "----\n\nOlder releases are in HISTORY.md.\n",
+         2, "2026-05-01", "2026-05-17"},
+        {"setext headings with a word before the version and month names",
+         "Changelog\n=========\n\nAll notable changes.\n\n"
+         "Release 1.2.0 (May 17th, 2026)\n------------------------------\n\n* Dark mode.\n\n"
+         "Release 1.1.1 (May 10th, 2026)\n------------------------------\n\n* A typo.\n\n"
+         "Release 1.1.0 (May 1st, 2026)\n-----------------------------\n\n* Faster start.\n",
+         2, "2026-05-01", "2026-05-17"},
+        {"dotted dates",
+         "## [1.2.0] - 17.05.2026\n\n### Added\n\n- Dark mode.\n\n"
+         "## [1.1.1] - 10.05.2026\n\n### Fixed\n\n- A typo.\n\n"
+         "## [1.1.0] - 01.05.2026\n\n### Changed\n\n- Faster start.\n",
+         2, "2026-05-01", "2026-05-17"},
+        // From 1.1.0, a release, the pre-releases of 1.2.0 are not releases the user has seen.
+        {"pre-releases",
+         "# Changelog\n\n"
+         "## 1.2.0 (2026-05-17)\n\n- Dark mode, final.\n\n"
+         "## 1.2.0-next.3 (2026-05-15)\n\n- Dark mode, contrast.\n\n"
+         "## 1.2.0-next.2 (2026-05-13)\n\n- Dark mode, menus.\n\n"
+         "## 1.2.0-next.1 (2026-05-12)\n\n- Dark mode, first cut.\n\n"
+         "## 1.1.1 (2026-05-10)\n\n- A typo.\n\n"
+         "## 1.1.0 (2026-05-01)\n\n- Faster start.\n",
+         2, "2026-05-01", "2026-05-17"},
+        // A repository of several modules released together.
+        {"several versions in a heading",
+         "## [1.2.0/0.9.0/0.20.0] 2026-05-17\n\n- Dark mode.\n\n"
+         "## [1.1.1/0.8.1/0.19.1] 2026-05-10\n\n- A typo.\n\n"
+         "## [1.1.0/0.8.0/0.19.0] 2026-05-01\n\n- Faster start.\n",
+         2, "2026-05-01", "2026-05-17"},
+        {"a word before the version, month names",
+         "# 1.2.0 (July 20th, 2026)\n\n- Dark mode.\n\n"
+         "## Version 1.1.1 - Jul 10, 2026\n\n- A typo.\n\n"
+         "## Version 1.1.0 (6th July, 2026)\n\n- Faster start.\n",
+         2, "2026-07-06", "2026-07-20"},
     };
     for (const Family& family : families) {
-        for (bool crlf : {false, true}) {
-            SCOPED_TRACE(std::string(family.name) + (crlf ? ", CRLF" : ""));
-            std::string text = family.text;
-            if (crlf) {
-                for (std::size_t at = text.find('\n'); at != std::string::npos;
-                     at = text.find('\n', at + 2)) {
-                    text.insert(at, 1, '\r');
-                }
+        for (const char* style : {"\n", "\r\n", "\r", "mixed"}) {
+            for (bool byte_order_mark : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << family.name << ", line ends " << ::testing::PrintToString(style)
+                             << (byte_order_mark ? ", after a byte-order mark" : ""));
+                const std::string text =
+                    (byte_order_mark ? "\xEF\xBB\xBF" : "") + with_line_ends(family.text, style);
+                ChangelogSummary summary = summarize_changelog(text, v("1.1.0"), v("1.2.0"));
+                EXPECT_EQ(summary.step_count, family.steps);
+                EXPECT_EQ(summary.old_date, family.old_date);
+                EXPECT_EQ(summary.new_date, family.new_date);
+                EXPECT_TRUE(summary.old_listed && summary.new_listed);
+                EXPECT_EQ(describe_changelog_shortfall(summary, v("1.1.0"), v("1.2.0")), "");
             }
-            ChangelogSummary summary = summarize_changelog(text, v("1.1.0"), v("1.2.0"));
-            EXPECT_EQ(summary.step_count, family.steps);
-            EXPECT_EQ(summary.old_date, family.old_date);
-            EXPECT_EQ(summary.new_date, family.new_date);
-            EXPECT_TRUE(summary.old_listed && summary.new_listed);
         }
     }
 }
@@ -250,6 +339,37 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
          "the changelog has no release heading for the last seen version 1.10.4 nor for the "
          "installed version 1.10.11; the notice says 6 releases, counted from the headings after "
          "1.10.4 up to 1.10.11 (at least 1), and unknown dates"},
+        // A date that is there (it has a year) but in no form brox reads is said; a heading
+        // with no date, or words without a year, is not, nor a heading between the two.
+        {"the installed version's date unread",
+         "## [1.10.10] - 05/16/2026\n## [1.10.5] - 2026-05-11\n", "1.10.5", "1.10.10",
+         "the changelog: the heading of the installed version 1.10.10 has a date in no form brox "
+         "reads, \"- 05/16/2026\"; the notice says an unknown new date (brox reads dates such as "
+         "2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
+        {"the last seen version's date unread",
+         "## [1.10.10] - 2026-05-16\n## [1.10.5] - 2026-02-30\n", "1.10.5", "1.10.10",
+         "the changelog: the heading of the last seen version 1.10.5 has a date in no form brox "
+         "reads, \"- 2026-02-30\"; the notice says an unknown old date (brox reads dates such as "
+         "2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
+        {"both dates unread", "## 1.10.10 (May 2026)\n## 1.10.5 (2026/05/11)\n", "1.10.5",
+         "1.10.10",
+         "the changelog: the heading of the last seen version 1.10.5 has a date in no form brox "
+         "reads, \"(2026/05/11)\", and the heading of the installed version 1.10.10 has a date in "
+         "no form brox reads, \"(May 2026)\"; the notice says unknown dates (brox reads dates "
+         "such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
+        {"the last seen version missing, the installed version's date unread",
+         "## [1.10.10] - 16/05/2026\n", "1.10.5", "1.10.10",
+         "the changelog has no release heading for the last seen version 1.10.5; the notice says "
+         "1 release, counted from the headings after 1.10.5 up to 1.10.10 (at least 1), and an "
+         "unknown old date; the heading of the installed version 1.10.10 has a date in no form "
+         "brox reads, \"- 16/05/2026\", so the new date is unknown too (brox reads dates such as "
+         "2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
+        {"no dates at all", "## 1.10.10\n## 1.10.5\n", "1.10.5", "1.10.10", ""},
+        {"words without a year", "## [1.10.10] - soon\n## [1.10.5] - build 12345\n", "1.10.5",
+         "1.10.10", ""},
+        {"a date unread between the two",
+         "## [1.10.10] - 2026-05-16\n## [1.10.7] - 05/13/2026\n## [1.10.5] - 2026-05-11\n",
+         "1.10.5", "1.10.10", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +385,30 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
             EXPECT_EQ(summary.new_date, "unknown");
         }
     }
+
+    // The text quoted is escaped, so that no control character reaches the terminal, and a long
+    // one is cut short.
+    for (const std::string& after : {std::string("2026-05-16\x1b]0;owned\x07"),
+                                     "2026-05-16\x1b]0;owned\x07 " + std::string(100, 'x')}) {
+        const std::string hostile = "## [1.10.10] - " + after + "\n## [1.10.5] - 2026-05-11\n";
+        const std::string said = describe_changelog_shortfall(
+            summarize_changelog(hostile, v("1.10.5"), v("1.10.10")), v("1.10.5"), v("1.10.10"));
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+        EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
+        EXPECT_NE(said.find(R"("- 2026-05-16\x1b]0;owned\x07)"), std::string::npos) << said;
+        if (after.size() > 60) {
+            EXPECT_NE(said.find("xxx\"...; the notice says an unknown new date"), std::string::npos)
+                << said;
+        }
+    }
+
+    // Cut short, a quote ends before a UTF-8 character that would not fit whole, rather than
+    // inside it.
+    const std::string accented = "## [1.10.10] - 05/16/2026 " + std::string(46, 'y') +
+                                 "\xC3\xA9 and more\n## [1.10.5] - 2026-05-11\n";
+    const std::string said = describe_changelog_shortfall(
+        summarize_changelog(accented, v("1.10.5"), v("1.10.10")), v("1.10.5"), v("1.10.10"));
+    EXPECT_NE(said.find(std::string(46, 'y') + "\"...;"), std::string::npos) << said;
 
     // Read from a file, the sentence names it; unread, it says why.
     test::TempDir dir;

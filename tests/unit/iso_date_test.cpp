@@ -1,11 +1,12 @@
 // A changelog date is taken only when it is ten characters of the form YYYY-MM-DD with a digit
-// in every digit place: a date of the right shape with letters in it renders as "unknown".
+// in every digit place, naming a real day: any other renders as "unknown".
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "brox/changelog.h"
+#include "brox/release_date.h"
 #include "brox/version_changelog.h"
 
 namespace brox {
@@ -23,6 +24,23 @@ const char* const kNotDigits[] = {"20x4-ab-cd", "x026-05-16", "2x26-05-16", "20x
 TEST(iso_date, letters_in_digit_places_are_not_a_date) {
     EXPECT_TRUE(is_iso_date("2026-05-16"));
     for (const char* date : kNotDigits) EXPECT_FALSE(is_iso_date(date)) << date;
+}
+
+TEST(iso_date, only_real_days_of_the_calendar) {
+    for (const char* date : {"2026-01-31", "2026-02-28", "2024-02-29", "2000-02-29", "2026-04-30",
+                             "2026-12-31", "0001-01-01"}) {
+        EXPECT_TRUE(is_iso_date(date)) << date;
+    }
+    for (const char* date : {"2026-02-29", "1900-02-29", "2026-02-30", "2026-04-31", "2026-06-31",
+                             "2026-00-10", "2026-13-01", "2026-01-00", "2026-01-32"}) {
+        EXPECT_FALSE(is_iso_date(date)) << date;
+        ChangelogSummary unchecked;
+        unchecked.new_date = date;
+        EXPECT_NE(render_version_changelog(v("1.10.9"), v("1.10.10"), unchecked)
+                      .find("<new_date>unknown</new_date>"),
+                  std::string::npos)
+            << date;
+    }
 }
 
 TEST(iso_date, a_changelog_date_with_letters_renders_as_unknown) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brox/changelog.h"
+#include "brox/release_date.h"
 #include "brox/semver.h"
 #include "brox/version.h"
 
