@@ -283,6 +283,25 @@ const Row kRows[] = {
      no_change,
      [] { return fmt::format(R"({{"session_id":["{}"]}})", kSessionId); },
      {}},
+    // A stop_hook_active that is no boolean is said, and counts as what it says or, when it says
+    // nothing a Stop could read, as true: such a Stop announces nothing.
+    {"stop_hook_active_the_string_true",
+     no_change,
+     [] { return fmt::format(R"({{"session_id":"{}","stop_hook_active":"true"}})", kSessionId); },
+     {.stderr_says = "the hook input's stop_hook_active is \"true\", not true or false; it counts "
+                     "as true, so this Stop announces nothing"}},
+    {"stop_hook_active_the_string_false",
+     no_change,
+     [] { return fmt::format(R"({{"session_id":"{}","stop_hook_active":"false"}})", kSessionId); },
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_says = "stop_hook_active is \"false\", not true or false; it counts as false"}},
+    // A session id is text from outside: where a line names it, its line break and its escape
+    // sequence are written escaped, so the line stays one and nothing reaches the terminal.
+    {"session_id_with_a_line_break_and_an_escape_sequence",
+     [](const fs::path& home) { write_file(perch_dir(home, kPerchId) / "info.json", "{"); },
+     [] { return std::string(R"({"session_id":"s\n\u001b[2J\u009b"})"); },
+     {.stderr_says = "if it serves session s\\n\\x1b[2J\\u009b, the notice"}},
 
     // The sentinel. A readable file that holds no sentinel counts as a first install: it is
     // replaced by one naming the installed version, nothing is announced, and nothing it held
@@ -293,7 +312,8 @@ const Row kRows[] = {
          fs::create_directory(sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "cannot be read (not a regular file); it is left as it is"}},
+     {.stderr_says = "cannot be read (not a regular file); it is left as it is and nothing is "
+                     "announced until it can be read: move it aside, and the next Stop records"}},
     // A symlink in the sentinel's place is read through but never written through: a link to
     // no sentinel is left as it is, and nothing of its target is quoted, since it may be any
     // file this user can read.
@@ -340,7 +360,8 @@ const Row kRows[] = {
          make_fifo(sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "cannot be read (not a regular file)"}},
+     {.stderr_says = "cannot be read (not a regular file); it is left as it is and nothing is "
+                     "announced until it can be read: move it aside"}},
     {"sentinel_of_ten_megabytes_of_digits",
      [](const fs::path& home) { write_sentinel_text(home, std::string(10'000'000, '7')); },
      session_input, kReplaced},

@@ -243,6 +243,10 @@ TEST(ExitStatus, EachDocumentedStatusComesFromItsInvocation) {
         {{"version-status", "--input", "/nonexistent/input.json"},
          1,
          "cannot read the hook input: open /nonexistent/input.json: No such file or directory"},
+        {{"version-status", "--input", "/tmp"},
+         1,
+         "cannot read the hook input: --input /tmp is a directory: name the file that holds the "
+         "hook input, or - for standard input"},
         // --block answers whether there is a block: the same with --json, which prints the
         // whole report either way.
         {{"version-status", "--block"}, 1, "no notice is pending, so there is no block", false},

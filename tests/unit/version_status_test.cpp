@@ -50,11 +50,21 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", "downgrade",
          "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced"},
         {"opted out", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) { h.env.notice_off = true; }, "test-session", "off",
-         "off: ZUB_NO_VERSION_NOTICE is set"},
+         [](test::PendingHome& h) {
+             h.env.notice_off = true;
+             h.env.notice_off_value = "0";
+         },
+         "test-session", "off",
+         "off: ZUB_NO_VERSION_NOTICE is set (to \"0\"); a Stop writes nothing for the notice"},
         {"guarded", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", "guarded",
-         "guarded: BROX_ECHO_COMMUNE is set"},
+         [](test::PendingHome& h) {
+             h.env.echo_commune = true;
+             h.env.echo_commune_value = "";
+         },
+         "test-session", "guarded", "guarded: BROX_ECHO_COMMUNE is set (to \"\"); a Stop"},
+        {"a relative home", R"({"version":"1.10.5"})",
+         [](test::PendingHome& h) { h.env.zub_home = "relhome"; }, "test-session", "home_unusable",
+         "home unusable: ZUB_HOME=\"relhome\" is a relative path"},
         {"unknown version", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
          "unknown_version",
@@ -85,6 +95,14 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         EXPECT_EQ(text.substr(0, text.find('\n')), verdict_line(report));
         EXPECT_EQ(json["verdict"], c.verdict);
         EXPECT_EQ(json["summary"], verdict_line(report));
+        // The JSON says why a sentinel is no sentinel, or cannot be read; nothing for one that
+        // is missing or valid.
+        const nlohmann::json& error = json["sentinel"]["error"];
+        const std::string state = json["sentinel"]["state"];
+        EXPECT_EQ(error.is_string(), state == "malformed" || state == "unreadable") << error;
+        if (state == "malformed") {
+            EXPECT_EQ(error, "it is not a JSON object; it held \"{\"");
+        }
 
         Diagnostics diagnostics;
         EXPECT_EQ(
@@ -337,6 +355,34 @@ TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
         EXPECT_EQ(fs::exists(fs::symlink_status(h.home / "broxery/test-brox-psyche/.more-done")),
                   c.starts);
     }
+}
+
+}  // namespace
+}  // namespace brox
+
+namespace brox {
+namespace {
+
+// Sessions and ids come from other programs' files: a line break or an escape sequence in them
+// is printed escaped, so that the verdict stays the first line and nothing reaches the
+// terminal raw.
+TEST(version_status, prints_sessions_and_ids_escaped) {
+    test::PendingHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    test::write_perch(h.home.path(), "evil\x1b]0;id\x07", "s\n\x1b[2Jsession", ::getpid());
+
+    const std::string text = render_status_text(build_status(h.env, std::nullopt));
+    EXPECT_TRUE(text.starts_with("waiting: no session given; ")) << text;
+    EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\r", 3)), std::string::npos) << text;
+    EXPECT_NE(text.find("session s\\n\\x1b[2Jsession"), std::string::npos) << text;
+    EXPECT_NE(text.find("  evil\\x1b]0;id\\x07: session s\\n\\x1b[2Jsession, pid "),
+              std::string::npos)
+        << text;
+    // Every line is one the report means to print: none begins inside a session.
+    std::size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(text.find("\nsession\n"), std::string::npos);
+    EXPECT_EQ(lines, 13u) << text;
 }
 
 }  // namespace
