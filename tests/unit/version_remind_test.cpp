@@ -36,6 +36,18 @@ TEST_F(version_remind, writes_older_equal_and_newer_versions) {
               std::string::npos);
 }
 
+// What the next Stop does is judged as the Stop judges it: the opt-out set here is said, with
+// what follows once it is gone.
+TEST_F(version_remind, says_what_the_next_stop_does_under_the_opt_out) {
+    env.notice_off = true;
+    RemindResult result = run_version_remind("1.10.9", env);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.message,
+              "last seen version set to 1.10.9; but ZUB_NO_VERSION_NOTICE is set here, so "
+              "hook-idle announces nothing while it is; without it, the next hook-idle with a "
+              "perch will announce 1.10.9 -> 1.10.10");
+}
+
 TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
     for (const char* argument : {"not-a-version", "v1.10.9", "1.10", "", "1.10.9\nrm -rf /"}) {
         RemindResult result = run_version_remind(argument, env);
