@@ -25,6 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// "brox version-status --bogus": the command line a table row runs, for its trace.
+std::string command_shown(const std::vector<std::string>& args) {
+    std::string shown = "brox";
+    for (const std::string& arg : args) shown += " " + arg;
+    return shown;
+}
+
 TEST(OptOut, NothingIsWrittenForTheNoticeUntilTheVariableGoes) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
@@ -202,9 +209,7 @@ TEST(CommandLine, UsageErrorsExit2WithOneLineNamingTheOption) {
          "--help'"},
     };
     for (const Case& c : cases) {
-        std::string name = "brox";
-        for (const std::string& arg : c.args) name += " " + arg;
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(command_shown(c.args));
         std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         Invocation invocation = hook_idle_command(sandbox.root(), kNewVersion);
@@ -259,9 +264,7 @@ TEST(ExitStatus, EachDocumentedStatusComesFromItsInvocation) {
     };
     std::set<int> tested;
     for (const Case& c : cases) {
-        std::string name = "brox";
-        for (const std::string& arg : c.args) name += " " + arg;
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(command_shown(c.args));
         std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         if (c.pending) lay_pending_upgrade(sandbox.root());
