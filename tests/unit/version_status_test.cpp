@@ -387,3 +387,27 @@ TEST(version_status, prints_sessions_and_ids_escaped) {
 
 }  // namespace
 }  // namespace brox
+
+namespace brox {
+namespace {
+
+// The installed version's source, in the text and the JSON: the override, or the build.
+TEST(version_status, names_where_the_installed_version_comes_from) {
+    test::PendingHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.10"})");
+    StatusReport report = build_status(h.env, std::string("test-session"));
+    EXPECT_NE(render_status_text(report).find("\ninstalled: 1.10.10 (ZUB_OVERRIDE_PKG_VERSION)\n"),
+              std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(render_status_json(report))["installed"]["source"],
+              "ZUB_OVERRIDE_PKG_VERSION");
+
+    h.env.override_version.reset();
+    report = build_status(h.env, std::string("test-session"));
+    EXPECT_NE(render_status_text(report).find("\ninstalled: " + compiled_version().text() +
+                                              " (built in)\n"),
+              std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(render_status_json(report))["installed"]["source"], "build");
+}
+
+}  // namespace
+}  // namespace brox
