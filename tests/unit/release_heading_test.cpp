@@ -261,6 +261,7 @@ TEST(release_heading, headings_of_a_document) {
         {"--\nB\n---\n-\n", {"2 --\nB"}},
         {"A\n- b\n---\nc\n---\n", {"2 c"}},
         {"A\n2. b\n---\n", {"2 A\n2. b"}},
+        {"a) is no list item\n---\n", {"2 a) is no list item"}},
         {"A\n*\n---\n", {"2 A\n*"}},
         {"-\nA\n---\n", {"2 A"}},
         {"- a\n-\nB\n---\n", {"2 B"}},
