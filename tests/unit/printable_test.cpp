@@ -28,6 +28,10 @@ TEST(printable, escapes_controls_and_bytes_that_are_not_utf8) {
          "\\u0085\\u009b31m"},
         {"\xc2\xa0non-breaking", "\xc2\xa0non-breaking"},
         {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x90\xa6", "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x90\xa6"},
+        // A control right after a character of two, three or four bytes is still escaped.
+        {"\xc3\xa9\x1b", "\xc3\xa9\\x1b"},
+        {"\xe2\x80\x94\n", "\xe2\x80\x94\\n"},
+        {"\xf0\x9f\x90\xa6\x07", "\xf0\x9f\x90\xa6\\x07"},
         {"\xff\xfe", "\\xff\\xfe"},
         {"\xc0\xaf", "\\xc0\\xaf"},                    // an overlong '/'
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
