@@ -141,4 +141,8 @@ std::optional<std::string> plugin_root(const Environment& env) {
     return env.plugin_root;
 }
 
+std::string temporary_directory() {
+    return variable("TMPDIR").value_or("/tmp");
+}
+
 }  // namespace brox

@@ -58,4 +58,8 @@ std::string_view home_source_name(const Environment& env);
 // Where CHANGELOG.md lives; nothing when ZERIRA_PLUGIN_ROOT is unset or empty.
 std::optional<std::string> plugin_root(const Environment& env);
 
+// $TMPDIR when it is set and not empty, else /tmp: where version-status makes the private
+// copies it reads and removes.
+std::string temporary_directory();
+
 }  // namespace brox

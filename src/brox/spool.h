@@ -46,9 +46,10 @@ struct SpoolInspection {
 };
 
 // Looks at the spool as enqueue_message would find it, creating, changing and locking
-// nothing: the database is opened immutable, so a table another program has not yet
-// checkpointed out of its write-ahead log is not seen. A lock another process holds on the
-// spool is not seen either; the Stop waits up to 5 s for it.
+// nothing in the perch directory: the database is opened immutable, and where the file alone
+// holds no table but a write-ahead log lies beside it (as brox leaves its own spool), a
+// private copy of the two under $TMPDIR is read instead, and removed. A lock another process
+// holds on the spool is not seen; the Stop waits up to 5 s for it.
 SpoolInspection inspect_spool(const std::string& db_path);
 
 }  // namespace brox

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "brox/environment.h"
 #include "brox/explain.h"
 #include "brox/spool.h"
 #include "brox/spool_schema.h"
@@ -42,6 +44,77 @@ bool needs_new_files(const std::string& db_path) {
 SpoolInspection with_directory(SpoolState state, const std::string& db_path) {
     if (state != SpoolState::missing && !needs_new_files(db_path)) return {state, {}};
     return {state, perch_directory_problem(db_path)};
+}
+
+// A copy of a spool and its write-ahead log in a private directory under $TMPDIR, removed with
+// whatever SQLite made beside it when the copy goes.
+class PrivateCopy {
+  public:
+    explicit PrivateCopy(const std::string& db_path) {
+        std::string name = temporary_directory() + "/brox-spool-XXXXXX";
+        if (::mkdtemp(name.data()) == nullptr) throw_errno(errno, "mkdtemp", name);
+        dir_ = std::move(name);
+        for (const char* suffix : {"", "-wal"}) copy_file(db_path + suffix, path() + suffix);
+    }
+    ~PrivateCopy() {
+        // A file that cannot be removed is left in $TMPDIR, where it harms no one.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            (void)::unlink((path() + suffix).c_str());
+        }
+        (void)::rmdir(dir_.c_str());
+    }
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    std::string path() const { return dir_ + "/spool.db"; }
+
+  private:
+    static void copy_file(const std::string& from, const std::string& to) {
+        RegularFile source = open_regular(AT_FDCWD, from.c_str(), O_NOFOLLOW);
+        if (source.status != ReadStatus::ok) {
+            throw std::runtime_error(from + ": " + describe(source.status, source.error));
+        }
+        Fd target = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        constexpr std::size_t kChunk = 1 << 20;
+        std::string bytes;
+        bool done = false;
+        while (!done) {
+            bytes.clear();
+            done = read_up_to(source.fd.get(), kChunk, bytes, from);
+            write_all(target.get(), bytes, to);
+        }
+        target.close(to);
+    }
+
+    std::string dir_;
+};
+
+// A log that holds anything: brox never checkpoints its spool on close, so its table and rows
+// stay in spool.db-wal until another connection moves them into the database.
+bool has_log(const std::string& db_path) {
+    struct stat st;
+    return ::lstat((db_path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// The schema as the Stop will find it. The database is opened immutable, so that nothing in the
+// perch directory is created, changed or locked; immutable, SQLite reads the database file
+// alone and never its log. Where the file alone holds no schema and a log lies beside it,
+// SQLite reads a private copy of the two instead, which it opens as usual and replays the log
+// into. Should the copy fail, the file alone answers.
+Schema read_schema(const std::string& db_path) {
+    Schema schema;
+    {
+        Database db = open_spool_database(db_path, SQLITE_OPEN_READONLY, "immutable=1");
+        schema = examine_schema(db.get(), db_path);
+    }
+    if (schema.fit != SchemaFit::blank || !has_log(db_path)) return schema;
+    try {
+        const PrivateCopy copy(db_path);
+        Database db = open_spool_database(copy.path(), SQLITE_OPEN_READWRITE);
+        return examine_schema(db.get(), db_path);
+    } catch (const std::exception&) {
+        return schema;
+    }
 }
 
 }  // namespace
@@ -88,10 +161,9 @@ SpoolInspection inspect_spool(const std::string& db_path) {
     if (std::string problem = spool_access_problem(db_path); !problem.empty()) {
         return refused(SpoolState::unreadable, std::move(problem));
     }
-    if (st.st_size == 0) return with_directory(SpoolState::empty, db_path);
+    if (st.st_size == 0 && !has_log(db_path)) return with_directory(SpoolState::empty, db_path);
     try {
-        Database db = open_spool_database(db_path, SQLITE_OPEN_READONLY, "immutable=1");
-        Schema schema = examine_schema(db.get(), db_path);
+        Schema schema = read_schema(db_path);
         switch (schema.fit) {
             case SchemaFit::blank:
                 return with_directory(SpoolState::empty, db_path);

@@ -145,10 +145,13 @@ std::string age(std::time_t then, std::time_t now) {
     auto ago = [](long long n, std::string_view unit) {
         return fmt::format("{} {}{} ago", n, unit, n == 1 ? "" : "s");
     };
-    if (seconds < 120) return ago(seconds, "second");
-    if (seconds < 2 * 3600) return ago(seconds / 60, "minute");
-    if (seconds < 2 * 86400) return ago(seconds / 3600, "hour");
-    return ago(seconds / 86400, "day");
+    constexpr long long minute = 60;
+    constexpr long long hour = 60 * minute;
+    constexpr long long day = 24 * hour;
+    if (seconds < 2 * minute) return ago(seconds, "second");
+    if (seconds < 2 * hour) return ago(seconds / minute, "minute");
+    if (seconds < 2 * day) return ago(seconds / hour, "hour");
+    return ago(seconds / day, "day");
 }
 
 std::string shown(const std::optional<std::string>& value) {
@@ -157,6 +160,7 @@ std::string shown(const std::optional<std::string>& value) {
 
 std::string setting_names(const std::vector<SettingDifference>& differences) {
     std::vector<std::string_view> names;
+    names.reserve(differences.size());
     for (const SettingDifference& d : differences) names.push_back(d.name);
     return fmt::format("{}", fmt::join(names, ", "));
 }

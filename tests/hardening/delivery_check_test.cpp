@@ -1,7 +1,7 @@
 // version-status's delivery check against what the Stop then does. Every row starts from a
 // pending upgrade and changes one thing the Stop needs; version-status must name what stands
 // in the way exactly when the Stop that follows delivers nothing, and must itself leave the
-// home as it was, to the modification time of every entry.
+// home as it was, to the modification time of every entry, and nothing in $TMPDIR.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -45,39 +45,74 @@ void build_database(const fs::path& home, const char* sql) {
 enum class Runs {
     as_root_or_caller,
     as_nobody,            // in a home the test user keeps, so that nobody cannot write it
-    with_private_mounts,  // read-only mounts, set up by `mount`
+    as_nobody_at_home,    // nobody owns the home and all in it, less what `arrange` takes back
+    with_private_mounts,  // read-only mounts, set up by `arrange`
 };
 
 struct Row {
     const char* name;
     void (*setup)(const fs::path& home);
-    const char* blocked_by;  // in delivery.problem; nullptr: nothing stands in the way
-    const char* spool;       // delivery.spool
+    // In delivery.problem, with "<home>" for the home's path; nullptr: nothing stands in the way.
+    const char* blocked_by;
+    const char* spool;  // delivery.spool
     Runs runs = Runs::as_root_or_caller;
-    void (*mount)(const fs::path& home) = nullptr;
+    // Once the row's user is set: the mounts, or what nobody is not to own.
+    void (*arrange)(const fs::path& home) = nullptr;
+    const char* home_name = "home";  // the home's directory in the sandbox
 };
 
 void keep(const fs::path&) {}
+
+// The version-change rows of the spool, counted on a copy of its files: a connection to the
+// spool itself would checkpoint the write-ahead log into the database as it closes, and leave
+// a spool that brox never leaves.
+std::int64_t rows_counted_on_a_copy(const fs::path& home) {
+    const fs::path copy_home = home.parent_path() / "copy";
+    const fs::path copy = spool_path(copy_home, kPerchId);
+    fs::remove_all(copy_home);
+    fs::create_directories(copy.parent_path());
+    for (const char* suffix : {"", "-wal"}) {
+        const fs::path file = spool_path(home, kPerchId).string() + suffix;
+        if (fs::exists(file)) fs::copy_file(file, copy.string() + suffix);
+    }
+    const std::int64_t rows = spool_version_change_count(copy_home, kPerchId);
+    fs::remove_all(copy_home);
+    return rows;
+}
+
+// An announcement leaves spool.db, its table and the row in the -wal beside it, and -shm; the
+// sentinel is then set back.
+void announce_once(const fs::path& h) {
+    run_hook_idle(hook_idle_command(h, kNewVersion), stop_input(kSessionId));
+    check(rows_counted_on_a_copy(h) == 1, "the first announcement failed");
+    check(fs::file_size(spool_path(h, kPerchId).string() + "-wal") > 0,
+          "the announcement left no write-ahead log");
+    write_sentinel(h, kOldVersion);
+}
+
+void build_compatible_table(const fs::path& h) {
+    build_database(h,
+                   "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id "
+                   "TEXT, body TEXT, created_at TEXT, seen INTEGER)");
+}
+
+void give_to_root(const fs::path& path, fs::perms perms) {
+    sys_check(::lchown(path.c_str(), 0, 0), "lchown " + path.string());
+    fs::permissions(path, perms);
+}
+
+constexpr fs::perms kReadable =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 
 const Row kRows[] = {
     {"no spool yet", keep, nullptr, "missing"},
     {"an empty spool file", [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
      nullptr, "empty"},
-    {"another program's table with brox's columns",
-     [](const fs::path& h) {
-         build_database(h,
-                        "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id "
-                        "TEXT, body TEXT, created_at TEXT, seen INTEGER)");
-     },
-     nullptr, "compatible"},
-    {"brox's own spool, with its write-ahead log beside it",
-     [](const fs::path& h) {
-         // An announcement leaves spool.db, -wal and -shm; the sentinel is then set back.
-         run_hook_idle(hook_idle_command(h, kNewVersion), stop_input(kSessionId));
-         check(spool_version_change_count(h, kPerchId) == 1, "the first announcement failed");
-         write_sentinel(h, kOldVersion);
-     },
-     nullptr, "brox"},
+    {"another program's table with brox's columns", build_compatible_table, nullptr, "compatible"},
+    {"brox's own spool, with its write-ahead log beside it", announce_once, nullptr, "brox"},
+    // The spool is opened as a file: URI, where these would be syntax unless escaped.
+    {"a home whose path holds #, ? and %", build_compatible_table, nullptr, "compatible",
+     Runs::as_root_or_caller, nullptr, "home #1?a=%41"},
     {"a text file in the spool's place",
      [](const fs::path& h) { write_file(spool_path(h, kPerchId), "someone's notes\n"); },
      "is not a database: move it aside", "not_a_database"},
@@ -103,9 +138,29 @@ const Row kRows[] = {
      },
      "is a symlink, which brox does not follow: move it aside", "missing"},
     {"a home this user cannot write", keep,
-     "cannot be written (Permission denied), so the sentinel cannot move on; user 65534 needs "
-     "write access to",
+     "the home <home> cannot be written (Permission denied), so the sentinel cannot move on; "
+     "user 65534 needs write access to <home>",
      "missing", Runs::as_nobody},
+    {"a lock file of another user's, readable but not writable",
+     [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
+     "the lock file <home>/last-seen-version.json.lock cannot be opened for writing (Permission "
+     "denied); user 65534 needs write access to <home>/last-seen-version.json.lock",
+     "missing", Runs::as_nobody_at_home,
+     [](const fs::path& h) { give_to_root(h / "last-seen-version.json.lock", kReadable); }},
+    {"a spool file that is readable but not writable",
+     [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
+     "spool <home>/broxery/test-brox/spool.db cannot be opened for reading and writing "
+     "(Permission denied)",
+     "unreadable", Runs::as_nobody_at_home,
+     [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }},
+    // SQLite needs no new file beside a database in WAL mode whose -wal and -shm are there.
+    {"brox's own spool in a perch directory this user cannot write", announce_once, nullptr, "brox",
+     Runs::as_nobody_at_home,
+     [](const fs::path& h) {
+         give_to_root(perch_dir(h, kPerchId), fs::perms::owner_all | fs::perms::group_read |
+                                                  fs::perms::group_exec | fs::perms::others_read |
+                                                  fs::perms::others_exec);
+     }},
     {"a read-only home",
      [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
      "cannot be written (Read-only file system), so the sentinel cannot move on; ", "missing",
@@ -126,7 +181,7 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 // The invocation run as nobody when the row asks for it.
 Invocation as_row_user(Invocation invocation, const Row& row) {
-    if (row.runs != Runs::as_nobody) return invocation;
+    if (row.runs != Runs::as_nobody && row.runs != Runs::as_nobody_at_home) return invocation;
     std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
                                      invocation.program.string()};
     args.insert(args.end(), invocation.args.begin(), invocation.args.end());
@@ -137,11 +192,17 @@ Invocation as_row_user(Invocation invocation, const Row& row) {
 
 // Throws CheckFailure at the first broken promise, so that it runs in a forked child too.
 void check_row(const fs::path& home, const Row& row) {
-    const Invocation status =
+    Invocation status =
         version_status_command(home, kNewVersion, {"--session", std::string(kSessionId), "--json"});
+    // Where version-status may copy the spool to read its log, and must remove the copy.
+    const fs::path tmp = home.parent_path() / "tmp";
+    fs::create_directory(tmp);
+    fs::permissions(tmp, fs::perms::all | fs::perms::sticky_bit);
+    status.set_env("TMPDIR", tmp.string());
     const std::string before = tree_snapshot(home);
     const CapturedOutput report = run_and_capture(as_row_user(status, row), "");
     check_eq(tree_snapshot(home), before, "version-status changed the home");
+    check_eq(tree_snapshot(tmp), "", "version-status left files in $TMPDIR");
     check(report.status.code() == 0, "version-status failed: " + report.stderr_bytes);
 
     const auto json = nlohmann::json::parse(report.stdout_bytes);
@@ -156,8 +217,12 @@ void check_row(const fs::path& home, const Row& row) {
         const std::string problem = json["delivery"]["problem"].is_string()
                                         ? json["delivery"]["problem"].get<std::string>()
                                         : "(none)";
-        check(problem.find(row.blocked_by) != std::string::npos,
-              fmt::format("delivery.problem must say {}, got {}", debug_form(row.blocked_by),
+        std::string blocked_by = row.blocked_by;
+        for (std::size_t at; (at = blocked_by.find("<home>")) != std::string::npos;) {
+            blocked_by.replace(at, 6, home.string());
+        }
+        check(problem.find(blocked_by) != std::string::npos,
+              fmt::format("delivery.problem must say {}, got {}", debug_form(blocked_by),
                           debug_form(problem)));
         check(summary.starts_with("pending, but the next Stop cannot deliver it: "),
               "summary: " + summary);
@@ -187,9 +252,13 @@ TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
     const Row& row = GetParam();
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
-    const fs::path home = sandbox.root() / "home";
+    const fs::path home = sandbox.root() / row.home_name;
     fs::create_directory(home);
     lay_pending_upgrade(home);
+    if (row.runs == Runs::as_nobody || row.runs == Runs::as_nobody_at_home) {
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can run brox as nobody";
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root with";
+    }
     row.setup(home);
 
     switch (row.runs) {
@@ -197,20 +266,22 @@ TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
             check_row(home, row);
             break;
         case Runs::as_nobody:
-            if (::geteuid() != 0) GTEST_SKIP() << "only root can run brox as nobody";
-            if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root with";
-            // nobody may read everything and write the perch, but not the home itself.
-            for (const auto& entry : fs::recursive_directory_iterator(perch_dir(home, kPerchId))) {
+        case Runs::as_nobody_at_home: {
+            // nobody may read everything and write the perch, and at home the home too.
+            const fs::path owned = row.runs == Runs::as_nobody ? perch_dir(home, kPerchId) : home;
+            for (const auto& entry : fs::recursive_directory_iterator(owned)) {
                 sys_check(::lchown(entry.path().c_str(), kNobody, kNobody), "lchown");
             }
-            sys_check(::chown(perch_dir(home, kPerchId).c_str(), kNobody, kNobody), "chown");
+            sys_check(::chown(owned.c_str(), kNobody, kNobody), "chown");
             fs::permissions(sandbox.root(),
                             fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+            if (row.arrange != nullptr) row.arrange(home);
             check_row(home, row);
             break;
+        }
         case Runs::with_private_mounts: {
             const IsolatedRun run = run_with_private_mounts([&] {
-                row.mount(home);
+                row.arrange(home);
                 check_row(home, row);
             });
             if (run.outcome == IsolatedOutcome::unsupported) {

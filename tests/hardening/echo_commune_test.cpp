@@ -1,7 +1,8 @@
 // The echo commune against the built brox. BROX_ECHO_COMMUNE marks an echo commune's own Stop,
 // whatever its value, even none: that Stop touches no file. Any other Stop that sends no notice
 // starts the echo commune of a live perch, and of a live perch only, by creating
-// <id>-psyche/.more-done (0600); a marker already there is no error.
+// <id>-psyche/.more-done (0600); a marker already there is no error, nor is a symlink in its
+// place, which is left alone.
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,20 @@ TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
 }
 
 TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
+    enum class Marker { none, file, dangling_link };
     struct Row {
         const char* name;
         const char* mode;  // of the perch, which has a -psyche sibling either way
-        bool marker_before;
+        Marker before;
         bool marker_after;
     };
     const Row rows[] = {
-        {"a live perch", "live", false, true},
-        {"a listening perch", "listen", false, false},
-        {"a live perch whose marker is there", "live", true, true},
+        {"a live perch", "live", Marker::none, true},
+        {"a listening perch", "listen", Marker::none, false},
+        {"a live perch whose marker is there", "live", Marker::file, true},
+        // The marker is created exclusively: a link in its place counts as there, and nothing
+        // is created where it points.
+        {"a live perch with a dangling symlink at the marker", "live", Marker::dangling_link, true},
     };
     constexpr std::string_view kEarlierMarker = "left by an earlier Stop\n";
     std::lock_guard<std::mutex> lock(env_lock());
@@ -67,15 +72,20 @@ TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
             fs::create_directory(perch_dir(home, std::string(kPerchId) + "-psyche"));
         }
         const fs::path marker = perch_dir(home, std::string(kPerchId) + "-psyche") / ".more-done";
-        if (row.marker_before) write_file(marker, kEarlierMarker);
+        const fs::path target = home / "planted";
+        if (row.before == Marker::file) write_file(marker, kEarlierMarker);
+        if (row.before == Marker::dangling_link) fs::create_symlink(target, marker);
 
         expect_quiet_success(
             {run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(session))});
 
-        ASSERT_EQ(fs::exists(marker), row.marker_after);
-        if (row.marker_before) {
+        ASSERT_EQ(entry_exists(marker), row.marker_after);
+        if (row.before == Marker::file) {
             std::ifstream in(marker, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kEarlierMarker);
+        } else if (row.before == Marker::dangling_link) {
+            EXPECT_TRUE(fs::is_symlink(marker)) << "the link was replaced";
+            EXPECT_FALSE(entry_exists(target)) << "a file was created through the link";
         } else if (row.marker_after) {
             EXPECT_EQ(fs::status(marker).permissions(),
                       fs::perms::owner_read | fs::perms::owner_write);

@@ -649,32 +649,52 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
     });
 }
 
-// A home on a file system with no room left: nothing is announced and nothing is broken;
-// once there is room, the next Stop delivers the notice.
-TEST(HostileInputHome, FullHomeKeepsTheNoticePending) {
-    const Sandbox sandbox;
-    const fs::path& home = sandbox.root();
+// A home, or a perch directory, on a file system with no room left: nothing is announced and
+// nothing is broken, and the one line says to free some space, whether the sentinel's
+// replacement (ENOSPC) or the spool (SQLITE_FULL) met the full disk; once there is room, the
+// next Stop delivers the notice.
+TEST(HostileInputHome, FullFileSystemKeepsTheNoticePending) {
+    struct Row {
+        const char* name;
+        fs::path (*full)(const fs::path& home);  // the directory on the full file system
+    };
+    const Row rows[] = {
+        {"the home", [](const fs::path& home) { return home; }},
+        {"the perch directory", [](const fs::path& home) { return perch_dir(home, kPerchId); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Sandbox sandbox;
+        const fs::path& home = sandbox.root();
+        const fs::path full = row.full(home);
+        fs::create_directories(full);
 
-    expect_isolated([&] {
-        // Room for the spool once the filler is gone: a WAL spool needs a few dozen KiB.
-        mount_tmpfs(home, "size=512k,mode=0700");
-        lay_pending_upgrade(home);
-        const std::string before = snapshot(sentinel_path(home));
-        {
-            std::ofstream filler(home / "filler", std::ios::binary);
-            const std::string block(4096, 'f');
-            while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-                filler.flush();
+        expect_isolated([&] {
+            // Room for the spool once the filler is gone: a WAL spool needs a few dozen KiB.
+            mount_tmpfs(full, "size=512k,mode=0700");
+            lay_pending_upgrade(home);
+            const std::string before = snapshot(sentinel_path(home));
+            {
+                std::ofstream filler(full / "filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+                    filler.flush();
+                }
             }
-        }
-        check_promise(home, run_stop(home, session_input()), {.stderr_says = "stays pending"},
-                      before);
-        const std::optional<std::string> integrity = spool_integrity(home, kPerchId);
-        check(!integrity || *integrity == "ok", "the spool is broken: " + integrity.value_or(""));
+            const std::string says =
+                fmt::format("the file system of {} is full: free some space", full.string());
+            const CapturedOutput run = run_stop(home, session_input());
+            check_promise(home, run, {.stderr_says = says}, before);
+            check(run.stderr_bytes.find("stays pending") != std::string::npos,
+                  "the notice must stay pending, got " + run.stderr_bytes);
+            const std::optional<std::string> integrity = spool_integrity(home, kPerchId);
+            check(!integrity || *integrity == "ok",
+                  "the spool is broken: " + integrity.value_or(""));
 
-        fs::remove(home / "filler");
-        check_promise(home, run_stop(home, session_input()), kDelivered, before);
-    });
+            fs::remove(full / "filler");
+            check_promise(home, run_stop(home, session_input()), kDelivered, before);
+        });
+    }
 }
 
 // --- Odd command lines and unreadable files ---------------------------------------------

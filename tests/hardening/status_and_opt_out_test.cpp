@@ -112,6 +112,9 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
         {"a trailing comma", R"({"session_id":"test-session",})", "waiting",
          "input: standard input: not JSON: at byte 30, "},
         {"an empty input", "", "waiting", "input: standard input: not JSON: at byte 1, "},
+        {"no session_id", R"({"stop_hook_active":false})", "waiting",
+         "\ninput: standard input: session none, stop_hook_active false\nsession: none given "
+         "(--session ID or --input FILE)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +149,65 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
                   "true, or is not one JSON object, announces nothing\n"),
               std::string::npos)
         << without.stdout_bytes;
+}
+
+// Under the opt-out or a guard, version-status also says what the Stop would do without it,
+// delivery check included; and the Stop without it then does just that.
+TEST(VersionStatus, SaysWhatTheStopWouldDoWithoutTheOptOutOrGuard) {
+    struct Case {
+        const char* name;
+        const char* variable;  // set to "1" for version-status
+        void (*setup)(const fs::path& home);
+        const char* first;    // the start of the first line
+        const char* without;  // the whole second line, less "without it: "; "<home>": the home
+        int rows;             // delivered by the Stop without the variable
+    };
+    auto keep = [](const fs::path&) {};
+    constexpr const char* kPending =
+        "pending: 1.10.9 -> 1.10.10 (1 release); the next Stop of session test-session "
+        "announces it into perch test-brox";
+    const Case cases[] = {
+        {"the opt-out", "ZUB_NO_VERSION_NOTICE", keep, "off: ZUB_NO_VERSION_NOTICE is set",
+         kPending, 1},
+        {"the echo commune's guard", "BROX_ECHO_COMMUNE", keep, "guarded: BROX_ECHO_COMMUNE is set",
+         kPending, 1},
+        {"the opt-out and a symlink in the lock file's place", "ZUB_NO_VERSION_NOTICE",
+         [](const fs::path& home) {
+             write_file(home / "elsewhere", "");
+             fs::create_symlink(home / "elsewhere", home / "last-seen-version.json.lock");
+         },
+         "off: ZUB_NO_VERSION_NOTICE is set",
+         "pending, but the next Stop cannot deliver it: 1.10.9 -> 1.10.10 (1 release) into perch "
+         "test-brox of session test-session: the lock file <home>/last-seen-version.json.lock "
+         "is a symlink, which brox does not follow: move it aside",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::lock_guard<std::mutex> lock(env_lock());
+        const Sandbox sandbox;
+        const fs::path& home = sandbox.root();
+        lay_pending_upgrade(home);
+        c.setup(home);
+
+        Invocation status =
+            version_status_command(home, kNewVersion, {"--session", std::string(kSessionId)});
+        status.set_env(c.variable, "1");
+        const CapturedOutput text = run_and_capture(status, "");
+        EXPECT_EQ(text.status.code(), 0) << text.stderr_bytes;
+        const std::string& out = text.stdout_bytes;
+        EXPECT_TRUE(out.starts_with(c.first)) << out;
+        std::string without = c.without;
+        if (const std::size_t at = without.find("<home>"); at != std::string::npos) {
+            without.replace(at, 6, home.string());
+        }
+        const std::size_t second = out.find('\n') + 1;
+        EXPECT_EQ(out.substr(second, out.find('\n', second) - second), "without it: " + without)
+            << out;
+
+        run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
+        EXPECT_EQ(spool_version_change_count(home, kPerchId), c.rows);
+    }
 }
 
 // A usage error, wherever it is in the command line, exits 2 with exactly one line on stderr:

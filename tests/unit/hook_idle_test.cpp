@@ -11,6 +11,7 @@
 
 #include "brox/file_lock.h"
 #include "brox/sentinel.h"
+#include "brox/version_status.h"
 #include "pending_home.h"
 #include "test_files.h"
 
@@ -51,6 +52,12 @@ TEST_F(hook_idle, a_home_given_with_a_trailing_slash_is_created_as_without) {
     EXPECT_EQ(test::read_text(home / "newhome/last-seen-version.json"), R"({"version":"1.10.10"})");
     EXPECT_EQ(std::filesystem::status(home / "newhome").permissions(),
               std::filesystem::perms::owner_all);
+
+    const std::string report = render_status_text(build_status(env, std::string("test-session")));
+    EXPECT_TRUE(report.starts_with("up to date (1.10.10)\n")) << report;
+    EXPECT_NE(report.find("\nhome: " + home / "newhome" + " (ZUB_HOME)\n"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("//"), std::string::npos) << report;
 }
 
 TEST_F(hook_idle, sentinel_decides_what_happens) {
@@ -139,6 +146,16 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
          "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
          "version is unknown and nothing is announced or recorded; drop the leading v: "
          "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
+        {"an override with a leading blank",
+         [](test::PendingHome& f) { f.env.override_version = " 1.10.10"; }, "unknown_version",
+         "ZUB_OVERRIDE_PKG_VERSION=\" 1.10.10\" is not a semantic version, so the installed "
+         "version is unknown and nothing is announced or recorded; remove the white space around "
+         "it"},
+        {"an override with a trailing blank",
+         [](test::PendingHome& f) { f.env.override_version = "1.10.10 "; }, "unknown_version",
+         "ZUB_OVERRIDE_PKG_VERSION=\"1.10.10 \" is not a semantic version, so the installed "
+         "version is unknown and nothing is announced or recorded; remove the white space around "
+         "it"},
         {"no changelog",
          [](test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); }, "pending",
          "CHANGELOG.md: No such file or directory; the notice says 1 "

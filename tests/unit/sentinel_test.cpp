@@ -78,6 +78,28 @@ TEST(sentinel, states_of_missing_oversized_and_unreadable_files) {
     EXPECT_EQ(fifo.state(), SentinelState::unreadable);
 }
 
+// A malformed sentinel is quoted by its first 40 bytes: whole when it holds no more, and cut,
+// with an ellipsis, when it does.
+TEST(sentinel, why_malformed_quotes_the_first_forty_bytes) {
+    const std::string forty(40, 'x');
+    struct Case {
+        std::string text;
+        std::string held;
+    };
+    const Case cases[] = {
+        {forty.substr(1), '"' + forty.substr(1) + '"'},
+        {forty, '"' + forty + '"'},
+        {forty + "y", '"' + forty + "\"..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        test::TempDir dir;
+        const std::string path = sentinel_path(dir.path());
+        test::write_text(path, c.text);
+        EXPECT_EQ(why_malformed(read_sentinel(path)), "it is not a JSON object; it held " + c.held);
+    }
+}
+
 TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
     test::TempDir dir;
     std::string path = sentinel_path(dir.path());

@@ -185,6 +185,34 @@ TEST(spool, a_symlink_in_the_spools_place_is_not_followed) {
     EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
+// A spool path lstat cannot examine is no missing spool that the Stop would create: the
+// inspection says it is unreadable, with the error and, where there is one, the remedy.
+TEST(spool, a_path_that_cannot_be_examined_is_unreadable_not_missing) {
+    test::TempDir dir;
+    test::write_text(dir / "a-file", "");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string problem;  // empty: nothing stands in the way
+    };
+    const std::string below_a_file = spool_path(dir / "a-file");
+    const std::string too_long = spool_path(dir / std::string(300, 'x'));
+    const Case cases[] = {
+        {"missing", spool_path(dir.path()), ""},
+        {"a component that is a file", below_a_file,
+         "spool " + below_a_file + " cannot be examined (Not a directory); " + below_a_file +
+             " or a directory above it is not what brox expects: move it aside"},
+        {"a name too long", too_long,
+         "spool " + too_long + " cannot be examined (File name too long)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpoolInspection inspection = inspect_spool(c.path);
+        EXPECT_EQ(spool_state_key(inspection.state), c.problem.empty() ? "missing" : "unreadable");
+        EXPECT_EQ(inspection.problem, c.problem);
+    }
+}
+
 TEST(spool, missing_perch_directory_is_an_error) {
     test::TempDir dir;
     EXPECT_THROW(enqueue_message(spool_path(dir / "gone"), "version-change", "gone", "body"),

@@ -34,6 +34,9 @@ TEST_F(version_remind, writes_older_equal_and_newer_versions) {
     }
     EXPECT_NE(run_version_remind("1.10.9", env).message.find("announce 1.10.9 -> 1.10.10"),
               std::string::npos);
+    EXPECT_EQ(run_version_remind("1.10.10", env).message,
+              "last seen version set to 1.10.10; the installed version is the same, so hook-idle "
+              "will announce nothing");
 }
 
 // What the next Stop does is judged as the Stop judges it: the opt-out set here is said, with
