@@ -59,6 +59,8 @@ struct Row {
     // Once the row's user is set: the mounts, or what nobody is not to own.
     void (*arrange)(const fs::path& home) = nullptr;
     const char* home_name = "home";  // the home's directory in the sandbox
+    // The Stop's stderr line holds `blocked_by` too, in version-status's words.
+    bool stop_names_it_alike = false;
 };
 
 void keep(const fs::path&) {}
@@ -150,9 +152,10 @@ const Row kRows[] = {
     {"a spool file that is readable but not writable",
      [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
      "spool <home>/broxery/test-brox/spool.db cannot be opened for reading and writing "
-     "(Permission denied)",
+     "(Permission denied); user 65534 needs write access to <home>/broxery/test-brox/spool.db",
      "unreadable", Runs::as_nobody_at_home,
-     [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }},
+     [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }, "home",
+     true},
     // SQLite needs no new file beside a database in WAL mode whose -wal and -shm are there.
     {"brox's own spool in a perch directory this user cannot write", announce_once, nullptr, "brox",
      Runs::as_nobody_at_home,
@@ -209,6 +212,10 @@ void check_row(const fs::path& home, const Row& row) {
     check_eq(json["verdict"].get<std::string>(), "pending", "verdict");
     check_eq(json["delivery"]["spool"].get<std::string>(), row.spool, "delivery.spool");
     const std::string summary = json["summary"].get<std::string>();
+    std::string blocked_by = row.blocked_by == nullptr ? "" : row.blocked_by;
+    for (std::size_t at; (at = blocked_by.find("<home>")) != std::string::npos;) {
+        blocked_by.replace(at, 6, home.string());
+    }
     if (row.blocked_by == nullptr) {
         check(json["delivery"]["problem"].is_null(),
               "nothing stands in the way, yet: " + json["delivery"].dump());
@@ -217,10 +224,6 @@ void check_row(const fs::path& home, const Row& row) {
         const std::string problem = json["delivery"]["problem"].is_string()
                                         ? json["delivery"]["problem"].get<std::string>()
                                         : "(none)";
-        std::string blocked_by = row.blocked_by;
-        for (std::size_t at; (at = blocked_by.find("<home>")) != std::string::npos;) {
-            blocked_by.replace(at, 6, home.string());
-        }
         check(problem.find(blocked_by) != std::string::npos,
               fmt::format("delivery.problem must say {}, got {}", debug_form(blocked_by),
                           debug_form(problem)));
@@ -243,6 +246,11 @@ void check_row(const fs::path& home, const Row& row) {
         check_eq(read_sentinel(home).value_or("(none)"), sentinel_before, "the sentinel must stay");
         check(stop.stderr_bytes.find("stays pending") != std::string::npos,
               "the Stop must say the notice stays pending, got " + stop.stderr_bytes);
+        if (row.stop_names_it_alike) {
+            check(stop.stderr_bytes.find(blocked_by) != std::string::npos,
+                  fmt::format("the Stop must name what version-status named, {}, got {}",
+                              debug_form(blocked_by), debug_form(stop.stderr_bytes)));
+        }
     }
 }
 

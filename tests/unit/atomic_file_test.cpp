@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -41,6 +44,28 @@ TEST(atomic_file, replacing_removes_temporaries_left_by_killed_writers) {
     expected.insert({"state.json", "state.json.tmp.55"});
     EXPECT_EQ(names_in(dir.path()), expected);
     EXPECT_TRUE(std::filesystem::exists("/etc/passwd"));
+}
+
+// Without serialised writers another temporary may be a running writer's: only those of pids
+// that run no process, or cannot be pids at all, are removed.
+TEST(atomic_file, unserialised_replacing_keeps_the_temporaries_of_running_writers) {
+    test::TempDir dir;
+    const std::string path = dir / "record.json";
+    const pid_t gone = ::fork();
+    ASSERT_NE(gone, -1);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string running = std::to_string(::getppid());
+    for (const std::string& pid : {std::to_string(gone), std::string("0"),
+                                   std::string("99999999999"), running}) {
+        test::write_text(path + ".tmp." + pid, "torn");
+    }
+
+    PreparedReplacement(path, "new", Replacement{.synced = false, .serialised = false}).commit();
+
+    EXPECT_EQ(test::read_text(path), "new");
+    EXPECT_EQ(names_in(dir.path()),
+              (std::set<std::string>{"record.json", "record.json.tmp." + running}));
 }
 
 }  // namespace
