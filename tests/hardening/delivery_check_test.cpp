@@ -154,8 +154,7 @@ const Row kRows[] = {
      "spool <home>/broxery/test-brox/spool.db cannot be opened for reading and writing "
      "(Permission denied); user 65534 needs write access to <home>/broxery/test-brox/spool.db",
      "unreadable", Runs::as_nobody_at_home,
-     [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }, "home",
-     true},
+     [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }, "home", true},
     // SQLite needs no new file beside a database in WAL mode whose -wal and -shm are there.
     {"brox's own spool in a perch directory this user cannot write", announce_once, nullptr, "brox",
      Runs::as_nobody_at_home,

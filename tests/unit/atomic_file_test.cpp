@@ -1,7 +1,6 @@
 #include "brox/atomic_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +55,8 @@ TEST(atomic_file, unserialised_replacing_keeps_the_temporaries_of_running_writer
     if (gone == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
     const std::string running = std::to_string(::getppid());
-    for (const std::string& pid : {std::to_string(gone), std::string("0"),
-                                   std::string("99999999999"), running}) {
+    for (const std::string& pid :
+         {std::to_string(gone), std::string("0"), std::string("99999999999"), running}) {
         test::write_text(path + ".tmp." + pid, "torn");
     }
 

@@ -48,8 +48,8 @@ TEST(explain, names_the_entry_that_decides_and_ends_cleanly_without_a_remedy) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(remedy(c.error, c.path), c.remedy);
 
-        const std::string said = fmt::format("the file {} cannot be written ({})", c.path,
-                                             std::strerror(c.error));
+        const std::string said =
+            fmt::format("the file {} cannot be written ({})", c.path, std::strerror(c.error));
         const std::string whole = c.remedy.empty() ? said : said + "; " + c.remedy;
         EXPECT_EQ(cannot_be("the file", c.path, "written", c.error), whole);
         EXPECT_EQ(cannot_be("the file", c.path, "written", c.error, ", so nothing moves on"),
