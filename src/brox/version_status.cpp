@@ -453,9 +453,13 @@ std::string render_status_json(const StatusReport& report) {
     out["last_stop"] = last_stop_json(report);
     json host_differences = json::array();
     for (const SettingDifference& difference : report.differences) {
+        // A setting set to nothing is "", which for BROX_ECHO_COMMUNE is not the same as unset.
+        auto value = [](const std::optional<std::string>& v) {
+            return v ? json(*v) : json(nullptr);
+        };
         host_differences.push_back({{"setting", difference.name},
-                                    {"host", text_or_null(difference.host.value_or(""))},
-                                    {"here", text_or_null(difference.here.value_or(""))}});
+                                    {"host", value(difference.host)},
+                                    {"here", value(difference.here)}});
     }
     out["host"] = {
         {"differences", std::move(host_differences)},

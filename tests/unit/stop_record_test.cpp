@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "brox/version_status.h"
@@ -106,6 +107,23 @@ TEST(stop_record, stays_a_few_kib) {
     EXPECT_TRUE(read.record.session.ends_with("...")) << read.record.session.size();
 }
 
+// Control characters take six bytes each in JSON: a record of settings, a session and lines
+// full of them is still one that the next Stop and version-status read as brox's own.
+TEST(stop_record, full_of_control_characters_stays_readable) {
+    test::PendingHome h;
+    const std::string controls(10000, '\x01');
+    h.env.plugin_root = "/" + controls;
+    h.env.override_version = controls;
+    h.env.user_directory = "/" + controls;
+    h.run(controls);
+    const auto size = fs::file_size(h.home / "last-stop.json");
+    EXPECT_LE(size, kMaxStopRecordBytes);
+    const StopRecordRead read = read_stop_record(h.home.path());
+    ASSERT_EQ(read.state, StopRecordState::ok) << read.problem << ", " << size << " bytes";
+    h.run(controls);
+    EXPECT_EQ(read_stop_record(h.home.path()).state, StopRecordState::ok);
+}
+
 // version-status made in another environment than the host's names each setting that differs,
 // and what a Stop of the session decides with the host's settings, which is what the host's
 // Stops will do.
@@ -147,6 +165,46 @@ TEST(stop_record, version_status_names_where_its_environment_differs_from_the_ho
     EXPECT_TRUE(same.differences.empty());
     EXPECT_FALSE(same.host_verdict_line);
     EXPECT_NE(render_status_text(same).find("\n  settings: as here\n"), std::string::npos);
+}
+
+// version-status shows the record whole, in its text and its JSON: what the Stop did and said,
+// and, for a shell that differs from the host, each setting both ways (unset is null, set to
+// nothing is "").
+TEST(stop_record, version_status_shows_the_record_in_text_and_json) {
+    test::PendingHome h;
+    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    h.env.override_version = "v1.10.10";
+    h.run("host-session");
+    ASSERT_EQ(h.diagnostics.size(), 1u);
+
+    Environment shell = h.env;
+    shell.override_version.reset();
+    shell.echo_commune = true;
+    const StatusReport report = build_status(shell, std::string("test-session"));
+    const std::string text = render_status_text(report);
+    EXPECT_NE(text.find(" session host-session: unknown_version: nothing: the installed version "
+                        "is unknown\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  it said: " + h.diagnostics[0] + "\n"), std::string::npos) << text;
+
+    const auto json = nlohmann::json::parse(render_status_json(report));
+    const auto& last = json["last_stop"];
+    EXPECT_EQ(last["state"], "ok");
+    EXPECT_EQ(last["session"], "host-session");
+    EXPECT_EQ(last["verdict"], "unknown_version");
+    EXPECT_EQ(last["did"], "nothing: the installed version is unknown");
+    EXPECT_EQ(last["stderr"], nlohmann::json::array({h.diagnostics[0]}));
+    EXPECT_EQ(last["settings"]["ZUB_OVERRIDE_PKG_VERSION"], "v1.10.10");
+    EXPECT_EQ(last["settings"]["BROX_ECHO_COMMUNE"], nullptr);
+    EXPECT_EQ(json["host"]["differences"], nlohmann::json::parse(R"([
+                  {"setting": "ZUB_OVERRIDE_PKG_VERSION", "host": "v1.10.10", "here": null},
+                  {"setting": "BROX_ECHO_COMMUNE", "host": null, "here": ""}])"));
+    EXPECT_EQ(json["host"]["verdict"], "unknown_version");
+
+    const auto same = nlohmann::json::parse(render_status_json(build_status(h.env, {})));
+    EXPECT_EQ(same["host"]["differences"], nlohmann::json::array());
+    EXPECT_EQ(same["host"]["verdict"], nullptr);
 }
 
 // A record brox cannot read as its own is reported by version-status; a Stop leaves a file that
