@@ -139,6 +139,14 @@ const Row kRows[] = {
          fs::create_symlink(h / "elsewhere", h / "last-seen-version.json.lock");
      },
      "is a symlink, which brox does not follow: move it aside", "missing"},
+    {"a sentinel that is a symlink",
+     [](const fs::path& h) {
+         fs::rename(h / "last-seen-version.json", h / "dotfiles-sentinel.json");
+         fs::create_symlink(h / "dotfiles-sentinel.json", h / "last-seen-version.json");
+     },
+     "the sentinel <home>/last-seen-version.json is a symlink, which brox reads but never "
+     "writes through: replace the link with a copy of the file it points to, or remove it",
+     "missing", Runs::as_root_or_caller, nullptr, "home", true},
     {"a home this user cannot write", keep,
      "the home <home> cannot be written (Permission denied), so the sentinel cannot move on; "
      "user 65534 needs write access to <home>",
