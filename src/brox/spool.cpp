@@ -92,7 +92,7 @@ void enqueue_message(const std::string& db_path, std::string_view from_id, std::
     // the database on close would cost three more syncs on every announcement. The log stays
     // beside the database until a later connection checkpoints it, as SQLite intends.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db.get(), 5000);
+    sqlite3_busy_timeout(db.get(), kSpoolWaitMilliseconds);
     // The row must be on disk before the sentinel moves past it. This setting lasts only as
     // long as the connection and changes nothing in the file.
     execute(db.get(), db_path, "PRAGMA synchronous=FULL");

@@ -12,6 +12,10 @@ namespace brox {
 
 inline constexpr std::string_view kVersionChangeSender = "version-change";
 
+// How long an announcement waits for a spool another process holds locked; then the notice
+// stays pending for a later Stop.
+inline constexpr int kSpoolWaitMilliseconds = 5000;
+
 std::string spool_path(const std::string& perch_dir);
 
 // Appends one message and commits it durably before returning. A missing or empty database is

@@ -22,7 +22,6 @@ constexpr int kShape = 1;
 
 // Bounds on what one record holds, so that it stays a few KiB whatever a Stop met.
 constexpr std::size_t kMaxText = 512;
-constexpr std::size_t kMaxSession = 256;
 constexpr std::size_t kMaxLines = 8;
 
 constexpr std::array<std::string_view, 6> kSettingNames = {
@@ -55,10 +54,6 @@ std::optional<std::time_t> parse_utc(const std::string& text) {
     const char* end = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
     if (end == nullptr || *end != '\0') return std::nullopt;
     return ::timegm(&tm);
-}
-
-json text_or_null(const std::optional<std::string>& value) {
-    return value ? json(bounded(*value, kMaxText)) : json(nullptr);
 }
 
 // The record's fields from its JSON; throws std::runtime_error naming the first that is amiss.
@@ -136,29 +131,47 @@ Environment environment_of(const std::vector<Setting>& settings) {
     return env;
 }
 
-std::string render_stop_record(const StopRecord& record) {
+namespace {
+
+// The record with each text cut to `max_text` bytes and the session to half of that.
+std::string render_with(const StopRecord& record, std::size_t max_text) {
     json settings = json::object();
     for (const Setting& setting : record.settings) {
-        settings[std::string(setting.name)] = text_or_null(setting.value);
+        settings[std::string(setting.name)] =
+            setting.value ? json(bounded(*setting.value, max_text)) : json(nullptr);
     }
     json lines = json::array();
     for (std::size_t i = 0; i < record.stderr_lines.size() && i < kMaxLines; ++i) {
-        lines.push_back(bounded(record.stderr_lines[i], kMaxText));
+        lines.push_back(bounded(record.stderr_lines[i], max_text));
     }
     json out;
     out[std::string(kMarker)] = kShape;
     out["time"] = stop_time_text(record.time);
     out["brox"] = record.brox_version;
     out["session"] =
-        record.session.empty() ? json(nullptr) : json(bounded(record.session, kMaxSession));
+        record.session.empty() ? json(nullptr) : json(bounded(record.session, max_text / 2));
     out["stop_hook_active"] = record.stop_hook_active;
     out["settings"] = std::move(settings);
-    out["home"] = bounded(record.home, kMaxText);
+    out["home"] = bounded(record.home, max_text);
     out["verdict"] = record.verdict;
-    out["did"] = bounded(record.did, kMaxText);
+    out["did"] = bounded(record.did, max_text);
     out["stderr"] = std::move(lines);
     // A session or a path may hold bytes that are no UTF-8: they are replaced, not refused.
     return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string render_stop_record(const StopRecord& record) {
+    // A control character takes six bytes in JSON and a byte that is no UTF-8 three, so texts
+    // of kMaxText bytes may render to several times that: they are cut shorter until the
+    // record fits. At 32 bytes each the fourteen texts take at most about 3 KiB.
+    std::string rendered;
+    for (std::size_t max_text = kMaxText; max_text >= 32; max_text /= 2) {
+        rendered = render_with(record, max_text);
+        if (rendered.size() <= kMaxWrittenStopRecordBytes) break;
+    }
+    return rendered;
 }
 
 void write_stop_record(const std::string& home, const StopRecord& record) {

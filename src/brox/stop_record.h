@@ -16,8 +16,10 @@
 
 namespace brox {
 
-// Far more than a record brox writes (at most about 8 KiB); larger files are not records.
-inline constexpr std::size_t kMaxStopRecordBytes = std::size_t{16} * 1024;
+// The most a record brox writes holds: its texts are cut shorter until it fits.
+inline constexpr std::size_t kMaxWrittenStopRecordBytes = std::size_t{8} * 1024;
+// Twice that: a larger file is no record of brox's.
+inline constexpr std::size_t kMaxStopRecordBytes = 2 * kMaxWrittenStopRecordBytes;
 
 std::string stop_record_path(const std::string& home);
 

@@ -101,7 +101,7 @@ TEST(stop_record, stays_a_few_kib) {
     h.env.plugin_root = "/" + std::string(10000, 'p');
     h.run(std::string(100000, 's'));
     const auto size = fs::file_size(h.home / "last-stop.json");
-    EXPECT_LE(size, 8u * 1024);
+    EXPECT_LE(size, kMaxWrittenStopRecordBytes);
     const StopRecordRead read = read_stop_record(h.home.path());
     ASSERT_EQ(read.state, StopRecordState::ok) << read.problem;
     EXPECT_TRUE(read.record.session.ends_with("...")) << read.record.session.size();
@@ -117,7 +117,7 @@ TEST(stop_record, full_of_control_characters_stays_readable) {
     h.env.user_directory = "/" + controls;
     h.run(controls);
     const auto size = fs::file_size(h.home / "last-stop.json");
-    EXPECT_LE(size, kMaxStopRecordBytes);
+    EXPECT_LE(size, kMaxWrittenStopRecordBytes);
     const StopRecordRead read = read_stop_record(h.home.path());
     ASSERT_EQ(read.state, StopRecordState::ok) << read.problem << ", " << size << " bytes";
     h.run(controls);

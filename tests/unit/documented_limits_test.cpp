@@ -1,0 +1,86 @@
+// Every limit brox keeps is documented with its number, in the README's "Limits" and the man
+// page's LIMITS: a limit changed in the code and not in the docs fails here.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "brox/changelog.h"
+#include "brox/hook_input.h"
+#include "brox/json_members.h"
+#include "brox/perch.h"
+#include "brox/sentinel.h"
+#include "brox/spool.h"
+#include "brox/stop_record.h"
+#include "test_files.h"
+
+namespace brox {
+namespace {
+
+std::string size_text(std::size_t bytes) {
+    constexpr std::size_t kMiB = std::size_t{1024} * 1024;
+    if (bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+    return fmt::format("{} KiB", bytes / 1024);
+}
+
+// The text between `heading` and the next heading of the same kind.
+std::string section(const std::string& text, std::string_view heading, std::string_view next) {
+    const std::size_t start = text.find(heading);
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find(next, start + heading.size()) - start);
+}
+
+struct Limit {
+    const char* readme_row;  // how the README's Limits row begins
+    const char* man_entry;   // how the man page's LIMITS entry begins
+    std::string value;
+};
+
+TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code) {
+    const std::string root = BROX_PROJECT_ROOT;
+    const std::string readme = test::read_text(root + "/README.md").value_or("");
+    const std::string man = test::read_text(root + "/docs/brox.1.in").value_or("");
+    const std::string readme_limits = section(readme, "\n## Limits\n", "\n## ");
+    const std::string man_limits = section(man, "\n.SH LIMITS\n", "\n.SH ");
+    ASSERT_FALSE(readme_limits.empty()) << "README.md has no section \"## Limits\"";
+    ASSERT_FALSE(man_limits.empty()) << "docs/brox.1.in has no section LIMITS";
+
+    const Limit limits[] = {
+        {"| the hook input on standard input |", "The hook input;", size_text(kMaxHookInputBytes)},
+        {"| the sentinel `last-seen-version.json` |", "The sentinel;",
+         size_text(kMaxSentinelBytes)},
+        {"| a perch record `info.json` |", "A perch record;", size_text(kMaxPerchRecordBytes)},
+        {"| the changelog `$ZERIRA_PLUGIN_ROOT/CHANGELOG.md` |", "The changelog;",
+         size_text(kMaxChangelogBytes)},
+        {"| JSON nesting (hook input, sentinel, perch record) |", "JSON nesting",
+         fmt::format("{} levels", kMaxJsonDepth)},
+        {"| the wait for a spool another process holds locked |", "The wait for a spool",
+         fmt::format("{} s", kSpoolWaitMilliseconds / 1000)},
+    };
+    for (const Limit& limit : limits) {
+        SCOPED_TRACE(limit.readme_row);
+        const std::size_t row = readme_limits.find(limit.readme_row);
+        ASSERT_NE(row, std::string::npos) << "no such row in the README's Limits";
+        const std::string rest = readme_limits.substr(row + std::string_view(limit.readme_row).size());
+        EXPECT_TRUE(rest.starts_with(" " + limit.value + " |"))
+            << "the README gives " << rest.substr(0, rest.find('\n')) << ", the code "
+            << limit.value;
+        EXPECT_NE(man_limits.find(".B " + limit.value + "\n" + limit.man_entry), std::string::npos)
+            << "the man page's LIMITS has no \".B " << limit.value << "\" before \""
+            << limit.man_entry << "\"";
+    }
+
+    // The record of the last Stop, where each document describes the file.
+    const std::string record = "at most " + size_text(kMaxWrittenStopRecordBytes);
+    EXPECT_NE(readme.find("`<home>/last-stop.json` (0600, " + record + ")"), std::string::npos)
+        << "the README's last-stop.json row does not say " << record;
+    EXPECT_NE(man.find("at most\n" + size_text(kMaxWrittenStopRecordBytes) + ": one JSON object"),
+              std::string::npos)
+        << "the man page's last-stop.json entry does not say " << record;
+}
+
+}  // namespace
+}  // namespace brox
