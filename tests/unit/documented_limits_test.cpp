@@ -64,7 +64,8 @@ TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code)
         SCOPED_TRACE(limit.readme_row);
         const std::size_t row = readme_limits.find(limit.readme_row);
         ASSERT_NE(row, std::string::npos) << "no such row in the README's Limits";
-        const std::string rest = readme_limits.substr(row + std::string_view(limit.readme_row).size());
+        const std::string rest =
+            readme_limits.substr(row + std::string_view(limit.readme_row).size());
         EXPECT_TRUE(rest.starts_with(" " + limit.value + " |"))
             << "the README gives " << rest.substr(0, rest.find('\n')) << ", the code "
             << limit.value;
