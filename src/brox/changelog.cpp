@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brox/markdown_lines.h"
+#include "brox/printable.h"
 #include "brox/release_heading.h"
 #include "brox/sys.h"
 
@@ -130,19 +131,12 @@ constexpr std::string_view kDateForms =
 
 // Text from the changelog for one line of stderr: escaped, so that no control character
 // reaches the terminal, and cut short.
-std::string quoted(std::string_view text) {
-    constexpr std::size_t kShown = 60;
-    if (text.size() <= kShown) return fmt::format("{:?}", text);
-    std::size_t cut = kShown;
-    // Not inside a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return fmt::format("{:?}...", text.substr(0, cut));
-}
+constexpr std::size_t kQuotedHeadingBytes = 60;
 
 std::string unread_date_clause(std::string_view whose, const Version& version,
                                const std::string& text) {
     return fmt::format("the heading of the {} {} has a date in no form brox reads, {}", whose,
-                       version.text(), quoted(text));
+                       version.text(), quoted_start(text, kQuotedHeadingBytes));
 }
 
 // What the changelog lacks: no heading, or no heading for a version; empty if it lists both.

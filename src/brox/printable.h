@@ -3,6 +3,7 @@
 // Text from outside brox (session ids, perch ids, paths, values from files and from the
 // environment) as it may be shown on a terminal.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ namespace brox {
 // byte that is no part of valid UTF-8 as "\xNN", so that a line stays one line and nothing
 // reaches the terminal raw. Valid UTF-8 other than controls is kept as it is.
 std::string printable(std::string_view text);
+
+// The first `shown` bytes of `text` in double quotes, escaped as fmt's "{:?}" escapes them,
+// with "..." after the closing quote when the text was longer; never cut inside a UTF-8
+// character. For quoting what a file held in one line of a message.
+std::string quoted_start(std::string_view text, std::size_t shown);
 
 }  // namespace brox

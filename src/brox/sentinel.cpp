@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "brox/json_members.h"
+#include "brox/printable.h"
 
 namespace brox {
 
@@ -69,17 +70,8 @@ std::string_view sentinel_state_key(SentinelState state) {
     return "unknown";
 }
 
-namespace {
-
-// The first bytes of a file, escaped, so that a line on stderr shows what the file held
-// without letting it write control characters or run on.
-std::string first_bytes(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    if (text.size() <= kShown) return fmt::format("{:?}", text);
-    return fmt::format("{:?}...", text.substr(0, kShown));
-}
-
-}  // namespace
+// The first bytes of a malformed sentinel, shown in the line that says so.
+constexpr std::size_t kQuotedSentinelBytes = 40;
 
 std::string why_malformed(const Sentinel& sentinel) {
     if (sentinel.file.status == ReadStatus::too_large) {
@@ -96,7 +88,7 @@ std::string why_malformed(const Sentinel& sentinel) {
     } else {
         why = "it has no string member \"version\"";
     }
-    return fmt::format("{}; it held {}", why, first_bytes(text));
+    return fmt::format("{}; it held {}", why, quoted_start(text, kQuotedSentinelBytes));
 }
 
 bool same_sentinel(const Sentinel& a, const Sentinel& b) {

@@ -44,5 +44,23 @@ TEST(printable, escapes_controls_and_bytes_that_are_not_utf8) {
     }
 }
 
+// A quoted start is the whole text up to its limit, and beyond it as much as fits without
+// splitting a character, then "...".
+TEST(printable, quoted_start_is_whole_up_to_its_limit_and_cut_between_characters) {
+    struct Case {
+        std::string text;
+        std::size_t shown;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"abc", 3, R"("abc")"},        {"abcd", 3, R"("abc"...)"},        {"", 0, R"("")"},
+        {"a\nb", 3, R"("a\nb")"},      {"ab\xC3\xA9", 3, R"("ab"...)"},  // "é" would be cut in two
+        {"ab\xC3\xA9", 4, R"("abé")"}, {"ab\xC3\xA9z", 4, R"("abé"...)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quoted_start(c.text, c.shown), c.quoted) << c.text << " at " << c.shown;
+    }
+}
+
 }  // namespace
 }  // namespace brox
