@@ -736,9 +736,24 @@ TEST(HostileCommandLine, HelpAndUnknownCommandsSayWhatTheyAre) {
     const Sandbox sandbox;
     const Invocation base = hook_idle_command(sandbox.root(), kNewVersion);
 
-    const CapturedOutput help = run_hook_idle(with_arguments(base, {"hook-idle", "--help"}), "");
-    EXPECT_EQ(help.status.code(), 0) << debug_form(help.status);
-    EXPECT_NE(help.stdout_bytes.find("Usage:"), std::string::npos) << help.stdout_bytes;
+    // Each help ends with what its command reads, prints and exits with, and where to read on.
+    const struct {
+        std::vector<std::string> args;
+        const char* footer;
+    } helps[] = {
+        {{"--help"},
+         "'man brox' for the variables, files and exit statuses. A usage error exits 2."},
+        {{"hook-idle", "--help"}, "prints nothing on\nstandard output and always exits 0"},
+        {{"version-remind", "--help"}, "Confirms on stderr with what the next Stop will do"},
+        {{"version-status", "--help"}, "The first line is the verdict: pending, waiting"},
+    };
+    for (const auto& h : helps) {
+        SCOPED_TRACE(h.args.front());
+        const CapturedOutput help = run_hook_idle(with_arguments(base, h.args), "");
+        EXPECT_EQ(help.status.code(), 0) << debug_form(help.status);
+        EXPECT_NE(help.stdout_bytes.find("Usage:"), std::string::npos) << help.stdout_bytes;
+        EXPECT_NE(help.stdout_bytes.find(h.footer), std::string::npos) << help.stdout_bytes;
+    }
 
     const CapturedOutput unknown = run_hook_idle(with_arguments(base, {"foo"}), "");
     EXPECT_EQ(unknown.status.code(), 2) << debug_form(unknown.status);

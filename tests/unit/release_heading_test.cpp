@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -275,11 +277,20 @@ TEST(release_heading, headings_of_a_document) {
         {"#5 is fixed\n---\n", {"2 #5 is fixed"}},
         {"<b>x</b>\n===\n", {"1 <b>x</b>"}},
         {"`a`\n===\n", {"1 `a`"}},
+        // The last line without a line end.
+        {"# A", {"1 A"}},
+        {"A\n===", {"1 A"}},
+        {"A\r\n---", {"2 A"}},
+        {"A\rB\r---", {"2 A\rB"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        // In a buffer of exactly its bytes, so that AddressSanitizer sees a read past the end.
+        const std::size_t size = std::strlen(c.text);
+        const auto bytes = std::make_unique<char[]>(size);
+        std::memcpy(bytes.get(), c.text, size);
         std::vector<std::string> found;
-        Headings headings(c.text);
+        Headings headings(std::string_view(bytes.get(), size));
         while (std::optional<Heading> heading = headings.next()) {
             found.push_back(std::to_string(heading->level) + " " + std::string(heading->title));
         }
