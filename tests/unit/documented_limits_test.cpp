@@ -15,16 +15,11 @@
 #include "brox/sentinel.h"
 #include "brox/spool.h"
 #include "brox/stop_record.h"
+#include "brox/sys.h"
 #include "test_files.h"
 
 namespace brox {
 namespace {
-
-std::string size_text(std::size_t bytes) {
-    constexpr std::size_t kMiB = std::size_t{1024} * 1024;
-    if (bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
-    return fmt::format("{} KiB", bytes / 1024);
-}
 
 // The text between `heading` and the next heading of the same kind.
 std::string section(const std::string& text, std::string_view heading, std::string_view next) {
@@ -39,6 +34,19 @@ struct Limit {
     std::string value;
 };
 
+// A size as the messages and the docs name it: in MiB or KiB when it is a whole number of them.
+TEST(documented_limits, sizes_are_named_as_people_write_them) {
+    const struct {
+        std::size_t bytes;
+        const char* named;
+    } cases[] = {
+        {0, "0 bytes"},        {1, "1 byte"},          {2, "2 bytes"},
+        {1023, "1023 bytes"},  {1024, "1 KiB"},        {1536, "1536 bytes"},
+        {64 * 1024, "64 KiB"}, {1024 * 1024, "1 MiB"}, {1025 * 1024, "1025 KiB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(byte_size(c.bytes), c.named) << c.bytes;
+}
+
 TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code) {
     const std::string root = BROX_PROJECT_ROOT;
     const std::string readme = test::read_text(root + "/README.md").value_or("");
@@ -49,12 +57,12 @@ TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code)
     ASSERT_FALSE(man_limits.empty()) << "docs/brox.1.in has no section LIMITS";
 
     const Limit limits[] = {
-        {"| the hook input on standard input |", "The hook input;", size_text(kMaxHookInputBytes)},
+        {"| the hook input on standard input |", "The hook input;", byte_size(kMaxHookInputBytes)},
         {"| the sentinel `last-seen-version.json` |", "The sentinel;",
-         size_text(kMaxSentinelBytes)},
-        {"| a perch record `info.json` |", "A perch record;", size_text(kMaxPerchRecordBytes)},
+         byte_size(kMaxSentinelBytes)},
+        {"| a perch record `info.json` |", "A perch record;", byte_size(kMaxPerchRecordBytes)},
         {"| the changelog `$ZERIRA_PLUGIN_ROOT/CHANGELOG.md` |", "The changelog;",
-         size_text(kMaxChangelogBytes)},
+         byte_size(kMaxChangelogBytes)},
         {"| JSON nesting (hook input, sentinel, perch record) |", "JSON nesting",
          fmt::format("{} levels", kMaxJsonDepth)},
         {"| the wait for a spool another process holds locked |", "The wait for a spool",
@@ -75,10 +83,10 @@ TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code)
     }
 
     // The record of the last Stop, where each document describes the file.
-    const std::string record = "at most " + size_text(kMaxWrittenStopRecordBytes);
+    const std::string record = "at most " + byte_size(kMaxWrittenStopRecordBytes);
     EXPECT_NE(readme.find("`<home>/last-stop.json` (0600, " + record + ")"), std::string::npos)
         << "the README's last-stop.json row does not say " << record;
-    EXPECT_NE(man.find("at most\n" + size_text(kMaxWrittenStopRecordBytes) + ": one JSON object"),
+    EXPECT_NE(man.find("at most\n" + byte_size(kMaxWrittenStopRecordBytes) + ": one JSON object"),
               std::string::npos)
         << "the man page's last-stop.json entry does not say " << record;
 }
