@@ -13,9 +13,11 @@
 #include <string>
 
 #include "brox_invocation.h"
+#include "checks.h"
 #include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
+#include "private_mounts.h"
 #include "sandbox.h"
 #include "spool_probes.h"
 
@@ -92,6 +94,37 @@ TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
         }
         EXPECT_EQ(spool_version_change_count(home, kPerchId), 0);
     }
+}
+
+// A marker that cannot be made (the psyche directory read-only; root ignores permission bits,
+// so a read-only bind mount stands in) is one line on stderr naming the perch and the fix, and
+// the Stop still exits 0 with nothing on stdout.
+TEST(EchoCommune, AMarkerThatCannotBeMadeIsOneLine) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    write_changelog(home);
+    write_sentinel(home, kNewVersion);
+    write_perch_with_psyche(home, kPerchId);
+    const fs::path psyche = perch_dir(home, std::string(kPerchId) + "-psyche");
+
+    const IsolatedRun run = run_with_private_mounts([&] {
+        bind_mount(psyche, true);
+        const CapturedOutput stop =
+            run_hook_idle(hook_idle_command(home, kNewVersion), stop_input("test-session-live"));
+        check(stop.status.code() == 0 && stop.stdout_bytes.empty(), "the Stop must exit 0 quietly");
+        const std::string line = "brox hook-idle: cannot start the echo commune of perch " +
+                                 std::string(kPerchId) + ": ";
+        check(stop.stderr_bytes.starts_with(line) &&
+                  stop.stderr_bytes.find("is on a read-only file system: make it writable\n") !=
+                      std::string::npos &&
+                  stop.stderr_bytes.find('\n') == stop.stderr_bytes.size() - 1,
+              "one line must name the perch and the fix, got " + debug_form(stop.stderr_bytes));
+    });
+    if (run.outcome == IsolatedOutcome::unsupported) {
+        GTEST_SKIP() << "this machine allows no private mounts: " << run.message;
+    }
+    if (run.outcome != IsolatedOutcome::passed) ADD_FAILURE() << run.message;
 }
 
 }  // namespace
