@@ -165,7 +165,7 @@ std::string render_with(const StopRecord& record, std::size_t max_text) {
 std::string render_stop_record(const StopRecord& record) {
     // A control character takes six bytes in JSON and a byte that is no UTF-8 three, so texts
     // of kMaxText bytes may render to several times that: they are cut shorter until the
-    // record fits. At 32 bytes each the fourteen texts take at most about 3 KiB.
+    // record fits. At 32 bytes each, the sixteen texts and the session take at most 3.5 KiB.
     std::string rendered;
     for (std::size_t max_text = kMaxText; max_text >= 32; max_text /= 2) {
         rendered = render_with(record, max_text);

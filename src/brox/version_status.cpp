@@ -334,6 +334,12 @@ std::string render_status_text(const StatusReport& report) {
 
 namespace {
 
+// A setting's value as the JSON gives it: null when unset, "" when set to nothing, which for
+// BROX_ECHO_COMMUNE is not the same.
+nlohmann::ordered_json setting_json(const std::optional<std::string>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
 nlohmann::ordered_json last_stop_json(const StatusReport& report) {
     using json = nlohmann::ordered_json;
     if (report.decision.reads.home.empty()) return nullptr;
@@ -345,7 +351,7 @@ nlohmann::ordered_json last_stop_json(const StatusReport& report) {
     const StopRecord& host = read.record;
     json settings = json::object();
     for (const Setting& setting : host.settings) {
-        settings[std::string(setting.name)] = setting.value ? json(*setting.value) : json(nullptr);
+        settings[std::string(setting.name)] = setting_json(setting.value);
     }
     out["time"] = stop_time_text(host.time);
     out["age_seconds"] = static_cast<long long>(report.now - host.time);
@@ -453,13 +459,9 @@ std::string render_status_json(const StatusReport& report) {
     out["last_stop"] = last_stop_json(report);
     json host_differences = json::array();
     for (const SettingDifference& difference : report.differences) {
-        // A setting set to nothing is "", which for BROX_ECHO_COMMUNE is not the same as unset.
-        auto value = [](const std::optional<std::string>& v) {
-            return v ? json(*v) : json(nullptr);
-        };
         host_differences.push_back({{"setting", difference.name},
-                                    {"host", value(difference.host)},
-                                    {"here", value(difference.here)}});
+                                    {"host", setting_json(difference.host)},
+                                    {"here", setting_json(difference.here)}});
     }
     out["host"] = {
         {"differences", std::move(host_differences)},
