@@ -105,6 +105,7 @@ TEST(stop_record, stays_a_few_kib) {
     const StopRecordRead read = read_stop_record(h.home.path());
     ASSERT_EQ(read.state, StopRecordState::ok) << read.problem;
     EXPECT_TRUE(read.record.session.ends_with("...")) << read.record.session.size();
+    EXPECT_EQ(read.record.session.size(), 256u) << "a session is kept to 256 bytes";
 }
 
 // Control characters take six bytes each in JSON: a record of settings, a session and lines
