@@ -2,12 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -34,9 +32,7 @@ std::optional<long long> temporary_of(std::string_view name, std::string_view ba
 // Whether the temporary of the process `pid` is stale: with serialised writers every other one
 // is; otherwise only one whose process no longer runs.
 bool is_stale(long long pid, bool serialised) {
-    if (serialised) return true;
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return true;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return serialised || !process_running(pid);
 }
 
 // Best effort: a leftover that cannot be listed or removed costs a few bytes and nothing else.

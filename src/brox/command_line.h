@@ -1,15 +1,58 @@
 #pragma once
 
-// brox's command line: the commands and their options, read with CLI11 and judged here, so that
-// every usage error is worded by brox, names the option, and exits 2.
+// brox's command line: one table of commands (command_table.cpp) that the parser, the
+// dispatch, the usage errors and --help all read. The parser is CLI11's, kept lenient so that
+// every usage error is worded here, names the option or argument, and exits 2.
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "brox/arguments.h"
+#include "brox/stderr_line.h"
 
 namespace brox {
 
 // A usage error exits 2, as command-line tools do, apart from the 1 of a refusal.
 inline constexpr int kUsageError = 2;
+
+// One parameter of a command.
+struct Parameter {
+    enum class Kind {
+        flag,        // --json: given or not
+        option,      // --session ID: one value
+        positional,  // VERSION: in the order the table lists them
+    };
+    Kind kind = Kind::flag;
+    std::string_view name;        // "--session", or a positional's name in --help ("VERSION")
+    std::string_view value_name;  // an option's value in --help and its errors ("ID")
+    std::string_view description;
+    // An option's value, for the error of one given without it ("a session ID"); a
+    // positional's error when it is missing ("no version given; ..."), empty if it may be.
+    std::string_view needs;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;  // its line in 'brox --help'
+    std::string_view footer;   // the end of its --help
+    std::span<const Parameter> parameters;
+    // For an argument beyond its positionals: "version-remind takes one version".
+    std::string_view takes;
+    // The host's Stop hook, which must never fail its host: arguments after it are reported
+    // and ignored rather than refused (--help still helps), and it exits 0 whatever happens.
+    bool is_stop_hook = false;
+    // What its parameters alone cannot refuse, such as two options that exclude each other;
+    // nothing when the arguments are fine. May be null.
+    std::optional<std::string> (*check)(const Arguments&) = nullptr;
+    // Runs the command; its status is brox's.
+    int (*run)(const Arguments&, const StderrLines&) = nullptr;
+};
+
+// Every command, in the order --help lists them.
+std::span<const Command> commands();
+const Command* find_command(std::string_view name);
 
 // What was wrong with the command line, in brox's words and naming the option or argument, for
 // `command` ("" for brox itself).
@@ -21,18 +64,12 @@ struct UsageError {
 // The one line a usage error prints after "brox <command>: ", with a pointer to --help.
 std::string usage_error_text(const UsageError& error);
 
-// What the command line asks for.
+// What the command line asks for: one of `done`, `error` and `command` is set.
 struct CommandLine {
-    enum class Command { hook_idle, version_remind, version_status };
-    // --help or --version was printed: exit with this status.
-    std::optional<int> done;
+    std::optional<int> done;  // --help or --version was printed: exit with this status
     std::optional<UsageError> error;
-    Command command = Command::hook_idle;
-    std::string version;                 // version-remind's
-    std::optional<std::string> session;  // version-status's options
-    std::optional<std::string> input;
-    bool block = false;
-    bool json = false;
+    const Command* command = nullptr;
+    Arguments arguments;
 };
 
 CommandLine read_command_line(int argc, char** argv);

@@ -1,9 +1,6 @@
 #include "brox/decision.h"
 
-#include <fmt/format.h>
-
 #include <cerrno>
-#include <stdexcept>
 
 #include "brox/sys.h"
 
@@ -18,45 +15,63 @@ Guard guard_of(const HookInput& input, const Environment& env) {
     return Guard::none;
 }
 
-// Why the home cannot serve, given a sentinel read that found nothing there; empty if it can.
-// Costs a call only on that path, so a Stop in a working home pays nothing for it.
-std::string home_problem(const Reads& reads, const Environment& env) {
-    if (reads.seen.file.status != ReadStatus::absent) return {};
+// Why the home cannot serve, given a sentinel read that found nothing there. Costs a call only
+// on that path, so a Stop in a working home pays nothing for it.
+std::optional<HomeProblem> home_problem(const Reads& reads) {
+    if (reads.seen.file.status != ReadStatus::absent) return std::nullopt;
+    HomeProblem problem;
+    problem.source = reads.home_source;
+    problem.home = reads.home;
     if (reads.seen.file.error == ENOTDIR && !is_directory(reads.home)) {
-        if (env.zub_home) {
-            return fmt::format(
-                "the home {} (ZUB_HOME) is not a directory; point ZUB_HOME at a "
-                "directory",
-                reads.home);
-        }
-        return fmt::format(
-            "the home {} ($HOME/.zub) is not a directory; move it aside, or "
-            "point ZUB_HOME at a directory",
-            reads.home);
+        problem.kind = HomeProblem::Kind::not_a_directory;
+        return problem;
     }
     std::string parent = parent_directory(reads.home);
     if (!is_directory(reads.home) && !is_directory(parent)) {
-        return fmt::format(
-            "the home {} ({}) cannot be created because {} does not exist; "
-            "create {} or point ZUB_HOME at an existing directory",
-            reads.home, home_source_name(env), parent, parent);
+        problem.kind = HomeProblem::Kind::parent_missing;
+        problem.parent = std::move(parent);
+        return problem;
     }
-    return {};
+    return std::nullopt;
 }
 
-Reads read_home(const Environment& env, std::string_view session_id) {
+// The perch a Stop would announce into, among the perches a report examined: the first, in the
+// order they are tried, that is usable and whose record names the session.
+std::optional<Perch> perch_of(const std::vector<PerchEntry>& perches, const std::string& home,
+                              std::string_view session_id) {
+    if (session_id.empty()) return std::nullopt;
+    for (const PerchEntry& entry : perches) {
+        if (entry.problem == PerchProblem::none && entry.record->session_id == session_id) {
+            return Perch{entry.id, broxery_dir(home) + "/" + entry.id, entry.record->mode};
+        }
+    }
+    return std::nullopt;
+}
+
+Reads read_home(const Environment& env, std::string_view session_id, Look look,
+                std::vector<PerchEntry>& perches) {
     Reads reads;
-    reads.installed = installed_version(env);
-    try {
-        reads.home = find_home(env);
-    } catch (const std::runtime_error& e) {
-        reads.home_problem = e.what();
+    Installed installed = installed_version(env);
+    reads.installed = std::move(installed.version);
+    reads.installed_source = installed.source;
+    reads.override_mistake = std::move(installed.mistake);
+    Home home = find_home(env);
+    reads.home_source = home.source;
+    if (home.problem) {
+        reads.home_problem = std::move(home.problem);
         return reads;
     }
+    reads.home = std::move(home.path);
     reads.sentinel_path = sentinel_path(reads.home);
-    reads.perch = resolve_perch(reads.home, session_id);
+    if (look == Look::report) {
+        perches = examine_perches(reads.home);
+        reads.perch = perch_of(perches, reads.home, session_id);
+        mark_psyche_siblings(perches, reads.perch);
+    } else {
+        reads.perch = resolve_perch(reads.home, session_id);
+    }
     reads.seen = read_sentinel(reads.sentinel_path);
-    reads.home_problem = home_problem(reads, env);
+    reads.home_problem = home_problem(reads);
     return reads;
 }
 
@@ -77,40 +92,6 @@ Verdict by_sentinel(const Reads& reads) {
     return reads.perch ? Verdict::pending : Verdict::waiting;
 }
 
-// The verdict on what was read, the guards and the opt-out aside.
-Verdict judge(const Reads& reads) {
-    if (!reads.installed) return Verdict::unknown_version;
-    if (!reads.home_problem.empty()) return Verdict::home_unusable;
-    return by_sentinel(reads);
-}
-
-}  // namespace
-
-Decision decide(const HookInput& input, const Environment& env, Look look) {
-    Decision decision;
-    decision.guard = guard_of(input, env);
-    if (decision.guard != Guard::none && look == Look::stop) return decision;
-    decision.reads = read_home(env, input.session_id);
-    decision.beneath = judge(decision.reads);
-    decision.verdict = decision.guard != Guard::none ? Verdict::guarded
-                       : env.notice_off              ? Verdict::off
-                                                     : decision.beneath;
-    // Only these two verdicts hold a transition: the sentinel names an older version.
-    const bool older = decision.beneath == Verdict::pending || decision.beneath == Verdict::waiting;
-    if (look == Look::report ? older : decision.verdict == Verdict::pending) {
-        decision.notice =
-            compose_notice(*decision.reads.seen.version, *decision.reads.installed, env);
-    }
-    // The Stop's scan passed over the records that cannot name the session unread; only when no
-    // perch took the notice are they all read, to say which of them has a defect.
-    if (decision.verdict == Verdict::waiting && !input.session_id.empty()) {
-        for (PerchEntry& entry : examine_perches(decision.reads.home, std::nullopt)) {
-            if (is_defect(entry.problem)) decision.defective_perches.push_back(std::move(entry));
-        }
-    }
-    return decision;
-}
-
 EchoCommune echo_commune_plan(const Decision& decision) {
     if (decision.verdict == Verdict::guarded) return EchoCommune::guarded;
     const std::optional<Perch>& perch = decision.reads.perch;
@@ -118,7 +99,44 @@ EchoCommune echo_commune_plan(const Decision& decision) {
     if (decision.verdict == Verdict::pending) return EchoCommune::notice_first;
     if (perch->mode != PerchMode::live) return EchoCommune::not_live;
     if (!is_directory(psyche_dir(*perch))) return EchoCommune::no_psyche;
+    if (entry_exists(echo_commune_marker(*perch))) return EchoCommune::started_already;
     return EchoCommune::starts;
+}
+
+}  // namespace
+
+Verdict judge(const Reads& reads) {
+    if (!reads.installed) return Verdict::unknown_version;
+    if (reads.home_problem) return Verdict::home_unusable;
+    return by_sentinel(reads);
+}
+
+Decision decide(const HookInput& input, const Environment& env, Look look) {
+    Decision decision;
+    decision.guard = guard_of(input, env);
+    if (decision.guard != Guard::none && look == Look::stop) return decision;
+    decision.reads = read_home(env, input.session_id, look, decision.perches);
+    decision.beneath = judge(decision.reads);
+    decision.verdict = decision.guard != Guard::none ? Verdict::guarded
+                       : env.notice_off              ? Verdict::off
+                                                     : decision.beneath;
+    const bool composed = look == Look::report ? traits(decision.beneath).notice
+                                               : decision.verdict == Verdict::pending;
+    if (composed) {
+        decision.notice =
+            compose_notice(*decision.reads.seen.version, *decision.reads.installed, env);
+    }
+    // The Stop's scan passed over the records that cannot name the session unread; only when no
+    // perch took the notice are they all read, to say which of them has a defect.
+    if (decision.verdict == Verdict::waiting && !input.session_id.empty()) {
+        std::vector<PerchEntry> scanned;
+        if (look == Look::stop) scanned = examine_perches(decision.reads.home);
+        for (const PerchEntry& entry : look == Look::stop ? scanned : decision.perches) {
+            if (is_defect(entry.problem)) decision.defective_perches.push_back(entry);
+        }
+    }
+    decision.echo_commune = echo_commune_plan(decision);
+    return decision;
 }
 
 std::string echo_commune_marker(const Perch& perch) {

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "brox/environment.h"
@@ -16,6 +15,7 @@
 #include "brox/perch.h"
 #include "brox/semver.h"
 #include "brox/sentinel.h"
+#include "brox/verdict.h"
 
 namespace brox {
 
@@ -26,28 +26,16 @@ enum class Guard {
     stop_hook_active,  // the host re-runs the hook after it stopped a Stop
 };
 
-// One name per state, the same in hook-idle, in version-status's text and in its JSON.
-enum class Verdict {
-    guarded,          // a Guard holds: no file is looked at
-    off,              // ZUB_NO_VERSION_NOTICE: nothing is written for the notice
-    unknown_version,  // ZUB_OVERRIDE_PKG_VERSION is not semver: nothing is written for the notice
-    home_unusable,    // no home can be found or made; the Reads say why
-    unreadable,       // the sentinel is there but cannot be read, or is a symlink to no sentinel:
-                      // it is left as it is
-    first_install,    // no sentinel, or a malformed one: it is to name the installed version
-    up_to_date,       // the sentinel names the installed version
-    downgrade,        // the sentinel names a newer version: left as it is, nothing announced
-    waiting,          // an older sentinel, but no ready perch with a running pid names the session
-    pending,          // an older sentinel and the session's perch: the next Stop announces
-};
-
 // What a Stop reads: the environment's installed version and the home, the sentinel and the
 // session's perch.
 struct Reads {
     std::optional<Version> installed;  // nothing when ZUB_OVERRIDE_PKG_VERSION is not semver
-    std::string home;                  // empty when there is no home
-    std::string sentinel_path;         // likewise
-    std::string home_problem;          // why the home cannot serve, and the fix; empty if it can
+    InstalledSource installed_source = InstalledSource::built_in;
+    std::optional<OverrideMistake> override_mistake;  // why the installed version is unknown
+    std::string home;                                 // empty when the variables name none
+    HomeSource home_source = HomeSource::zub_home;
+    std::optional<HomeProblem> home_problem;  // why the home cannot serve
+    std::string sentinel_path;                // empty when `home` is
     Sentinel seen;
     std::optional<Perch> perch;  // the session's perch, when there is one
 };
@@ -57,9 +45,20 @@ enum class Look {
     // As a Stop looks: a guard ends the look before any file is read, and the notice is composed
     // only when it goes out.
     stop,
-    // Everything a report shows: the reads under a guard too, and the notice whenever the
-    // sentinel is older than the installed version.
+    // Everything a report shows: the reads under a guard too, every perch directory examined
+    // in one scan, and the notice whenever the sentinel is older than the installed version.
     report,
+};
+
+// What a Stop does about the echo commune of the session's perch, besides the notice.
+enum class EchoCommune {
+    guarded,          // a guarded Stop starts nothing
+    no_perch,         // the session has no perch
+    notice_first,     // the notice goes out: the commune is not started while it is in flight
+    not_live,         // the perch's mode is not live
+    no_psyche,        // the perch has no <id>-psyche directory beside it
+    starts,           // the Stop creates <id>-psyche/.more-done
+    started_already,  // <id>-psyche/.more-done is there: the Stop leaves it as it is
 };
 
 struct Decision {
@@ -68,16 +67,22 @@ struct Decision {
     // The verdict on the same reads with the guards and ZUB_NO_VERSION_NOTICE set aside: what
     // lies beneath them. Equal to `verdict` when neither holds.
     Verdict beneath = Verdict::guarded;
-    Reads reads;  // empty when a Stop is guarded
+    // Empty when a Stop is guarded, under Look::stop; under Look::report, read all the same.
+    Reads reads;
     // The notice of the transition from the sentinel's version to the installed one; see Look.
     std::optional<Notice> notice;
     // While a notice waits for a session's perch: the perches whose record has a defect (see
     // is_defect), any of which may be the one that would take it.
     std::vector<PerchEntry> defective_perches;
+    // Under Look::report: every perch directory, examined, in the order a Stop tries them.
+    std::vector<PerchEntry> perches;
+    // Decided on what was read; a Stop that then finds the sentinel taken by another Stop, or
+    // fails to deliver, leaves the commune alone all the same (see hook_idle.cpp).
+    EchoCommune echo_commune = EchoCommune::guarded;
 };
 
-// How carrying out the verdict went. Only first_install and pending write anything; every
-// other verdict is carried out by doing nothing.
+// How carrying out the verdict went. Only the verdicts that write do anything; every other
+// verdict is carried out by doing nothing.
 enum class Carried {
     done,               // as the verdict says: for pending, the notice is announced
     lock_taken,         // another Stop holds the sentinel lock: the transition is left to it
@@ -85,22 +90,11 @@ enum class Carried {
     failed,             // the home or the spool could not take it: reported, nothing changed
 };
 
+// The verdict on what was read, the guards and the opt-out aside.
+Verdict judge(const Reads& reads);
+
 // The guards first, then the reads and the verdict.
 Decision decide(const HookInput& input, const Environment& env, Look look = Look::stop);
-
-// What a Stop does about the echo commune of the session's perch, besides the notice.
-enum class EchoCommune {
-    guarded,       // a guarded Stop starts nothing
-    no_perch,      // the session has no perch
-    notice_first,  // the notice goes out: the commune is not started while it is in flight
-    not_live,      // the perch's mode is not live
-    no_psyche,     // the perch has no <id>-psyche directory beside it
-    starts,        // the Stop creates <id>-psyche/.more-done, unless it is there already
-};
-
-// Decided on what the Stop read; a Stop that then finds the sentinel taken by another Stop, or
-// fails to deliver, leaves the commune alone all the same (see hook_idle.cpp).
-EchoCommune echo_commune_plan(const Decision& decision);
 
 // <id>-psyche/.more-done, whose creation starts the echo commune.
 std::string echo_commune_marker(const Perch& perch);

@@ -1,6 +1,7 @@
 #include "brox/hook_idle.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <optional>
@@ -32,23 +33,21 @@ Carried lock_unchanged(const Reads& reads, std::optional<FileLock>& lock) {
 // Writes the installed version unless another process changed the sentinel since it was read.
 Carried record_first_install(const Reads& reads, Diagnostics& diagnostics) {
     std::optional<FileLock> lock;
-    std::string replaced;  // what a malformed sentinel was; empty for a missing one
     try {
         make_directory(reads.home, 0700);
         if (Carried carried = lock_unchanged(reads, lock); carried != Carried::done) {
             return carried;
         }
-        if (reads.seen.state() == SentinelState::malformed) replaced = why_malformed(reads.seen);
         write_sentinel(reads.sentinel_path, *reads.installed, *lock);
     } catch (const std::exception& e) {
         diagnostics.push_back(cannot_record(*reads.installed, e));
         return Carried::failed;
     }
-    if (!replaced.empty()) {
+    if (reads.seen.state() == SentinelState::malformed) {
         // A first install on top of a file that was no sentinel: if it held a notice, the
         // notice is gone, so say what the file was.
         diagnostics.push_back(
-            replaced_malformed_sentinel(reads.sentinel_path, replaced, *reads.installed));
+            replaced_malformed_sentinel(reads.seen, reads.sentinel_path, *reads.installed));
     }
     return Carried::done;
 }
@@ -90,8 +89,7 @@ void start_echo_commune(const Perch& perch) {
     }
 }
 
-Carried carry_out(const Decision& decision, std::string_view session, const Environment& env,
-                  Diagnostics& diagnostics) {
+Carried carry_out(const Decision& decision, std::string_view session, Diagnostics& diagnostics) {
     switch (decision.verdict) {
         case Verdict::guarded:
         case Verdict::off:
@@ -106,7 +104,7 @@ Carried carry_out(const Decision& decision, std::string_view session, const Envi
         case Verdict::unknown_version:
         case Verdict::home_unusable:
         case Verdict::unreadable:
-            diagnostics.push_back(stop_problem(decision.verdict, decision.reads, env));
+            diagnostics.push_back(stop_problem(decision.verdict, decision.reads));
             return Carried::done;
         case Verdict::first_install:
             return record_first_install(decision.reads, diagnostics);
@@ -151,7 +149,7 @@ void keep_record(const HookInput& input, const Environment& env, const Decision&
     record.stop_hook_active = input.stop_hook_active;
     record.settings = settings_of(env);
     record.home = decision.reads.home;
-    record.verdict = verdict_key(decision.verdict);
+    record.verdict = traits(decision.verdict).key;
     record.did = stop_deed(decision, result.carried, result.echo_commune_started);
     record.stderr_lines = diagnostics;
     try {
@@ -170,14 +168,10 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnos
     Decision decision = decide(input, env, Look::stop);
     HookResult result;
     result.verdict = decision.verdict;
-    result.carried = carry_out(decision, input.session_id, env, diagnostics);
-    // No echo commune when the block fires (echo_commune_plan says so), nor when another Stop
-    // holds the transition: that Stop may be announcing into this very perch; nor when the
-    // notice could not go out.
-    bool notice_in_flight =
-        result.carried == Carried::lock_taken || result.carried == Carried::changed_meanwhile;
-    if (echo_commune_plan(decision) == EchoCommune::starts && !notice_in_flight &&
-        result.carried != Carried::failed) {
+    result.carried = carry_out(decision, input.session_id, diagnostics);
+    // Only after the verdict was carried out as decided: not while another Stop holds the
+    // transition (it may be announcing into this very perch), nor when it could not be done.
+    if (decision.echo_commune == EchoCommune::starts && result.carried == Carried::done) {
         try {
             start_echo_commune(*decision.reads.perch);
             result.echo_commune_started = true;
@@ -187,6 +181,25 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnos
     }
     keep_record(input, env, decision, result, diagnostics);
     return result;
+}
+
+int hook_idle_main(const Arguments&, const StderrLines& lines) {
+    HookInput input;
+    try {
+        input = read_hook_input(STDIN_FILENO);
+    } catch (const std::exception& e) {
+        lines.say(unreadable_hook_input(e));
+        return 0;
+    }
+    Diagnostics diagnostics;
+    try {
+        run_hook_idle(input, Environment::from_process(), diagnostics);
+    } catch (...) {
+        for (const std::string& line : diagnostics) lines.say(line);
+        throw;
+    }
+    for (const std::string& line : diagnostics) lines.say(line);
+    return 0;
 }
 
 }  // namespace brox

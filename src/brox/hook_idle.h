@@ -1,14 +1,17 @@
 #pragma once
 
-// `brox hook-idle`, the host's Stop hook: announces a version change to the session's perch at
-// most once per transition, and otherwise keeps the sentinel current.
+// `brox hook-idle`, the host's Stop hook: announces a version change to the session's perch
+// once per transition (a crash between the row and the sentinel repeats it once, rather than
+// losing it), and otherwise keeps the sentinel current.
 
 #include <string>
 #include <vector>
 
+#include "brox/arguments.h"
 #include "brox/decision.h"
 #include "brox/environment.h"
 #include "brox/hook_input.h"
+#include "brox/stderr_line.h"
 
 namespace brox {
 
@@ -25,5 +28,9 @@ using Diagnostics = std::vector<std::string>;
 // Runs the hook. What the home or the spool refuses is reported in `diagnostics`; only faults
 // of brox itself are thrown, and the caller reports them without failing the host.
 HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnostics& diagnostics);
+
+// The command: the hook input from standard input, the process's environment, each diagnostic
+// on stderr; exits 0 whatever happens.
+int hook_idle_main(const Arguments& arguments, const StderrLines& lines);
 
 }  // namespace brox

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fmt/format.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -11,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -127,12 +123,6 @@ std::string psyche_dir(const Perch& perch) {
     return perch.dir + std::string(kPsycheSuffix);
 }
 
-bool process_running(long long pid) {
-    // kill(0) and kill(-n) address process groups and would call any record running.
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 PerchEntry examine_perch(int broxery_fd, std::string id, std::span<char> buffer,
                          std::optional<std::string_view> session_id) {
     PerchEntry entry;
@@ -158,6 +148,10 @@ PerchEntry examine_perch(int broxery_fd, std::string id, std::span<char> buffer,
     } else {
         entry.problem = check_usable(broxery_fd, entry.id, record);
     }
+    // A report says whether the record's process runs, whatever else keeps the perch from use.
+    entry.running =
+        entry.problem == PerchProblem::none ||
+        (!session_id && entry.problem != PerchProblem::not_running && process_running(record.pid));
     entry.record = std::move(record);
     return entry;
 }
@@ -200,38 +194,7 @@ bool is_defect(PerchProblem problem) {
     return false;
 }
 
-std::string describe(const PerchEntry& entry) {
-    switch (entry.problem) {
-        case PerchProblem::none:
-            return "usable";
-        case PerchProblem::other_session:
-            return "info.json names another session";
-        case PerchProblem::no_record:
-            return "no info.json";
-        case PerchProblem::not_regular:
-            return "info.json is not a regular file";
-        case PerchProblem::too_large:
-            return "info.json is larger than " + byte_size(kMaxPerchRecordBytes);
-        case PerchProblem::unreadable:
-            return fmt::format("info.json cannot be read ({})", std::strerror(entry.error));
-        case PerchProblem::not_json:
-            return "info.json is " + entry.detail;
-        case PerchProblem::no_session:
-            return "info.json has no string session_id";
-        case PerchProblem::pid_missing:
-            return "info.json has no pid";
-        case PerchProblem::pid_not_integer:
-            return "info.json's pid is not an integer";
-        case PerchProblem::not_ready:
-            return "no ready file";
-        case PerchProblem::not_running:
-            return fmt::format("pid {} is not running", entry.record->pid);
-    }
-    return "unknown";
-}
-
-std::vector<PerchEntry> examine_perches(const std::string& home,
-                                        const std::optional<Perch>& chosen) {
+std::vector<PerchEntry> examine_perches(const std::string& home) {
     std::vector<PerchEntry> entries;
     Directory dir(::opendir(broxery_dir(home).c_str()));
     if (!dir) return entries;
@@ -240,13 +203,17 @@ std::vector<PerchEntry> examine_perches(const std::string& home,
         entries.push_back(examine_perch(::dirfd(dir.get()), std::move(id),
                                         {buffer.get(), kMaxPerchRecordBytes + 1}));
     }
+    return entries;
+}
+
+void mark_psyche_siblings(std::vector<PerchEntry>& perches, const std::optional<Perch>& chosen) {
     // The ids are sorted, so a perch and its echo commune's sibling are found by a lookup.
-    for (PerchEntry& entry : entries) {
+    for (PerchEntry& entry : perches) {
+        entry.psyche_sibling = false;
         if (!entry.id.ends_with(kPsycheSuffix) || (chosen && chosen->id == entry.id)) continue;
         std::string_view owner(entry.id.data(), entry.id.size() - kPsycheSuffix.size());
-        entry.psyche_sibling = std::ranges::binary_search(entries, owner, {}, &PerchEntry::id);
+        entry.psyche_sibling = std::ranges::binary_search(perches, owner, {}, &PerchEntry::id);
     }
-    return entries;
 }
 
 }  // namespace brox

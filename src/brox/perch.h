@@ -67,8 +67,11 @@ struct PerchEntry {
     std::string id;
     PerchProblem problem = PerchProblem::none;
     std::optional<PerchRecord> record;  // from not_ready on
-    int error = 0;                      // errno, for unreadable
-    std::string detail;                 // the parser's words, for not_json
+    // The record's pid names a running process: known for every record of a report, and for a
+    // usable perch.
+    bool running = false;
+    int error = 0;       // errno, for unreadable
+    std::string detail;  // the parser's words, for not_json
     // Set for <id>-psyche when <id> is a perch directory too: the echo commune's sibling of that
     // perch, which is no perch of its own to report on, unless a Stop would announce into it.
     bool psyche_sibling = false;
@@ -86,16 +89,12 @@ PerchEntry examine_perch(int broxery_fd, std::string id, std::span<char> buffer,
 // which is how perches come and go.
 bool is_defect(PerchProblem problem);
 
-// The defect in a few words: "info.json is not JSON: at byte 12, ...", "pid 42 is not running".
-std::string describe(const PerchEntry& entry);
-
 // Every directory under broxery/, in the order resolve_perch tries them, with what stands in
 // the way of each. Reads every record in full, so it is for reports, not for the Stop hook.
-// `chosen`, the perch a Stop would announce into, is a perch even when it is a -psyche sibling.
-std::vector<PerchEntry> examine_perches(const std::string& home,
-                                        const std::optional<Perch>& chosen);
+std::vector<PerchEntry> examine_perches(const std::string& home);
 
-// kill(pid, 0) semantics: the process exists, even if it belongs to another user.
-bool process_running(long long pid);
+// Marks each <id>-psyche entry whose <id> is a perch directory too as its echo commune's
+// sibling, except `chosen`, the perch a Stop would announce into, which is a perch even then.
+void mark_psyche_siblings(std::vector<PerchEntry>& perches, const std::optional<Perch>& chosen);
 
 }  // namespace brox

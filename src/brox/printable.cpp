@@ -57,11 +57,16 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+std::size_t utf8_cut(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return text.size();
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
 std::string quoted_start(std::string_view text, std::size_t shown) {
     if (text.size() <= shown) return fmt::format("{:?}", text);
-    std::size_t cut = shown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return fmt::format("{:?}...", text.substr(0, cut));
+    return fmt::format("{:?}...", text.substr(0, utf8_cut(text, shown)));
 }
 
 }  // namespace brox

@@ -15,6 +15,10 @@ namespace brox {
 // reaches the terminal raw. Valid UTF-8 other than controls is kept as it is.
 std::string printable(std::string_view text);
 
+// Where to cut `text` to keep at most `max` of its bytes without cutting a UTF-8 character in
+// two: `max`, or the start of the character that `max` falls inside.
+std::size_t utf8_cut(std::string_view text, std::size_t max);
+
 // The first `shown` bytes of `text` in double quotes, escaped as fmt's "{:?}" escapes them,
 // with "..." after the closing quote when the text was longer; never cut inside a UTF-8
 // character. For quoting what a file held in one line of a message.

@@ -1,14 +1,12 @@
 #include "brox/sentinel.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 
 #include <array>
 #include <cerrno>
 #include <stdexcept>
 
 #include "brox/json_members.h"
-#include "brox/printable.h"
 
 namespace brox {
 
@@ -20,12 +18,21 @@ std::string sentinel_lock_path(const std::string& home) {
     return home + "/last-seen-version.json.lock";
 }
 
-std::optional<Version> parse_sentinel(std::string_view text) {
+SentinelContent parse_sentinel(std::string_view text) {
+    SentinelContent content;
     std::array<JsonMember, 1> members{{{"version", {}}}};
-    if (!read_json_members(text, members)) return std::nullopt;
+    if (!read_json_members(text, members)) {
+        content.defect.kind = SentinelDefect::Kind::not_json_object;
+        return content;
+    }
     const auto* version = member_as<std::string>(members[0]);
-    if (version == nullptr) return std::nullopt;
-    return Version::parse(*version);
+    if (version == nullptr) {
+        content.defect.kind = SentinelDefect::Kind::no_version;
+        return content;
+    }
+    content.version = Version::parse(*version);
+    if (!content.version) content.defect = {SentinelDefect::Kind::not_semver, *version};
+    return content;
 }
 
 Sentinel read_sentinel(const std::string& path) {
@@ -36,8 +43,13 @@ Sentinel read_sentinel(const std::string& path) {
         sentinel.linked = true;
         sentinel.file = read_file(path, kMaxSentinelBytes);
     }
-    if (sentinel.file.status == ReadStatus::ok)
-        sentinel.version = parse_sentinel(sentinel.file.text);
+    if (sentinel.file.status == ReadStatus::too_large) {
+        sentinel.defect = SentinelDefect{SentinelDefect::Kind::too_large, {}};
+    } else if (sentinel.file.status == ReadStatus::ok) {
+        SentinelContent content = parse_sentinel(sentinel.file.text);
+        sentinel.version = std::move(content.version);
+        if (!sentinel.version) sentinel.defect = std::move(content.defect);
+    }
     return sentinel;
 }
 
@@ -70,27 +82,6 @@ std::string_view sentinel_state_key(SentinelState state) {
     return "unknown";
 }
 
-// The first bytes of a malformed sentinel, shown in the line that says so.
-constexpr std::size_t kQuotedSentinelBytes = 40;
-
-std::string why_malformed(const Sentinel& sentinel) {
-    if (sentinel.file.status == ReadStatus::too_large) {
-        return fmt::format("it is larger than the {} a sentinel may hold",
-                           byte_size(kMaxSentinelBytes));
-    }
-    const std::string& text = sentinel.file.text;
-    std::array<JsonMember, 1> members{{{"version", {}}}};
-    std::string why;
-    if (!read_json_members(text, members)) {
-        why = "it is not a JSON object";
-    } else if (const auto* version = member_as<std::string>(members[0])) {
-        why = fmt::format("its \"version\" {:?} is not a semantic version", *version);
-    } else {
-        why = "it has no string member \"version\"";
-    }
-    return fmt::format("{}; it held {}", why, quoted_start(text, kQuotedSentinelBytes));
-}
-
 bool same_sentinel(const Sentinel& a, const Sentinel& b) {
     if (a.file.status != b.file.status) return false;
     return a.file.status != ReadStatus::ok || a.file.text == b.file.text;
@@ -101,18 +92,14 @@ std::string sentinel_text(const Version& version) {
     return "{\"version\":\"" + version.text() + "\"}";
 }
 
-std::string linked_sentinel_problem(const std::string& path) {
-    return fmt::format(
-        "the sentinel {} is a symlink, which brox reads but never writes through: replace the "
-        "link with a copy of the file it points to, or remove it",
-        path);
-}
+LinkedSentinel::LinkedSentinel(const std::string& path)
+    : std::runtime_error("a symlink in the sentinel's place: " + path), path_(path) {}
 
 namespace {
 
 // Runs before the replacement is prepared, so that nothing is written beside a link either.
 const std::string& not_linked(const std::string& path) {
-    if (is_symlink(path)) throw std::runtime_error(linked_sentinel_problem(path));
+    if (is_symlink(path)) throw LinkedSentinel(path);
     return path;
 }
 

@@ -78,7 +78,7 @@ void prepare_messages_table(sqlite3* db, const std::string& path) {
             return;
         case SchemaFit::foreign_table:
         case SchemaFit::foreign_database:
-            throw std::runtime_error(refusal(schema, path));
+            throw SpoolError(SQLITE_ERROR, refusal(schema, path));
     }
 }
 

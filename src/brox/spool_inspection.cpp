@@ -1,3 +1,5 @@
+#include "brox/spool_inspection.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -9,16 +11,15 @@
 #include <stdexcept>
 
 #include "brox/environment.h"
-#include "brox/explain.h"
-#include "brox/spool.h"
 #include "brox/spool_schema.h"
 #include "brox/sys.h"
 
 namespace brox {
 namespace {
 
-SpoolInspection refused(SpoolState state, std::string problem) {
-    return {state, std::move(problem)};
+SpoolInspection refused(SpoolState state, SpoolProblem::Kind kind, const std::string& path,
+                        int error = 0) {
+    return {state, spool_problem(kind, path, error)};
 }
 
 // Whether `path` exists and may be opened for reading and writing.
@@ -147,19 +148,15 @@ std::string_view spool_state_key(SpoolState state) {
 
 SpoolInspection inspect_spool(const std::string& db_path) {
     struct stat st;
+    using Kind = SpoolProblem::Kind;
     if (::lstat(db_path.c_str(), &st) != 0) {
         if (errno == ENOENT) return with_directory(SpoolState::missing, db_path);
-        return refused(SpoolState::unreadable, cannot_be("spool", db_path, "examined", errno));
+        return refused(SpoolState::unreadable, Kind::cannot_examine, db_path, errno);
     }
-    if (S_ISLNK(st.st_mode)) {
-        return refused(SpoolState::symlink, symlink_refusal(db_path));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return refused(SpoolState::not_regular,
-                       fmt::format("spool {} is not a regular file: move it aside", db_path));
-    }
-    if (std::string problem = spool_access_problem(db_path); !problem.empty()) {
-        return refused(SpoolState::unreadable, std::move(problem));
+    if (S_ISLNK(st.st_mode)) return refused(SpoolState::symlink, Kind::symlink, db_path);
+    if (!S_ISREG(st.st_mode)) return refused(SpoolState::not_regular, Kind::not_regular, db_path);
+    if (SpoolProblem problem = spool_access_problem(db_path)) {
+        return {SpoolState::unreadable, std::move(problem)};
     }
     if (st.st_size == 0 && !has_log(db_path)) return with_directory(SpoolState::empty, db_path);
     try {
@@ -172,18 +169,21 @@ SpoolInspection inspect_spool(const std::string& db_path) {
             case SchemaFit::compatible:
                 return with_directory(SpoolState::compatible, db_path);
             case SchemaFit::foreign_table:
-                return refused(SpoolState::foreign_table, refusal(schema, db_path));
+                return {SpoolState::foreign_table, refusal(schema, db_path)};
             case SchemaFit::foreign_database:
-                return refused(SpoolState::foreign_database, refusal(schema, db_path));
+                return {SpoolState::foreign_database, refusal(schema, db_path)};
         }
     } catch (const SpoolError& e) {
-        return refused(
-            e.code() == SQLITE_NOTADB ? SpoolState::not_a_database : SpoolState::unreadable,
-            e.what());
+        return {e.code() == SQLITE_NOTADB ? SpoolState::not_a_database : SpoolState::unreadable,
+                e.problem()};
+    } catch (const FileError& e) {
+        SpoolProblem problem = spool_problem(Kind::other, db_path, e.code().value(), e.what());
+        problem.at = e.path();
+        return {SpoolState::unreadable, std::move(problem)};
     } catch (const std::exception& e) {
-        return refused(SpoolState::unreadable, explain(e));
+        return {SpoolState::unreadable, spool_problem(Kind::other, db_path, 0, e.what())};
     }
-    return {SpoolState::unreadable, "unknown"};
+    return {SpoolState::unreadable, spool_problem(Kind::other, db_path, 0, "unknown")};
 }
 
 }  // namespace brox

@@ -11,31 +11,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "brox/explain.h"
 #include "brox/sys.h"
 
 namespace brox {
 namespace {
 
 constexpr std::array<std::string_view, 4> kWrittenColumns{"from_id", "to_id", "body", "created_at"};
-
-// A failure of the file system under the spool: what fixes it. The spool and the files SQLite
-// keeps beside it (-wal, -shm, -journal) live in the perch directory.
-std::string file_system_remedy(int error, const std::string& path) {
-    std::string perch_dir = parent_directory(path);
-    switch (error) {
-        case 0:
-            return {};
-        case EACCES:
-        case EPERM:
-            return fmt::format("user {} needs write access to {} and to the files in it",
-                               ::geteuid(), perch_dir);
-        case EROFS:
-            return remedy(error, perch_dir);
-        default:
-            return remedy(error, path);
-    }
-}
 
 std::string resolve_directories(const std::string& path) {
     std::string dir = parent_directory(path);
@@ -79,65 +60,53 @@ std::vector<std::string> message_columns(sqlite3* db, const std::string& path) {
 
 }  // namespace
 
-std::string spool_access_problem(const std::string& path) {
+SpoolError::SpoolError(int code, SpoolProblem problem)
+    : std::runtime_error(fmt::format("spool {}: {}", problem.path, problem.detail)),
+      code_(code),
+      problem_(std::move(problem)) {}
+
+SpoolProblem spool_access_problem(const std::string& path) {
     int error = access_error(path, R_OK | W_OK);
     if (error == 0) return {};
-    return cannot_be("spool", path, "opened for reading and writing", error);
+    return spool_problem(SpoolProblem::Kind::no_file_access, path, error);
 }
 
-std::string perch_directory_problem(const std::string& path) {
-    std::string dir = parent_directory(path);
-    int error = access_error(dir, W_OK | X_OK);
+SpoolProblem perch_directory_problem(const std::string& path) {
+    int error = access_error(parent_directory(path), W_OK | X_OK);
     if (error == 0) return {};
-    return cannot_be("the perch directory", dir, "written", error);
+    return spool_problem(SpoolProblem::Kind::no_directory_access, path, error);
 }
 
 void fail(sqlite3* db, const std::string& path, std::string_view doing) {
-    // The causes a user meets get a sentence of their own; SQLite's text would only repeat
-    // them.
     const int code = sqlite3_errcode(db);
-    if (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) {
-        throw SpoolError(code, symlink_refusal(path));
-    }
+    using Kind = SpoolProblem::Kind;
+    auto failure = [&](Kind kind) { return SpoolError(code, spool_problem(kind, path)); };
+    if (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) throw failure(Kind::symlink);
     switch (code) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            throw SpoolError(
-                code,
-                fmt::format(
-                    "spool {} stayed locked by another process for more than 5 s; the next Stop "
-                    "tries again",
-                    path));
+            throw failure(Kind::locked);
         case SQLITE_NOTADB:
-            throw SpoolError(
-                code,
-                fmt::format(
-                    "spool {} is not a database: move it aside, and the next Stop creates a new "
-                    "spool",
-                    path));
+            throw failure(Kind::not_a_database);
         case SQLITE_READONLY: {
             // SQLite opens a spool it may not write read-only and says only "attempt to write a
             // readonly database"; the access the Stop lacks says what to fix, as version-status
             // does.
-            std::string problem = spool_access_problem(path);
-            if (problem.empty()) problem = perch_directory_problem(path);
-            if (!problem.empty()) throw SpoolError(code, problem);
+            SpoolProblem problem = spool_access_problem(path);
+            if (!problem) problem = perch_directory_problem(path);
+            if (problem) throw SpoolError(code, std::move(problem));
             break;
         }
         case SQLITE_CORRUPT:
-            throw SpoolError(code, fmt::format("spool {} is damaged ({}): move it aside, and the "
-                                               "next Stop creates a new spool",
-                                               path, sqlite3_errmsg(db)));
+            throw SpoolError(code, spool_problem(Kind::damaged, path, 0, sqlite3_errmsg(db)));
         default:
             break;
     }
-    std::string what = fmt::format("spool {}: {}: {}", path, doing, sqlite3_errmsg(db));
-    int error = code == SQLITE_FULL ? ENOSPC : sqlite3_system_errno(db);
-    if (std::string fix = file_system_remedy(error, path); !fix.empty()) {
-        what += "; ";
-        what += fix;
-    }
-    throw SpoolError(code, what);
+    SpoolProblem problem =
+        spool_problem(Kind::failed, path, code == SQLITE_FULL ? ENOSPC : sqlite3_system_errno(db),
+                      sqlite3_errmsg(db));
+    problem.doing = doing;
+    throw SpoolError(code, std::move(problem));
 }
 
 void execute(sqlite3* db, const std::string& path, const char* sql) {
@@ -194,28 +163,19 @@ Schema examine_schema(sqlite3* db, const std::string& path) {
     return schema;
 }
 
-std::string symlink_refusal(const std::string& path) {
-    return fmt::format(
-        "spool {} is a symlink, which brox does not follow: replace it with the "
-        "database itself, or move it aside",
-        path);
-}
-
-std::string refusal(const Schema& schema, const std::string& path) {
+SpoolProblem refusal(const Schema& schema, const std::string& path) {
     switch (schema.fit) {
         case SchemaFit::foreign_table:
-            return fmt::format(
-                "spool {}: its messages table has no column {}, so it belongs to another "
-                "program and is left as it is: move it aside if no program needs it there",
-                path, schema.missing_columns);
+            return spool_problem(SpoolProblem::Kind::foreign_table, path, 0,
+                                 schema.missing_columns);
         case SchemaFit::foreign_database:
-            return fmt::format(
-                "spool {} is another program's database (it holds tables, but no messages "
-                "table), so it is left as it is: move it aside if no program needs it there",
-                path);
-        default:
-            return {};
+            return spool_problem(SpoolProblem::Kind::foreign_database, path);
+        case SchemaFit::blank:
+        case SchemaFit::brox:
+        case SchemaFit::compatible:
+            break;
     }
+    return {};
 }
 
 }  // namespace brox

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "brox/spool_problem.h"
+
 namespace brox {
 
 struct DatabaseCloser {
@@ -21,15 +23,17 @@ struct StatementFinalizer {
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// A failed spool operation: what() says what happened and what fixes it; code() is SQLite's
-// primary result code.
+// A failed spool operation: problem() says what happened, for the words that say what fixes
+// it; code() is SQLite's primary result code.
 class SpoolError : public std::runtime_error {
   public:
-    SpoolError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    SpoolError(int code, SpoolProblem problem);
     int code() const { return code_; }
+    const SpoolProblem& problem() const { return problem_; }
 
   private:
     int code_;
+    SpoolProblem problem_;
 };
 
 // Throws a SpoolError for the spool at `path`, which failed while `doing`.
@@ -64,18 +68,15 @@ struct Schema {
 Schema examine_schema(sqlite3* db, const std::string& path);
 
 // What keeps the spool file at `path` from being opened for reading and writing, as the Stop
-// opens it, with the fix; empty when nothing does.
-std::string spool_access_problem(const std::string& path);
+// opens it; kind none when nothing does.
+SpoolProblem spool_access_problem(const std::string& path);
 
 // What keeps SQLite from creating its files (-wal, -shm, -journal) in the perch directory of
-// the spool at `path`, with the fix; empty when nothing does.
-std::string perch_directory_problem(const std::string& path);
+// the spool at `path`; kind none when nothing does.
+SpoolProblem perch_directory_problem(const std::string& path);
 
-// For a symlink in spool.db's place: that it is refused, and what to do.
-std::string symlink_refusal(const std::string& path);
-
-// For the two foreign fits: why the spool is another program's and left as it is, and what to
-// do; empty for the others.
-std::string refusal(const Schema& schema, const std::string& path);
+// For the two foreign fits: that the spool is another program's and left as it is; kind none
+// for the others.
+SpoolProblem refusal(const Schema& schema, const std::string& path);
 
 }  // namespace brox

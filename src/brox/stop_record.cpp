@@ -1,14 +1,13 @@
 #include "brox/stop_record.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 
-#include <array>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "brox/atomic_file.h"
+#include "brox/printable.h"
 #include "brox/sys.h"
 
 namespace brox {
@@ -24,18 +23,24 @@ constexpr int kShape = 1;
 constexpr std::size_t kMaxText = 512;
 constexpr std::size_t kMaxLines = 8;
 
-constexpr std::array<std::string_view, 6> kSettingNames = {
-    "ZERIRA_PLUGIN_ROOT",    "ZUB_OVERRIDE_PKG_VERSION", "ZUB_HOME", "HOME",
-    "ZUB_NO_VERSION_NOTICE", "BROX_ECHO_COMMUNE"};
-
-// `text` cut to at most `max` bytes, at the start of a UTF-8 sequence, with "..." where it was
+// `text` cut to at most `max` bytes, never inside a UTF-8 character, with "..." where it was
 // cut.
 std::string bounded(std::string_view text, std::size_t max) {
     if (text.size() <= max) return std::string(text);
-    std::size_t cut = max - 3;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + "...";
+    return std::string(text.substr(0, utf8_cut(text, max - 3))) + "...";
 }
+
+// A field the record has that is not what the record holds there.
+class FieldError : public std::runtime_error {
+  public:
+    FieldError(std::string field, std::string_view expected)
+        : std::runtime_error(field),
+          defect_{RecordDefect::Kind::field_wrong, std::move(field), expected} {}
+    const RecordDefect& defect() const { return defect_; }
+
+  private:
+    RecordDefect defect_;
+};
 
 }  // namespace
 
@@ -56,28 +61,29 @@ std::optional<std::time_t> parse_utc(const std::string& text) {
     return ::timegm(&tm);
 }
 
-// The record's fields from its JSON; throws std::runtime_error naming the first that is amiss.
+// The record's fields from its JSON; throws FieldError naming the first that is amiss, and
+// json::exception for one that is missing.
 StopRecord parse_record(const json& object) {
     auto text = [&](const char* key) -> std::string {
         const json& value = object.at(key);
-        if (!value.is_string()) throw std::runtime_error(fmt::format("its {} is no string", key));
+        if (!value.is_string()) throw FieldError(key, "a string");
         return value.get<std::string>();
     };
     StopRecord record;
     std::optional<std::time_t> time = parse_utc(text("time"));
-    if (!time) throw std::runtime_error("its time is not YYYY-MM-DDTHH:MM:SSZ");
+    if (!time) throw FieldError("time", "YYYY-MM-DDTHH:MM:SSZ");
     record.time = *time;
     record.brox_version = text("brox");
     if (!object.at("session").is_null()) record.session = text("session");
     if (!object.at("stop_hook_active").is_boolean()) {
-        throw std::runtime_error("its stop_hook_active is no boolean");
+        throw FieldError("stop_hook_active", "a boolean");
     }
     record.stop_hook_active = object.at("stop_hook_active").get<bool>();
     const json& settings = object.at("settings");
-    if (!settings.is_object()) throw std::runtime_error("its settings are no object");
-    for (std::string_view name : kSettingNames) {
-        Setting setting{name, std::nullopt};
-        auto found = settings.find(std::string(name));
+    if (!settings.is_object()) throw FieldError("settings", "an object");
+    for (const EnvironmentVariable& variable : kEnvironmentVariables) {
+        Setting setting{variable.name, std::nullopt};
+        auto found = settings.find(std::string(variable.name));
         if (found != settings.end() && found->is_string())
             setting.value = found->get<std::string>();
         record.settings.push_back(std::move(setting));
@@ -86,7 +92,7 @@ StopRecord parse_record(const json& object) {
     record.verdict = text("verdict");
     record.did = text("did");
     const json& lines = object.at("stderr");
-    if (!lines.is_array()) throw std::runtime_error("its stderr is no array");
+    if (!lines.is_array()) throw FieldError("stderr", "an array");
     for (const json& line : lines) {
         if (line.is_string()) record.stderr_lines.push_back(line.get<std::string>());
     }
@@ -100,32 +106,18 @@ std::string stop_record_path(const std::string& home) {
 }
 
 std::vector<Setting> settings_of(const Environment& env) {
-    auto value_if = [](bool set, const std::string& value) {
-        return set ? std::optional<std::string>(value) : std::nullopt;
-    };
-    return {{kSettingNames[0], env.plugin_root},
-            {kSettingNames[1], env.override_version},
-            {kSettingNames[2], env.zub_home},
-            {kSettingNames[3], env.user_directory},
-            {kSettingNames[4], value_if(env.notice_off, env.notice_off_value)},
-            {kSettingNames[5], value_if(env.echo_commune, env.echo_commune_value)}};
+    std::vector<Setting> settings;
+    for (const EnvironmentVariable& variable : kEnvironmentVariables) {
+        settings.push_back({variable.name, env.*variable.member});
+    }
+    return settings;
 }
 
 Environment environment_of(const std::vector<Setting>& settings) {
     Environment env;
     for (const Setting& setting : settings) {
-        const std::optional<std::string>& value = setting.value;
-        if (setting.name == kSettingNames[0]) env.plugin_root = value;
-        if (setting.name == kSettingNames[1]) env.override_version = value;
-        if (setting.name == kSettingNames[2]) env.zub_home = value;
-        if (setting.name == kSettingNames[3]) env.user_directory = value;
-        if (setting.name == kSettingNames[4]) {
-            env.notice_off = value.has_value();
-            env.notice_off_value = value.value_or("");
-        }
-        if (setting.name == kSettingNames[5]) {
-            env.echo_commune = value.has_value();
-            env.echo_commune_value = value.value_or("");
+        for (const EnvironmentVariable& variable : kEnvironmentVariables) {
+            if (variable.name == setting.name) env.*variable.member = setting.value;
         }
     }
     return env;
@@ -174,53 +166,45 @@ std::string render_stop_record(const StopRecord& record) {
     return rendered;
 }
 
+RecordInTheWay::RecordInTheWay(StopRecordRead found)
+    : std::runtime_error("not brox's record of the last Stop: " + found.path),
+      found_(std::move(found)) {}
+
 void write_stop_record(const std::string& home, const StopRecord& record) {
-    const std::string path = stop_record_path(home);
     // What brox cannot read as a record of its own, or as a file at all, is someone else's to
     // keep or move.
     StopRecordRead existing = read_stop_record(home);
     if (existing.state == StopRecordState::foreign ||
         existing.state == StopRecordState::unreadable) {
-        throw std::runtime_error(fmt::format(
-            "the record of this Stop is not kept: {} {}, so it is left as it is; move it aside",
-            path, existing.problem));
+        throw RecordInTheWay(std::move(existing));
     }
     // Not synced: a record lost in a crash costs nothing but the record, and a Stop that waits
     // for a perch writes it at every Stop. Stops that run at once each write their own, and the
     // last rename wins.
-    PreparedReplacement(path, render_stop_record(record), {.synced = false, .serialised = false})
+    PreparedReplacement(existing.path, render_stop_record(record),
+                        {.synced = false, .serialised = false})
         .commit();
 }
 
 StopRecordRead read_stop_record(const std::string& home) {
     StopRecordRead read;
-    const std::string path = stop_record_path(home);
-    FileText file = read_file(path, kMaxStopRecordBytes, O_NOFOLLOW);
-    switch (file.status) {
-        case ReadStatus::absent:
-            return read;
-        case ReadStatus::ok:
-            break;
-        case ReadStatus::failed:
-            read.state = StopRecordState::unreadable;
-            read.problem = file.error == ELOOP ? "is a symlink, which brox does not follow"
-                                               : "cannot be read (" + file.describe() + ")";
-            return read;
-        case ReadStatus::not_regular:
-        case ReadStatus::too_large:
-            read.state = StopRecordState::unreadable;
-            read.problem = "is " + file.describe();
-            return read;
+    read.path = stop_record_path(home);
+    FileText file = read_file(read.path, kMaxStopRecordBytes, O_NOFOLLOW);
+    if (file.status == ReadStatus::absent) return read;
+    if (file.status != ReadStatus::ok) {
+        read.state = StopRecordState::unreadable;
+        read.status = file.status;
+        read.error = file.error;
+        read.limit = file.limit;
+        return read;
     }
     json object = json::parse(file.text, nullptr, false);
     if (object.is_discarded() || !object.is_object()) {
         read.state = StopRecordState::malformed;
-        read.problem = "is no JSON object";
         return read;
     }
     if (!object.contains(std::string(kMarker))) {
         read.state = StopRecordState::foreign;
-        read.problem = "is a JSON object, but no record of brox's";
         return read;
     }
     try {
@@ -228,10 +212,10 @@ StopRecordRead read_stop_record(const std::string& home) {
         read.state = StopRecordState::ok;
     } catch (const json::exception&) {
         read.state = StopRecordState::malformed;
-        read.problem = "is no record brox can read: a field is missing";
-    } catch (const std::runtime_error& e) {
+        read.defect.kind = RecordDefect::Kind::field_missing;
+    } catch (const FieldError& e) {
         read.state = StopRecordState::malformed;
-        read.problem = fmt::format("is no record brox can read: {}", e.what());
+        read.defect = e.defect();
     }
     return read;
 }

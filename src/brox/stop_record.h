@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brox/environment.h"
+#include "brox/sys.h"
 
 namespace brox {
 
@@ -29,8 +31,7 @@ struct Setting {
     std::optional<std::string> value;
 };
 
-// The settings a Stop records, in a fixed order: ZERIRA_PLUGIN_ROOT, ZUB_OVERRIDE_PKG_VERSION,
-// ZUB_HOME, HOME, ZUB_NO_VERSION_NOTICE, BROX_ECHO_COMMUNE.
+// The settings a Stop records, in the order of kEnvironmentVariables.
 std::vector<Setting> settings_of(const Environment& env);
 
 // The environment those settings make.
@@ -54,26 +55,54 @@ std::string stop_time_text(std::time_t time);
 // The record as the file holds it: one compact JSON object, each text cut to a bounded length.
 std::string render_stop_record(const StopRecord& record);
 
-// Writes the record in place of the last one, atomically; Stops that run at once may each write
-// theirs, and the last one stays. A file in its place that is no record of brox's, or cannot be
-// read, is left as it is, and a std::runtime_error says so.
-void write_stop_record(const std::string& home, const StopRecord& record);
-
 enum class StopRecordState {
     missing,     // no Stop recorded itself in this home yet
     ok,          // `record` holds it
-    malformed,   // not a JSON object of the record's shape; `problem` says why
+    malformed,   // not a JSON object of the record's shape; `defect` says why
     foreign,     // a JSON object, but not a record of brox's
-    unreadable,  // there but not readable, a directory, too large; `problem` says why
+    unreadable,  // there but not readable, a symlink, a directory, too large; `file` says why
+};
+
+// What is wrong with a record that is malformed.
+struct RecordDefect {
+    enum class Kind {
+        not_json_object,
+        field_missing,  // a field the record has is missing
+        field_wrong,    // `field` is not what the record holds there: `expected` says what is
+    };
+    Kind kind = Kind::not_json_object;
+    std::string field;
+    std::string_view expected;  // "a string", "YYYY-MM-DDTHH:MM:SSZ", ...
 };
 
 struct StopRecordRead {
     StopRecordState state = StopRecordState::missing;
-    std::string problem;
+    std::string path;
+    // For unreadable: how the read failed (ELOOP: a symlink, which is not followed).
+    ReadStatus status = ReadStatus::absent;
+    int error = 0;
+    std::size_t limit = 0;
+    RecordDefect defect;  // for malformed
     StopRecord record;
 };
 
 StopRecordRead read_stop_record(const std::string& home);
+
+// Thrown when a file stands in the record's place that brox cannot read as a record of its own,
+// or as a file at all: it is someone else's to keep or move, and is left as it is.
+class RecordInTheWay : public std::runtime_error {
+  public:
+    explicit RecordInTheWay(StopRecordRead found);
+    const StopRecordRead& found() const { return found_; }
+
+  private:
+    StopRecordRead found_;
+};
+
+// Writes the record in place of the last one, atomically; Stops that run at once may each write
+// theirs, and the last one stays. Throws RecordInTheWay where the file in its place is not
+// brox's.
+void write_stop_record(const std::string& home, const StopRecord& record);
 
 std::string_view stop_record_state_key(StopRecordState state);
 

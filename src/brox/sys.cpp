@@ -1,11 +1,13 @@
 #include "brox/sys.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace brox {
@@ -194,6 +196,12 @@ void make_directory(const std::string& path, unsigned mode) {
     int error = errno;
     if (error == EEXIST && is_directory(path)) return;
     throw_errno(error, "mkdir", path);
+}
+
+bool process_running(long long pid) {
+    // kill(0) and kill(-n) address process groups and would call any record running.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace brox

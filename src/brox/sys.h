@@ -139,6 +139,9 @@ bool entry_exists(const std::string& path);
 // lstat(2): the path itself is a symlink.
 bool is_symlink(const std::string& path);
 
+// kill(pid, 0): a process with this pid exists, even if it belongs to another user.
+bool process_running(long long pid);
+
 // mkdir(2) of one directory; an existing directory is fine.
 void make_directory(const std::string& path, unsigned mode);
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "brox/explain.h"
+#include "brox/problem_text.h"
 #include "brox/sys.h"
 
 namespace brox {
@@ -35,13 +35,7 @@ std::string unreadable_sentinel_fix(const Reads& reads) {
 
 std::string unreadable_sentinel(const Reads& reads) {
     if (reads.seen.linked && reads.seen.state() != SentinelState::unreadable) {
-        return fmt::format(
-            "the sentinel {} is a symlink to {}, and brox never writes through a symlink, so it "
-            "is left as it is and nothing is recorded or announced: replace the link with a "
-            "sentinel file, or remove it",
-            reads.sentinel_path,
-            reads.seen.state() == SentinelState::missing ? "nothing"
-                                                         : "a file that is no sentinel");
+        return linked_sentinel_text(reads.sentinel_path, reads.seen.state());
     }
     return fmt::format(
         "the sentinel {} cannot be read ({}); it is left as it is and nothing is announced until "
@@ -71,36 +65,10 @@ std::string guarded_line(const Decision& decision, const VerdictContext& context
     return fmt::format(
         "guarded: BROX_ECHO_COMMUNE is set{}; a Stop in this environment neither announces nor "
         "writes anything",
-        set_to(env.echo_commune_value));
+        set_to(env.echo_commune.value_or("")));
 }
 
 }  // namespace
-
-std::string_view verdict_key(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::guarded:
-            return "guarded";
-        case Verdict::off:
-            return "off";
-        case Verdict::unknown_version:
-            return "unknown_version";
-        case Verdict::home_unusable:
-            return "home_unusable";
-        case Verdict::unreadable:
-            return "unreadable";
-        case Verdict::first_install:
-            return "first_install";
-        case Verdict::up_to_date:
-            return "up_to_date";
-        case Verdict::downgrade:
-            return "downgrade";
-        case Verdict::waiting:
-            return "waiting";
-        case Verdict::pending:
-            return "pending";
-    }
-    return "unknown";
-}
 
 std::string transition_text(const Decision& decision) {
     return fmt::format("{} -> {} ({})", decision.reads.seen.version->text(),
@@ -108,73 +76,77 @@ std::string transition_text(const Decision& decision) {
                        releases(decision.notice->summary.step_count));
 }
 
-std::string stop_problem(Verdict verdict, const Reads& reads, const Environment& env) {
+std::string stop_problem(Verdict verdict, const Reads& reads) {
     switch (verdict) {
         case Verdict::unknown_version:
-            return override_problem(env).value_or("");
+            return override_mistake_text(*reads.override_mistake);
         case Verdict::home_unusable:
-            return reads.home_problem + "; until then nothing is recorded or announced";
+            return home_problem_text(*reads.home_problem) +
+                   "; until then nothing is recorded or announced";
         case Verdict::unreadable:
             return unreadable_sentinel(reads);
-        default:
-            return {};
+        case Verdict::guarded:
+        case Verdict::off:
+        case Verdict::first_install:
+        case Verdict::up_to_date:
+        case Verdict::downgrade:
+        case Verdict::waiting:
+        case Verdict::pending:
+            break;
     }
+    return {};
 }
 
 std::string verdict_line(Verdict verdict, const Decision& decision, const VerdictContext& context,
                          const Environment& env) {
-    const Reads& d = decision.reads;
+    const Reads& reads = decision.reads;
+    const std::string_view word = traits(verdict).word;
     switch (verdict) {
         case Verdict::guarded:
             return guarded_line(decision, context, env);
         case Verdict::off:
             return fmt::format(
-                "off: ZUB_NO_VERSION_NOTICE is set{}; a Stop writes nothing for the notice",
-                set_to(env.notice_off_value));
+                "{}: ZUB_NO_VERSION_NOTICE is set{}; a Stop writes nothing for the "
+                "notice",
+                word, set_to(env.notice_off.value_or("")));
         case Verdict::unknown_version:
-            return "unknown version: " + stop_problem(verdict, d, env);
         case Verdict::home_unusable:
-            return "home unusable: " + stop_problem(verdict, d, env);
         case Verdict::unreadable:
-            return "unreadable: " + stop_problem(verdict, d, env);
+            return fmt::format("{}: {}", word, stop_problem(verdict, reads));
         case Verdict::first_install:
-            return fmt::format("first install: the next Stop records {} without a notice",
-                               d.installed->text());
+            return fmt::format("{}: the next Stop records {} without a notice", word,
+                               reads.installed->text());
         case Verdict::up_to_date:
-            return fmt::format("up to date ({})", d.installed->text());
+            return fmt::format("{} ({})", word, reads.installed->text());
         case Verdict::downgrade:
-            return fmt::format(
-                "downgrade: last seen {} is newer than installed {}; nothing is announced",
-                d.seen.version->text(), d.installed->text());
+            return fmt::format("{}: last seen {} is newer than installed {}; nothing is announced",
+                               word, reads.seen.version->text(), reads.installed->text());
         case Verdict::waiting:
             if (!context.session) {
                 return fmt::format(
-                    "waiting: no session given; the notice {} goes out at the next Stop of a "
-                    "session with a ready perch whose pid is running; {}",
-                    transition_text(decision), running_sessions(context));
+                    "{}: no session given; the notice {} goes out at the next Stop of a session "
+                    "with a ready perch whose pid is running; {}",
+                    word, transition_text(decision), running_sessions(context));
             }
             return fmt::format(
-                "waiting: no ready perch with a running pid names session {}; the notice {} "
-                "stays pending; {}",
-                *context.session, transition_text(decision), running_sessions(context));
+                "{}: no ready perch with a running pid names session {}; the notice {} stays "
+                "pending; {}",
+                word, *context.session, transition_text(decision), running_sessions(context));
         case Verdict::pending:
-            if (!context.delivery_problem.empty()) {
-                return fmt::format(
-                    "pending, but the next Stop cannot deliver it: {} into perch {} of session "
-                    "{}: {}",
-                    transition_text(decision), d.perch->id, *context.session,
-                    context.delivery_problem);
-            }
-            return fmt::format(
-                "pending: {}; the next Stop of session {} announces it into perch {}",
-                transition_text(decision), *context.session, d.perch->id);
+            break;
     }
-    return "unknown";
+    if (!context.delivery_problem.empty()) {
+        return fmt::format(
+            "{}, but the next Stop cannot deliver it: {} into perch {} of session {}: {}", word,
+            transition_text(decision), reads.perch->id, *context.session, context.delivery_problem);
+    }
+    return fmt::format("{}: {}; the next Stop of session {} announces it into perch {}", word,
+                       transition_text(decision), *context.session, reads.perch->id);
 }
 
 std::string echo_commune_line(const Decision& decision) {
     const std::optional<Perch>& perch = decision.reads.perch;
-    switch (echo_commune_plan(decision)) {
+    switch (decision.echo_commune) {
         case EchoCommune::guarded:
             return "echo commune: a guarded Stop starts none";
         case EchoCommune::no_perch:
@@ -189,14 +161,14 @@ std::string echo_commune_line(const Decision& decision) {
         case EchoCommune::no_psyche:
             return fmt::format("echo commune: none, as perch {} has no directory {}", perch->id,
                                psyche_dir(*perch));
+        case EchoCommune::started_already:
+            return fmt::format("echo commune: started already ({} is there)",
+                               echo_commune_marker(*perch));
         case EchoCommune::starts:
             break;
     }
-    const std::string marker = echo_commune_marker(*perch);
-    if (entry_exists(marker)) {
-        return fmt::format("echo commune: started already ({} is there)", marker);
-    }
-    return fmt::format("echo commune: the next Stop starts it, creating {}", marker);
+    return fmt::format("echo commune: the next Stop starts it, creating {}",
+                       echo_commune_marker(*perch));
 }
 
 std::string_view echo_commune_key(EchoCommune plan) {
@@ -213,18 +185,20 @@ std::string_view echo_commune_key(EchoCommune plan) {
             return "no_psyche";
         case EchoCommune::starts:
             return "starts";
+        case EchoCommune::started_already:
+            return "started_already";
     }
     return "unknown";
 }
 
-std::string next_stop_clause(const Decision& decision, const Environment& env) {
-    const Reads& d = decision.reads;
+std::string next_stop_clause(const Decision& decision) {
+    const Reads& reads = decision.reads;
     std::string announces;
     switch (decision.beneath) {
         case Verdict::pending:
         case Verdict::waiting:
             announces = fmt::format("the next hook-idle with a perch will announce {} -> {}",
-                                    d.seen.version->text(), d.installed->text());
+                                    reads.seen.version->text(), reads.installed->text());
             break;
         case Verdict::up_to_date:
             return "the installed version is the same, so hook-idle will announce nothing";
@@ -232,11 +206,16 @@ std::string next_stop_clause(const Decision& decision, const Environment& env) {
             return fmt::format(
                 "it is newer than the installed {}, so hook-idle will announce "
                 "nothing until a newer version is installed",
-                d.installed->text());
+                reads.installed->text());
         case Verdict::unknown_version:
-            return "but " + stop_problem(decision.beneath, d, env);
-        default:
-            // The sentinel was just written, so the home serves and the sentinel names a version.
+            return "but " + stop_problem(decision.beneath, reads);
+        case Verdict::guarded:
+        case Verdict::off:
+        case Verdict::home_unusable:
+        case Verdict::unreadable:
+        case Verdict::first_install:
+            // The sentinel was just written, so the home serves and the sentinel names a version;
+            // the guards and the opt-out lie above the verdict beneath.
             return {};
     }
     if (decision.verdict == Verdict::off) {
@@ -280,12 +259,12 @@ std::string cannot_record(const Version& installed, const std::exception& error)
         installed.text(), explain(error));
 }
 
-std::string replaced_malformed_sentinel(const std::string& path, std::string_view what_it_was,
+std::string replaced_malformed_sentinel(const Sentinel& replaced, const std::string& path,
                                         const Version& installed) {
     return fmt::format(
         "the sentinel {} was not a sentinel ({}); it now records {}, as on a first install, and "
         "nothing is announced",
-        path, what_it_was, installed.text());
+        path, sentinel_defect_text(replaced), installed.text());
 }
 
 std::string notice_stays_pending(const Decision& decision, const std::exception& error) {
@@ -302,8 +281,8 @@ std::vector<std::string> defective_perches(const Decision& decision, std::string
         lines.push_back(fmt::format(
             "perch {} was passed over: {}; if it serves session {}, the notice {} -> {} stays "
             "pending until its owner writes a valid info.json",
-            perches[i].id, describe(perches[i]), session, decision.reads.seen.version->text(),
-            decision.reads.installed->text()));
+            perches[i].id, perch_entry_text(perches[i]), session,
+            decision.reads.seen.version->text(), decision.reads.installed->text()));
     }
     if (perches.size() > kShown) {
         lines.push_back(
@@ -317,7 +296,7 @@ std::vector<std::string> defective_perches(const Decision& decision, std::string
 namespace {
 
 std::string deed(const Decision& decision, Carried carried) {
-    const Reads& d = decision.reads;
+    const Reads& reads = decision.reads;
     switch (decision.verdict) {
         case Verdict::guarded:
         case Verdict::off:
@@ -328,15 +307,15 @@ std::string deed(const Decision& decision, Carried carried) {
         case Verdict::unreadable:
             return "nothing: the sentinel could not be used";
         case Verdict::up_to_date:
-            return fmt::format("nothing: up to date ({})", d.installed->text());
+            return fmt::format("nothing: up to date ({})", reads.installed->text());
         case Verdict::downgrade:
             return fmt::format("nothing: the last seen {} is newer than the installed {}",
-                               d.seen.version->text(), d.installed->text());
+                               reads.seen.version->text(), reads.installed->text());
         case Verdict::waiting:
             return fmt::format(
                 "kept the notice {} -> {} pending: no ready perch with a running pid names the "
                 "session",
-                d.seen.version->text(), d.installed->text());
+                reads.seen.version->text(), reads.installed->text());
         case Verdict::first_install:
         case Verdict::pending:
             break;
@@ -346,10 +325,10 @@ std::string deed(const Decision& decision, Carried carried) {
         case Carried::done:
             if (first) {
                 return fmt::format("recorded {} as on a first install, without a notice",
-                                   d.installed->text());
+                                   reads.installed->text());
             }
-            return fmt::format("announced {} -> {} into perch {}", d.seen.version->text(),
-                               d.installed->text(), d.perch->id);
+            return fmt::format("announced {} -> {} into perch {}", reads.seen.version->text(),
+                               reads.installed->text(), reads.perch->id);
         case Carried::lock_taken:
             return "left the sentinel to another Stop, which held its lock";
         case Carried::changed_meanwhile:
@@ -358,9 +337,10 @@ std::string deed(const Decision& decision, Carried carried) {
             break;
     }
     if (first)
-        return fmt::format("could not record {}; the next Stop tries again", d.installed->text());
+        return fmt::format("could not record {}; the next Stop tries again",
+                           reads.installed->text());
     return fmt::format("could not announce {} -> {} into perch {}; the notice stays pending",
-                       d.seen.version->text(), d.installed->text(), d.perch->id);
+                       reads.seen.version->text(), reads.installed->text(), reads.perch->id);
 }
 
 }  // namespace
@@ -380,6 +360,10 @@ std::string cannot_start_echo_commune(const Perch& perch, const std::exception& 
     return "cannot start the echo commune of perch " + perch.id + ": " + explain(error);
 }
 
+std::string no_block(std::string_view verdict_line) {
+    return fmt::format("no notice is pending, so there is no block: {}", verdict_line);
+}
+
 std::string unreadable_status_input(const std::exception& error) {
     return "cannot read the hook input: " + explain(error);
 }
@@ -391,8 +375,8 @@ std::string status_input_is_a_directory(std::string_view path) {
         path);
 }
 
-std::string variable_state(bool set, std::string_view value) {
-    return set ? "set" + set_to(value) : "unset";
+std::string variable_state(const std::optional<std::string>& value) {
+    return value ? "set" + set_to(*value) : "unset";
 }
 
 std::string invalid_version(std::string_view argument) {
@@ -406,9 +390,8 @@ std::string sentinel_not_set(std::string_view why) {
     return fmt::format("{}; the sentinel is not set", why);
 }
 
-std::string sentinel_set(const Version& version, const Decision& next, const Environment& env) {
-    return fmt::format("last seen version set to {}; {}", version.text(),
-                       next_stop_clause(next, env));
+std::string sentinel_set(const Version& version, const Decision& next) {
+    return fmt::format("last seen version set to {}; {}", version.text(), next_stop_clause(next));
 }
 
 }  // namespace brox

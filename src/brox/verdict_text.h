@@ -1,10 +1,9 @@
 #pragma once
 
-// The words of every verdict and of every failure a command meets: hook-idle's stderr lines,
-// version-status's first line and version-remind's confirmations all come from here, so that
-// one thing is never worded two ways.
+// The words of every verdict and of what the commands say about it: hook-idle's stderr lines,
+// version-status's first line and version-remind's confirmations all come from here, and the
+// reasons they carry from problem_text, so that one thing is never worded two ways.
 
-#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,11 +13,9 @@
 #include "brox/decision.h"
 #include "brox/environment.h"
 #include "brox/semver.h"
+#include "brox/sentinel.h"
 
 namespace brox {
-
-// The verdict's name in version-status's JSON ("up_to_date").
-std::string_view verdict_key(Verdict verdict);
 
 // "1.10.9 -> 1.10.10 (1 release)", for a decision that has a notice.
 std::string transition_text(const Decision& decision);
@@ -26,7 +23,7 @@ std::string transition_text(const Decision& decision);
 // What a Stop says on stderr about a verdict it carries out by doing nothing, with the fix: an
 // unknown installed version, an unusable home, an unreadable sentinel. Empty for the verdicts
 // that need no word. version-status's first line and version-remind's refusals say the same.
-std::string stop_problem(Verdict verdict, const Reads& reads, const Environment& env);
+std::string stop_problem(Verdict verdict, const Reads& reads);
 
 // What version-status knows beyond the decision, for its first line.
 struct VerdictContext {
@@ -46,7 +43,7 @@ std::string echo_commune_line(const Decision& decision);
 std::string_view echo_commune_key(EchoCommune plan);
 
 // What the next Stop does with the sentinel version-remind just set, as a clause after "; ".
-std::string next_stop_clause(const Decision& decision, const Environment& env);
+std::string next_stop_clause(const Decision& decision);
 
 // The failures and reports of hook-idle, each in one sentence that says what stays pending.
 std::string unreadable_hook_input(const std::exception& error);
@@ -56,7 +53,7 @@ std::string unusable_hook_input(const HookInput& input);
 std::string odd_stop_hook_active(const HookInput& input);
 std::string ignored_arguments(std::string_view arguments);
 std::string cannot_record(const Version& installed, const std::exception& error);
-std::string replaced_malformed_sentinel(const std::string& path, std::string_view what_it_was,
+std::string replaced_malformed_sentinel(const Sentinel& replaced, const std::string& path,
                                         const Version& installed);
 std::string notice_stays_pending(const Decision& decision, const std::exception& error);
 // For each defective perch while the notice waits; at most a few, the last one counting the rest.
@@ -68,16 +65,18 @@ std::string stop_deed(const Decision& decision, Carried carried, bool echo_commu
 // A record that could not be kept, when nothing else was said.
 std::string record_not_kept(const std::exception& error);
 
+// version-status's, for --block when the decision holds no notice.
+std::string no_block(std::string_view verdict_line);
 // version-status's, for --input.
 std::string unreadable_status_input(const std::exception& error);
 std::string status_input_is_a_directory(std::string_view path);
 
 // `set (to "1")` or `unset`: a variable as the report shows it.
-std::string variable_state(bool set, std::string_view value);
+std::string variable_state(const std::optional<std::string>& value);
 
 // version-remind's lines.
 std::string invalid_version(std::string_view argument);
 std::string sentinel_not_set(std::string_view why);
-std::string sentinel_set(const Version& version, const Decision& next, const Environment& env);
+std::string sentinel_set(const Version& version, const Decision& next);
 
 }  // namespace brox

@@ -1,8 +1,8 @@
 #include "brox/version_remind.h"
 
 #include "brox/decision.h"
-#include "brox/explain.h"
 #include "brox/file_lock.h"
+#include "brox/problem_text.h"
 #include "brox/sentinel.h"
 #include "brox/sys.h"
 #include "brox/verdict_text.h"
@@ -14,11 +14,11 @@ RemindResult run_version_remind(std::string_view argument, const Environment& en
     if (!version) return {1, invalid_version(argument)};
     // The home and the sentinel as a Stop sees them, refused in its words.
     const Reads reads = decide(HookInput{}, env, Look::report).reads;
-    if (!reads.home_problem.empty()) {
-        return {1, sentinel_not_set(stop_problem(Verdict::home_unusable, reads, env))};
+    if (reads.home_problem) {
+        return {1, sentinel_not_set(stop_problem(Verdict::home_unusable, reads))};
     }
     if (reads.seen.state() == SentinelState::unreadable) {
-        return {1, sentinel_not_set(stop_problem(Verdict::unreadable, reads, env))};
+        return {1, sentinel_not_set(stop_problem(Verdict::unreadable, reads))};
     }
     try {
         make_directory(reads.home, 0700);
@@ -28,7 +28,14 @@ RemindResult run_version_remind(std::string_view argument, const Environment& en
         return {1, sentinel_not_set(explain(e))};
     }
     // What the next Stop makes of the sentinel just set, judged as that Stop judges it.
-    return {0, sentinel_set(*version, decide(HookInput{}, env, Look::report), env)};
+    return {0, sentinel_set(*version, decide(HookInput{}, env, Look::report))};
+}
+
+int version_remind_main(const Arguments& arguments, const StderrLines& lines) {
+    RemindResult result =
+        run_version_remind(arguments.positional(0).value_or(""), Environment::from_process());
+    lines.say(result.message);
+    return result.exit_code;
 }
 
 }  // namespace brox

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "brox/arguments.h"
 #include "brox/environment.h"
+#include "brox/stderr_line.h"
 
 namespace brox {
 
@@ -18,5 +20,8 @@ struct RemindResult {
 // Exit code 1, with nothing written, for an argument that is not a valid version, a home that
 // cannot serve, a sentinel it cannot read, or a failed write; the message says which.
 RemindResult run_version_remind(std::string_view argument, const Environment& env);
+
+// The command: its one positional is the version.
+int version_remind_main(const Arguments& arguments, const StderrLines& lines);
 
 }  // namespace brox

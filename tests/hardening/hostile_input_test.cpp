@@ -324,8 +324,8 @@ const Row kRows[] = {
          fs::create_symlink(home / "passwd", sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "is a symlink to a file that is no sentinel, and brox never writes through "
-                     "a symlink, so it is left as it is"},
+     {.stderr_says = "is a symlink to a file that is no sentinel, which brox reads but never "
+                     "writes through, so it is left as it is"},
      "1.10.10",
      [](const fs::path& home) {
          check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");

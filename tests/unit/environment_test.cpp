@@ -42,19 +42,19 @@ TEST(environment, empty_zub_home_means_home_dot_zub) {
     const ScopedVariable home("HOME", "/home/someone");
     const Environment env = Environment::from_process();
     EXPECT_FALSE(env.zub_home) << "an empty ZUB_HOME was taken as set";
-    EXPECT_EQ(find_home(env), "/home/someone/.zub");
+    EXPECT_EQ(find_home(env).path, "/home/someone/.zub");
 }
 
 TEST(environment, empty_zub_home_and_home_is_no_home) {
     const ScopedVariable zub_home("ZUB_HOME", "");
     const ScopedVariable home("HOME", "");
-    EXPECT_THROW(find_home(Environment::from_process()), std::runtime_error);
+    EXPECT_TRUE(find_home(Environment::from_process()).problem);
 }
 
 TEST(environment, set_zub_home_wins_over_home) {
     const ScopedVariable zub_home("ZUB_HOME", "/srv/zub");
     const ScopedVariable home("HOME", "/home/someone");
-    EXPECT_EQ(find_home(Environment::from_process()), "/srv/zub");
+    EXPECT_EQ(find_home(Environment::from_process()).path, "/srv/zub");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 #include "brox/file_lock.h"
 #include "brox/sentinel.h"
-#include "brox/version_status.h"
+#include "brox/status_report.h"
+#include "brox/status_text.h"
 #include "pending_home.h"
 #include "test_files.h"
 
@@ -25,7 +26,7 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
     auto before = std::filesystem::last_write_time(home.path());
 
     Environment commune = env;
-    commune.echo_commune = true;
+    commune.echo_commune = "1";
     EXPECT_EQ(test::outcome(
                   run_hook_idle(HookInput{"test-session", false, {}, {}}, commune, diagnostics)),
               "guarded");
@@ -38,7 +39,7 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
 
     // Not even the home is looked up.
     Environment nothing;
-    nothing.echo_commune = true;
+    nothing.echo_commune = "1";
     EXPECT_NO_THROW(run_hook_idle(HookInput{"test-session", false, {}, {}}, nothing, diagnostics));
     EXPECT_TRUE(diagnostics.empty());
 }
@@ -215,7 +216,7 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
 TEST_F(hook_idle, opting_out_writes_nothing_for_the_notice) {
     test::write_perch(home.path(), "test-live", "test-session-live", ::getpid(), "live");
     test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(), "psyche");
-    env.notice_off = true;
+    env.notice_off = "1";
 
     EXPECT_EQ(test::outcome(run()), "off") << "first install";
     EXPECT_FALSE(test::exists(sentinel()));
@@ -230,7 +231,7 @@ TEST_F(hook_idle, opting_out_writes_nothing_for_the_notice) {
     EXPECT_FALSE(test::exists(spool()));
     EXPECT_TRUE(diagnostics.empty());
 
-    env.notice_off = false;
+    env.notice_off.reset();
     EXPECT_EQ(test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
@@ -266,8 +267,9 @@ TEST_F(hook_idle, echo_commune_starts_only_for_a_live_perch_without_announcement
     EXPECT_TRUE(test::exists(marker));
     EXPECT_EQ(std::filesystem::status(marker).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    // A marker that already exists is no error.
-    EXPECT_TRUE(run("test-session-live").echo_commune_started);
+    // A marker that is there already is left as it is: the commune was started before.
+    EXPECT_FALSE(run("test-session-live").echo_commune_started);
+    EXPECT_TRUE(diagnostics.empty());
 
     // A listening perch, or a live one without a psyche sibling, starts nothing.
     EXPECT_FALSE(run("test-session").echo_commune_started);

@@ -14,7 +14,7 @@ namespace brox::test {
 // when that was not as decided ("pending" is an announcement, "pending/lock_taken" a Stop that
 // left the transition to another).
 inline std::string outcome(const HookResult& result) {
-    std::string out(verdict_key(result.verdict));
+    std::string out(traits(result.verdict).key);
     switch (result.carried) {
         case Carried::done:
             break;

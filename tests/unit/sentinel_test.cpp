@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brox/file_lock.h"
+#include "brox/problem_text.h"
 #include "test_files.h"
 
 namespace brox {
@@ -80,7 +81,7 @@ TEST(sentinel, states_of_missing_oversized_and_unreadable_files) {
 
 // A malformed sentinel is quoted by its first 40 bytes: whole when it holds no more, and cut,
 // with an ellipsis, when it does.
-TEST(sentinel, why_malformed_quotes_the_first_forty_bytes) {
+TEST(sentinel, a_malformed_sentinel_is_quoted_by_its_first_forty_bytes) {
     const std::string forty(40, 'x');
     struct Case {
         std::string text;
@@ -96,7 +97,8 @@ TEST(sentinel, why_malformed_quotes_the_first_forty_bytes) {
         test::TempDir dir;
         const std::string path = sentinel_path(dir.path());
         test::write_text(path, c.text);
-        EXPECT_EQ(why_malformed(read_sentinel(path)), "it is not a JSON object; it held " + c.held);
+        EXPECT_EQ(sentinel_defect_text(read_sentinel(path)),
+                  "it is not a JSON object; it held " + c.held);
     }
 }
 

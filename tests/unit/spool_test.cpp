@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "brox/problem_text.h"
+#include "brox/spool_inspection.h"
 #include "test_files.h"
 
 namespace brox {
@@ -104,8 +106,9 @@ TEST(spool, a_file_that_is_not_a_database_is_left_untouched) {
         enqueue_message(path, "version-change", "test-brox", "body");
         FAIL() << "enqueue into a non-database succeeded";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_EQ(explain(e), "spool " + path +
+                                  " is not a database: move it aside, and the next Stop creates "
+                                  "a new spool");
     }
     EXPECT_EQ(test::read_text(path), garbage);
     EXPECT_FALSE(test::exists(path + "-wal"));
@@ -118,20 +121,24 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
     struct Case {
         const char* name;
         const char* schema;
-        const char* refusal;  // nullptr: the row goes in
+        const char* refusal;  // after "spool <path>"; nullptr: the row goes in
         const char* indexes;  // the indexes on messages afterwards
     };
     const Case cases[] = {
         {"a table without brox's columns",
          "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, payload TEXT);"
          "INSERT INTO messages(from_id, payload) VALUES ('x', 'y')",
-         "has no column to_id, body, created_at", ""},
+         ": its messages table has no column to_id, body, created_at, so it belongs to another "
+         "program and is left as it is: move it aside if no program needs it there",
+         ""},
         {"a table with brox's columns and more",
          "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id TEXT, body TEXT, "
          "created_at TEXT, read INTEGER DEFAULT 0)",
          nullptr, ""},
         {"other tables and no messages table", "CREATE TABLE notes(text TEXT)",
-         "is another program's database (it holds tables, but no messages table)", ""},
+         " is another program's database (it holds tables, but no messages table), so it is left "
+         "as it is: move it aside if no program needs it there",
+         ""},
         // Pages, but nothing in them: nobody's data, so brox may set it up (a Stop killed
         // before its first commit leaves the like).
         {"a database with nothing in it", "CREATE TABLE t(x); DROP TABLE t", nullptr,
@@ -149,7 +156,7 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
                 enqueue_message(path, "version-change", "test-brox", "body");
                 ADD_FAILURE() << "enqueue into a foreign table succeeded";
             } catch (const std::runtime_error& e) {
-                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+                EXPECT_EQ(explain(e), "spool " + path + c.refusal);
             }
             EXPECT_EQ(test::read_text(path), before) << "the file's bytes changed";
         } else {
@@ -179,7 +186,9 @@ TEST(spool, a_symlink_in_the_spools_place_is_not_followed) {
         enqueue_message(path, "version-change", "test-brox", "body");
         FAIL() << "enqueue through a symlink succeeded";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("symlink"), std::string::npos) << e.what();
+        EXPECT_EQ(explain(e), "spool " + path +
+                                  " is a symlink, which brox does not follow: replace it with "
+                                  "the database itself, or move it aside");
     }
     EXPECT_EQ(test::read_text(target), before);
     EXPECT_TRUE(std::filesystem::is_symlink(path));
@@ -209,7 +218,7 @@ TEST(spool, a_path_that_cannot_be_examined_is_unreadable_not_missing) {
         SCOPED_TRACE(c.name);
         const SpoolInspection inspection = inspect_spool(c.path);
         EXPECT_EQ(spool_state_key(inspection.state), c.problem.empty() ? "missing" : "unreadable");
-        EXPECT_EQ(inspection.problem, c.problem);
+        EXPECT_EQ(spool_problem_text(inspection.problem), c.problem);
     }
 }
 

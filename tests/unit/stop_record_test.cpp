@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "brox/version_status.h"
+#include "brox/problem_text.h"
+#include "brox/status_report.h"
+#include "brox/status_text.h"
 #include "pending_home.h"
 #include "test_files.h"
 
@@ -53,10 +55,10 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"opted out", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { h.env.notice_off = true; }, "test-session", nullptr, nullptr,
+         [](test::PendingHome& h) { h.env.notice_off = "1"; }, "test-session", nullptr, nullptr,
          nullptr},
         {"guarded", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { h.env.echo_commune = true; }, "test-session", nullptr, nullptr,
+         [](test::PendingHome& h) { h.env.echo_commune = "1"; }, "test-session", nullptr, nullptr,
          nullptr},
     };
     for (const Case& c : cases) {
@@ -72,7 +74,7 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
             EXPECT_FALSE(test::exists(h.home / "last-stop.json"));
             continue;
         }
-        ASSERT_EQ(read.state, StopRecordState::ok) << read.problem;
+        ASSERT_EQ(read.state, StopRecordState::ok) << stop_record_problem_text(read);
         const StopRecord& record = read.record;
         EXPECT_EQ(record.verdict, c.verdict);
         EXPECT_EQ(record.did, c.did);
@@ -103,7 +105,7 @@ TEST(stop_record, stays_a_few_kib) {
     const auto size = fs::file_size(h.home / "last-stop.json");
     EXPECT_LE(size, kMaxWrittenStopRecordBytes);
     const StopRecordRead read = read_stop_record(h.home.path());
-    ASSERT_EQ(read.state, StopRecordState::ok) << read.problem;
+    ASSERT_EQ(read.state, StopRecordState::ok) << stop_record_problem_text(read);
     EXPECT_TRUE(read.record.session.ends_with("...")) << read.record.session.size();
     EXPECT_EQ(read.record.session.size(), 256u) << "a session is kept to 256 bytes";
 }
@@ -120,7 +122,8 @@ TEST(stop_record, full_of_control_characters_stays_readable) {
     const auto size = fs::file_size(h.home / "last-stop.json");
     EXPECT_LE(size, kMaxWrittenStopRecordBytes);
     const StopRecordRead read = read_stop_record(h.home.path());
-    ASSERT_EQ(read.state, StopRecordState::ok) << read.problem << ", " << size << " bytes";
+    ASSERT_EQ(read.state, StopRecordState::ok)
+        << stop_record_problem_text(read) << ", " << size << " bytes";
     h.run(controls);
     EXPECT_EQ(read_stop_record(h.home.path()).state, StopRecordState::ok);
 }
@@ -135,8 +138,7 @@ TEST(stop_record, version_status_names_where_its_environment_differs_from_the_ho
 
     Environment shell = h.env;
     shell.plugin_root.reset();
-    shell.notice_off = true;
-    shell.notice_off_value = "1";
+    shell.notice_off = "1";
     const StatusReport report = build_status(shell, std::string("test-session"));
     const std::string text = render_status_text(report);
     const std::string first = text.substr(0, text.find('\n'));
@@ -158,13 +160,13 @@ TEST(stop_record, version_status_names_where_its_environment_differs_from_the_ho
                         "\", here unset\n"),
               std::string::npos)
         << text;
-    ASSERT_TRUE(report.host_verdict);
-    EXPECT_EQ(*report.host_verdict, Verdict::pending);
+    ASSERT_TRUE(report.host);
+    EXPECT_EQ(report.host->decision.verdict, Verdict::pending);
 
     // In the host's own environment there is nothing to name.
     const StatusReport same = build_status(h.env, std::string("test-session"));
     EXPECT_TRUE(same.differences.empty());
-    EXPECT_FALSE(same.host_verdict_line);
+    EXPECT_FALSE(same.host);
     EXPECT_NE(render_status_text(same).find("\n  settings: as here\n"), std::string::npos);
 }
 
@@ -180,7 +182,7 @@ TEST(stop_record, version_status_shows_the_record_in_text_and_json) {
 
     Environment shell = h.env;
     shell.override_version.reset();
-    shell.echo_commune = true;
+    shell.echo_commune = "";
     const StatusReport report = build_status(shell, std::string("test-session"));
     const std::string text = render_status_text(report);
     EXPECT_NE(text.find(" session host-session: unknown_version: nothing: the installed version "
@@ -214,8 +216,8 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
     struct Case {
         const char* name;
         void (*lay)(const std::string& path);
-        const char* status_says;
-        bool stop_replaces;  // the Stop writes its record over it
+        std::string status_says;  // after the record's directory
+        bool stop_replaces;       // the Stop writes its record over it
     };
     const Case cases[] = {
         {"missing", [](const std::string&) {}, "last Stop: none recorded in ", true},
@@ -223,7 +225,7 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
          "last-stop.json is no JSON object", true},
         {"a field amiss",
          [](const std::string& p) { test::write_text(p, R"({"brox_stop_record":1,"time":3})"); },
-         "last-stop.json is no record brox can read: its time is no string", true},
+         "last-stop.json is no record brox can read: its time is not a string", true},
         {"another program's JSON",
          [](const std::string& p) { test::write_text(p, R"({"theirs":true})"); },
          "last-stop.json is a JSON object, but no record of brox's", false},
@@ -249,12 +251,11 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
         if (c.stop_replaces) {
             EXPECT_TRUE(h.diagnostics.empty()) << h.diagnostics.front();
         } else {
+            // One line, saying once what is not kept and why.
             ASSERT_EQ(h.diagnostics.size(), 1u);
-            EXPECT_NE(h.diagnostics[0].find("the record of this Stop for version-status is not "
-                                            "kept: "),
-                      std::string::npos)
-                << h.diagnostics[0];
-            EXPECT_NE(h.diagnostics[0].find("move it aside"), std::string::npos);
+            EXPECT_EQ(h.diagnostics[0], "the record of this Stop for version-status is not kept: " +
+                                            path + c.status_says.substr(c.status_says.find(' ')) +
+                                            ", so it is left as it is; move it aside");
         }
     }
 }

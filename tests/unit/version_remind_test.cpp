@@ -42,7 +42,7 @@ TEST_F(version_remind, writes_older_equal_and_newer_versions) {
 // What the next Stop does is judged as the Stop judges it: the opt-out set here is said, with
 // what follows once it is gone.
 TEST_F(version_remind, says_what_the_next_stop_does_under_the_opt_out) {
-    env.notice_off = true;
+    env.notice_off = "1";
     RemindResult result = run_version_remind("1.10.9", env);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.message,
@@ -133,26 +133,26 @@ TEST_F(version_remind, creates_a_missing_home) {
 
 TEST(environment, installed_version_and_home) {
     Environment env;
-    EXPECT_EQ(installed_version(env)->text(), compiled_version().text());
+    EXPECT_EQ(installed_version(env).version->text(), compiled_version().text());
     // An override that is no version makes the installed version unknown: falling back to the
     // built-in one would record a version that is not installed.
     env.override_version = "v2.0.0";
-    EXPECT_FALSE(installed_version(env));
+    EXPECT_FALSE(installed_version(env).version);
     env.override_version = "2.0.0-rc.1";
-    EXPECT_EQ(installed_version(env)->text(), "2.0.0-rc.1");
+    EXPECT_EQ(installed_version(env).version->text(), "2.0.0-rc.1");
 
-    EXPECT_THROW(find_home(env), std::runtime_error);
+    EXPECT_TRUE(find_home(env).problem);
     env.user_directory = "/home/u";
-    EXPECT_EQ(find_home(env), "/home/u/.zub");
+    EXPECT_EQ(find_home(env).path, "/home/u/.zub");
     env.zub_home = "/srv/zub";
-    EXPECT_EQ(find_home(env), "/srv/zub");
+    EXPECT_EQ(find_home(env).path, "/srv/zub");
     env.zub_home = "/srv/zub//";
-    EXPECT_EQ(find_home(env), "/srv/zub") << "a trailing slash names the same home";
+    EXPECT_EQ(find_home(env).path, "/srv/zub") << "a trailing slash names the same home";
     env.zub_home = "/";
-    EXPECT_EQ(find_home(env), "/");
+    EXPECT_EQ(find_home(env).path, "/");
     for (const char* refused : {"zub", "./zub", "~", "~/.zub", "~other/.zub"}) {
         env.zub_home = refused;
-        EXPECT_THROW(find_home(env), std::runtime_error) << refused;
+        EXPECT_TRUE(find_home(env).problem) << refused;
     }
 }
 

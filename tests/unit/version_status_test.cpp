@@ -1,5 +1,3 @@
-#include "brox/version_status.h"
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,6 +9,8 @@
 #include <string>
 
 #include "brox/hook_idle.h"
+#include "brox/status_report.h"
+#include "brox/status_text.h"
 #include "pending_home.h"
 #include "test_files.h"
 
@@ -50,18 +50,11 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", "downgrade",
          "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced"},
         {"opted out", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) {
-             h.env.notice_off = true;
-             h.env.notice_off_value = "0";
-         },
-         "test-session", "off",
+         [](test::PendingHome& h) { h.env.notice_off = "0"; }, "test-session", "off",
          "off: ZUB_NO_VERSION_NOTICE is set (to \"0\"); a Stop writes nothing for the notice"},
         {"guarded", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) {
-             h.env.echo_commune = true;
-             h.env.echo_commune_value = "";
-         },
-         "test-session", "guarded", "guarded: BROX_ECHO_COMMUNE is set (to \"\"); a Stop"},
+         [](test::PendingHome& h) { h.env.echo_commune = ""; }, "test-session", "guarded",
+         "guarded: BROX_ECHO_COMMUNE is set (to \"\"); a Stop"},
         {"a relative home", R"({"version":"1.10.5"})",
          [](test::PendingHome& h) { h.env.zub_home = "relhome"; }, "test-session", "home_unusable",
          "home unusable: ZUB_HOME=\"relhome\" is a relative path"},
@@ -92,9 +85,9 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
 
         EXPECT_EQ(tree_snapshot(h.home.path()), before) << "the report changed the home";
         EXPECT_TRUE(text.starts_with(c.line)) << text;
-        EXPECT_EQ(text.substr(0, text.find('\n')), verdict_line(report));
+        EXPECT_EQ(text.substr(0, text.find('\n')), verdict_line(report.here));
         EXPECT_EQ(json["verdict"], c.verdict);
-        EXPECT_EQ(json["summary"], verdict_line(report));
+        EXPECT_EQ(json["summary"], verdict_line(report.here));
         // The JSON says why a sentinel is no sentinel, or cannot be read; nothing for one that
         // is missing or valid.
         const nlohmann::json& error = json["sentinel"]["error"];
@@ -266,7 +259,7 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
     test::PendingHome h;
     test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
     const std::optional<Notice> notice =
-        build_status(h.env, std::string("test-session")).decision.notice;
+        build_status(h.env, std::string("test-session")).here.decision.notice;
     ASSERT_TRUE(notice);
     const std::string shown = notice->block;
 
@@ -287,7 +280,7 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
     sqlite3_close(db);
     EXPECT_EQ(shown, enqueued);
 
-    EXPECT_FALSE(build_status(h.env, std::string("test-session")).decision.notice)
+    EXPECT_FALSE(build_status(h.env, std::string("test-session")).here.decision.notice)
         << "nothing pending";
 }
 
@@ -322,7 +315,7 @@ TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
              // A dangling link counts as there: the Stop's exclusive create meets it.
              fs::create_symlink(h.home / "nowhere", h.home / "broxery/test-brox-psyche/.more-done");
          },
-         "echo commune: started already (", "starts", true},
+         "echo commune: started already (", "started_already", false},
         {"the notice goes out first", R"({"version":"1.10.9"})", live,
          "echo commune: not started by the Stop that announces", "notice_first", false},
         {"not live", R"({"version":"1.10.10"})", [](test::PendingHome&) {},
@@ -336,7 +329,7 @@ TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
          [](test::PendingHome& h) {
              test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
              fs::create_directory(h.home / "broxery/test-brox-psyche");
-             h.env.echo_commune = true;
+             h.env.echo_commune = "1";
          },
          "echo commune: a guarded Stop starts none", "guarded", false},
     };
@@ -351,9 +344,12 @@ TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
         const auto json = nlohmann::json::parse(render_status_json(report));
         EXPECT_EQ(json["echo_commune"]["plan"], c.plan);
 
+        const bool there_before =
+            fs::exists(fs::symlink_status(h.home / "broxery/test-brox-psyche/.more-done"));
+        EXPECT_EQ(json["echo_commune"]["marker_exists"], there_before);
         EXPECT_EQ(h.run().echo_commune_started, c.starts);
         EXPECT_EQ(fs::exists(fs::symlink_status(h.home / "broxery/test-brox-psyche/.more-done")),
-                  c.starts);
+                  c.starts || there_before);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "brox/explain.h"
+#include "brox/problem_text.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace {
 // The remedy names the entry whose permissions or file system decide: the path itself when it
 // is there, the directory it would be created in when it is not; an error no user can act on
 // has none, and a sentence built on it ends with the error.
-TEST(explain, names_the_entry_that_decides_and_ends_cleanly_without_a_remedy) {
+TEST(problem_text, names_the_entry_that_decides_and_ends_cleanly_without_a_remedy) {
     test::TempDir dir;
     const std::string existing = dir / "existing";
     test::write_text(existing, "");

@@ -1,0 +1,88 @@
+// The table of brox's commands: a command is a row here and a file of its own.
+
+#include <array>
+
+#include "brox/command_line.h"
+#include "brox/hook_idle.h"
+#include "brox/version_remind.h"
+#include "brox/version_status.h"
+
+namespace brox {
+namespace {
+
+// Each command's --help ends with what a user needs at once; the reference (variables, files,
+// exit statuses, the JSON keys) is the man page's.
+constexpr char kHookIdleFooter[] =
+    R"(Reads the host's hook input, one JSON object, on standard input; prints nothing on
+standard output and always exits 0, with one stderr line for each problem.
+Variables, files and exit statuses: man brox.)";
+
+constexpr char kRemindFooter[] =
+    R"(Confirms on stderr with what the next Stop will do; exits 1, setting nothing, when it
+cannot, and 2 on a usage error such as no version. Variables, files and exit statuses:
+man brox.)";
+
+constexpr char kStatusFooter[] =
+    R"(The first line is the verdict: pending, waiting, up to date, first install, downgrade,
+off, guarded, unknown version, unreadable or home unusable. Creates, changes and locks
+nothing. Exits 0 with the report, 1 for --block with no notice pending or an --input it
+cannot read, and 2 on a usage error. Variables, files, exit statuses and the JSON keys:
+man brox.)";
+
+using Kind = Parameter::Kind;
+
+constexpr std::array<Parameter, 1> kRemindParameters{{
+    {Kind::positional, "version", "VERSION", "A semver version such as 1.10.9",
+     "no version given; give one such as 1.10.9"},
+}};
+
+constexpr std::array<Parameter, 4> kStatusParameters{{
+    {Kind::option, "--session", "ID", "The host session to look at; without it, list every perch",
+     "a session ID"},
+    {Kind::option, "--input", "FILE",
+     "The hook input JSON the host sends, from FILE or - for stdin: its session and "
+     "stop_hook_active; not with --session",
+     "a FILE, or - for standard input"},
+    {Kind::flag, "--block", "",
+     "Print the exact block the next announcement enqueues; exits 1 when no notice is pending, "
+     "with --json too",
+     ""},
+    {Kind::flag, "--json", "", "Print the whole report as one JSON object", ""},
+}};
+
+const std::array<Command, 3> kCommands{{
+    {.name = "hook-idle",
+     .summary = "Stop hook: announce a version change to the session's perch (reads the hook "
+                "input JSON on stdin; always exits 0)",
+     .footer = kHookIdleFooter,
+     .parameters = {},
+     .takes = "hook-idle takes no arguments",
+     .is_stop_hook = true,
+     .check = nullptr,
+     .run = hook_idle_main},
+    {.name = "version-remind",
+     .summary = "Set the last seen version, so the next hook-idle announces the change",
+     .footer = kRemindFooter,
+     .parameters = kRemindParameters,
+     .takes = "version-remind takes one version",
+     .is_stop_hook = false,
+     .check = nullptr,
+     .run = version_remind_main},
+    {.name = "version-status",
+     .summary = "Explain what the next Stop would do about the version notice, and why "
+                "(changes nothing)",
+     .footer = kStatusFooter,
+     .parameters = kStatusParameters,
+     .takes = "version-status takes only options",
+     .is_stop_hook = false,
+     .check = version_status_usage_error,
+     .run = version_status_main},
+}};
+
+}  // namespace
+
+std::span<const Command> commands() {
+    return kCommands;
+}
+
+}  // namespace brox
