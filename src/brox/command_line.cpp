@@ -214,8 +214,15 @@ std::optional<UsageError> usage_error(const Parser& line) {
             return error(name, *what);
         }
     }
-    if (parsed->command->check != nullptr) {
-        if (auto what = parsed->command->check(arguments_of(*parsed))) return error(name, *what);
+    const Arguments given = arguments_of(*parsed);
+    for (const Exclusion& exclusion : parsed->command->exclusions) {
+        const auto has = [&](std::string_view option) {
+            return given.option(option) || given.flag(option);
+        };
+        if (has(exclusion.first) && has(exclusion.second)) {
+            return error(name, fmt::format("{} and {} exclude each other, {}; give one of them",
+                                           exclusion.first, exclusion.second, exclusion.because));
+        }
     }
     return std::nullopt;
 }

@@ -33,6 +33,13 @@ struct Parameter {
     std::string_view needs;
 };
 
+// Two options a command takes that exclude each other, and why.
+struct Exclusion {
+    std::string_view first;
+    std::string_view second;
+    std::string_view because;  // why, after a comma: "as ..."
+};
+
 struct Command {
     std::string_view name;
     std::string_view summary;  // its line in 'brox --help'
@@ -43,9 +50,7 @@ struct Command {
     // The host's Stop hook, which must never fail its host: arguments after it are reported
     // and ignored rather than refused (--help still helps), and it exits 0 whatever happens.
     bool is_stop_hook = false;
-    // What its parameters alone cannot refuse, such as two options that exclude each other;
-    // nothing when the arguments are fine. May be null.
-    std::optional<std::string> (*check)(const Arguments&) = nullptr;
+    std::span<const Exclusion> exclusions;
     // Runs the command; its status is brox's.
     int (*run)(const Arguments&, const StderrLines&) = nullptr;
 };

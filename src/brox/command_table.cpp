@@ -50,6 +50,10 @@ constexpr std::array<Parameter, 4> kStatusParameters{{
     {Kind::flag, "--json", "", "Print the whole report as one JSON object", ""},
 }};
 
+constexpr std::array<Exclusion, 1> kStatusExclusions{{
+    {"--session", "--input", "as the hook input names its session"},
+}};
+
 const std::array<Command, 3> kCommands{{
     {.name = "hook-idle",
      .summary = "Stop hook: announce a version change to the session's perch (reads the hook "
@@ -58,7 +62,7 @@ const std::array<Command, 3> kCommands{{
      .parameters = {},
      .takes = "hook-idle takes no arguments",
      .is_stop_hook = true,
-     .check = nullptr,
+     .exclusions = {},
      .run = hook_idle_main},
     {.name = "version-remind",
      .summary = "Set the last seen version, so the next hook-idle announces the change",
@@ -66,7 +70,7 @@ const std::array<Command, 3> kCommands{{
      .parameters = kRemindParameters,
      .takes = "version-remind takes one version",
      .is_stop_hook = false,
-     .check = nullptr,
+     .exclusions = {},
      .run = version_remind_main},
     {.name = "version-status",
      .summary = "Explain what the next Stop would do about the version notice, and why "
@@ -75,7 +79,7 @@ const std::array<Command, 3> kCommands{{
      .parameters = kStatusParameters,
      .takes = "version-status takes only options",
      .is_stop_hook = false,
-     .check = version_status_usage_error,
+     .exclusions = kStatusExclusions,
      .run = version_status_main},
 }};
 

@@ -46,14 +46,6 @@ int print_block(const StatusReport& report, bool as_json, const StderrLines& lin
 
 }  // namespace
 
-std::optional<std::string> version_status_usage_error(const Arguments& arguments) {
-    if (arguments.option("--session") && arguments.option("--input")) {
-        return "--session and --input exclude each other, as the hook input names its session; "
-               "give one of them";
-    }
-    return std::nullopt;
-}
-
 int version_status_main(const Arguments& arguments, const StderrLines& lines) {
     std::optional<StatusInput> input;
     if (std::optional<std::string> path = arguments.option("--input")) {

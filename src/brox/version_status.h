@@ -4,9 +4,6 @@
 // why. It reads what hook-idle reads and creates, changes and locks nothing; status_report
 // gathers the report and status_text renders it.
 
-#include <optional>
-#include <string>
-
 #include "brox/arguments.h"
 #include "brox/stderr_line.h"
 
@@ -15,8 +12,5 @@ namespace brox {
 // The command. Exits 0 with the report; 1 for --block with no notice, or an --input it cannot
 // read.
 int version_status_main(const Arguments& arguments, const StderrLines& lines);
-
-// What the options alone cannot refuse: --session and --input together.
-std::optional<std::string> version_status_usage_error(const Arguments& arguments);
 
 }  // namespace brox

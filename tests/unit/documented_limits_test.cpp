@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "brox/changelog.h"
+#include "brox/environment.h"
 #include "brox/hook_input.h"
 #include "brox/json_members.h"
 #include "brox/perch.h"
@@ -89,6 +90,27 @@ TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code)
     EXPECT_NE(man.find("at most\n" + byte_size(kMaxWrittenStopRecordBytes) + ": one JSON object"),
               std::string::npos)
         << "the man page's last-stop.json entry does not say " << record;
+}
+
+// Every variable brox reads has its row in the README's table of who sets what, starting with
+// who sets it, and its entry in the man page's ENVIRONMENT.
+TEST(documented_limits, the_readme_and_the_man_page_name_each_variable_brox_reads) {
+    const std::string root = BROX_PROJECT_ROOT;
+    const std::string readme = test::read_text(root + "/README.md").value_or("");
+    const std::string man = test::read_text(root + "/docs/brox.1.in").value_or("");
+    const std::string readme_table =
+        section(readme, "\n## Configuration: who sets what, and where\n", "\n## ");
+    const std::string man_environment = section(man, "\n.SH ENVIRONMENT\n", "\n.SH ");
+    ASSERT_FALSE(readme_table.empty());
+    ASSERT_FALSE(man_environment.empty());
+    for (const EnvironmentVariable& variable : kEnvironmentVariables) {
+        SCOPED_TRACE(variable.name);
+        EXPECT_NE(readme_table.find(fmt::format("\n| `{}` | {}", variable.name, variable.set_by)),
+                  std::string::npos)
+            << "the README's table has no row for it that says it is set by " << variable.set_by;
+        EXPECT_NE(man_environment.find(fmt::format(".TP\n.B {}\n", variable.name)),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
