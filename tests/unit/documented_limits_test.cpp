@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brox/changelog.h"
 #include "brox/environment.h"
@@ -15,6 +17,8 @@
 #include "brox/perch.h"
 #include "brox/sentinel.h"
 #include "brox/spool.h"
+#include "brox/status_report.h"
+#include "brox/status_text.h"
 #include "brox/stop_record.h"
 #include "brox/sys.h"
 #include "test_files.h"
@@ -111,6 +115,39 @@ TEST(documented_limits, the_readme_and_the_man_page_name_each_variable_brox_read
         EXPECT_NE(man_environment.find(fmt::format(".TP\n.B {}\n", variable.name)),
                   std::string::npos);
     }
+}
+
+// The man page's JSON REPORT names every key of version-status --json, in the order the report
+// gives them.
+TEST(documented_limits, the_man_page_lists_the_keys_of_the_json_report_in_order) {
+    const std::string man =
+        test::read_text(std::string(BROX_PROJECT_ROOT) + "/docs/brox.1.in").value_or("");
+    const std::string keys = section(man, "\n.SH JSON REPORT\n", "\n.SH ");
+    std::vector<std::string> documented;
+    for (std::size_t at = keys.find("\n.TP\n"); at != std::string::npos;
+         at = keys.find("\n.TP\n", at + 1)) {
+        std::string line = keys.substr(at + 5, keys.find('\n', at + 5) - at - 5);
+        // ".B verdict", or ".BR session \", \" perch" for two keys in one entry.
+        for (std::size_t quote; (quote = line.find('"')) != std::string::npos;) {
+            line.replace(quote, line.find('"', quote + 1) - quote + 1, "");
+        }
+        std::size_t word = line.find(' ');
+        while (word != std::string::npos) {
+            const std::size_t end = line.find(' ', word + 1);
+            const std::string key = line.substr(word + 1, end - word - 1);
+            if (!key.empty()) documented.push_back(key);
+            word = end;
+        }
+    }
+
+    test::TempDir home;
+    Environment env;
+    env.zub_home = home.path();
+    const nlohmann::ordered_json report =
+        nlohmann::ordered_json::parse(render_status_json(build_status(env, std::nullopt)));
+    std::vector<std::string> given;
+    for (const auto& item : report.items()) given.push_back(item.key());
+    EXPECT_EQ(documented, given);
 }
 
 }  // namespace
