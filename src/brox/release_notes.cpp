@@ -381,8 +381,9 @@ namespace {
 
 constexpr std::string_view kWarningSign = "\xE2\x9A\xA0";  // U+26A0, with or without U+FE0F
 
+// As in an identifier: "BABEL_8_BREAKING" holds no word "BREAKING".
 bool is_word_char(char c) {
-    return is_letter(c) || is_digit(c);
+    return is_letter(c) || is_digit(c) || c == '_';
 }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
@@ -420,7 +421,8 @@ bool is_capital_breaking_at(std::string_view text, std::size_t at) {
 
 // "breaking" as a label: at the start, or after "*", "_", "[", "(" or "`", and followed, after
 // " change" or " changes", by the mark that closes it or a colon ("**Breaking**",
-// "[breaking change]", "Breaking: ...").
+// "[breaking change]", "Breaking: ..."). A link's text ("[Breaking changes](url)") is no label:
+// it points to them.
 bool is_breaking_label_at(std::string_view text, std::size_t at) {
     constexpr std::string_view kOpeners = "*_[(`";
     constexpr std::string_view kClosers = "*_])`:";
@@ -432,7 +434,8 @@ bool is_breaking_label_at(std::string_view text, std::size_t at) {
             break;
         }
     }
-    return end < text.size() && kClosers.find(text[end]) != std::string_view::npos;
+    if (end >= text.size() || kClosers.find(text[end]) == std::string_view::npos) return false;
+    return !(text[end] == ']' && end + 1 < text.size() && text[end + 1] == '(');
 }
 
 // Whether a list item's first line, after its marker, marks the item as a breaking change.

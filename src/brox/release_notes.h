@@ -83,6 +83,7 @@ inline constexpr auto kTitleWords = std::to_array<TitleWords>({
     {"new features", SectionKind::added},
     {"features", SectionKind::added},  // conventional-changelog, release-please
     {"feature", SectionKind::added},
+    {"new feature", SectionKind::added},  // lerna-changelog: ":rocket: New Feature"
     {"whats new", SectionKind::added},
     {"enhancement", SectionKind::added},  // lerna-changelog: ":rocket: Enhancement"
     {"enhancements", SectionKind::added},
@@ -91,6 +92,7 @@ inline constexpr auto kTitleWords = std::to_array<TitleWords>({
     {"changed", SectionKind::changed},
     {"changes", SectionKind::changed},
     {"whats changed", SectionKind::changed},
+    {"updated", SectionKind::changed},
     {"polish", SectionKind::changed},  // lerna-changelog: ":nail_care: Polish"
     {"reverts", SectionKind::changed},
     {"fixed", SectionKind::fixed},
@@ -105,22 +107,29 @@ inline constexpr auto kTitleWords = std::to_array<TitleWords>({
     {"performance improvements", SectionKind::performance},
     {"perf", SectionKind::performance},
     {"documentation", SectionKind::documentation},
+    {"documentation changes", SectionKind::documentation},
     {"docs", SectionKind::documentation},
     {"other", SectionKind::other},
     {"other changes", SectionKind::other},
     {"misc", SectionKind::other},
     {"miscellaneous", SectionKind::other},
+    {"miscellany", SectionKind::other},
     {"miscellaneous chores", SectionKind::other},
+    {"chore", SectionKind::other},  // changelogen: "🏡 Chore"
     {"chores", SectionKind::other},
     {"internal", SectionKind::other},
     {"code refactoring", SectionKind::other},
     {"refactoring", SectionKind::other},
+    {"refactors", SectionKind::other},
+    {"build", SectionKind::other},
     {"build system", SectionKind::other},
+    {"ci", SectionKind::other},
     {"continuous integration", SectionKind::other},
     {"tests", SectionKind::other},
     {"styles", SectionKind::other},
     {"dependencies", SectionKind::other},
     {"dependency updates", SectionKind::other},
+    {"contributors", SectionKind::other},
     {"new contributors", SectionKind::other},
     {"committers", SectionKind::other},
 });

@@ -118,6 +118,7 @@ TEST(release_notes, title_kinds) {
         {":nail_care: Polish", K::changed},
         {":memo: Documentation", K::documentation},
         {":house: Internal", K::other},
+        {":rocket: New Feature", K::added},
         {"Committers: 2", K::other},
         // gitmoji and other emoji, before or after the words.
         {"\xE2\x9C\xA8 Features", K::added},
@@ -125,6 +126,8 @@ TEST(release_notes, title_kinds) {
         {"Breaking Changes \xF0\x9F\x92\xA5", K::breaking},
         {"\xF0\x9F\x94\x92\xEF\xB8\x8F Security", K::security},
         {"\xE2\x9A\xA1\xEF\xB8\x8F Performance", K::performance},
+        {"\xF0\x9F\x8F\xA1 Chore", K::other},
+        {"\xE2\x9D\xA4\xEF\xB8\x8F Contributors", K::other},
         // Hand-written.
         {"Highlights", K::highlights},
         {"Notable changes", K::highlights},
@@ -144,6 +147,7 @@ TEST(release_notes, title_kinds) {
         {"Fixes", K::fixed},
         {"Other", K::other},
         {"New Contributors", K::other},
+        {"Updated", K::changed},
         // Letter case, punctuation, Markdown, numbers and notes in parentheses do not count.
         {"BREAKING", K::breaking},
         {"bug-fixes", K::fixed},
@@ -162,7 +166,6 @@ TEST(release_notes, title_kinds) {
         {"Security / bug fixes", K::security},
         {"Thanks, and fixes", K::fixed},
         // Words the table does not have, or more of them than a row.
-        {"Contributors", K::unknown},
         {"Upgrading", K::unknown},
         {"Fixes to the parser", K::unknown},
         {"Breaking changes in the API", K::unknown},
@@ -331,13 +334,13 @@ TEST(release_notes, deeper_titles_of_no_kind_stay_in_their_section) {
                        "- Gone.\n"
                        "##### Migrating\n"
                        "Do this.\n"
-                       "### Contributors\n"
+                       "### Acknowledgements\n"
                        "- Someone.\n"
                        "## Older releases\n"),
               "1 added \"Added\"\n"
               "6 changed \"Changes\"\n"
               "7 breaking \"Breaking\"\n"
-              "11 unknown \"Contributors\"\n"
+              "11 unknown \"Acknowledgements\"\n"
               "13 unknown \"Older releases\"\n");
     EXPECT_EQ(describe("#### Upgrading\n"
                        "### Fixed\n"),
@@ -422,7 +425,8 @@ TEST(release_notes, highlights_keep_bullets_marked_breaking_wherever_they_stand)
         "- A non-breaking tweak.\n"
         "- NON-BREAKING: internal.\n"
         "- Breaking up a module, no label.\n"
-        "- Fixed BREAKINGNEWS.\n"
+        "- Fixed BREAKINGNEWS and BUILD_BREAKING.\n"
+        "- See [Breaking changes](#breaking-changes).\n"
         "- feat: no bang.\n"
         "- Breaking news: none.\n"
         "Not a list item: BREAKING.\n"
@@ -433,7 +437,7 @@ TEST(release_notes, highlights_keep_bullets_marked_breaking_wherever_they_stand)
         "- The kept section itself.\n";
     const ReleaseHighlights highlights = select_highlights(body);
     EXPECT_EQ(describe_highlights(highlights),
-              "breaking 22\n"
+              "breaking 23\n"
               "breaking bullet 1\n"
               "breaking bullet 4\n"
               "breaking bullet 5\n"
@@ -443,7 +447,7 @@ TEST(release_notes, highlights_keep_bullets_marked_breaking_wherever_they_stand)
               "breaking bullet 9\n"
               "breaking bullet 10\n"
               "breaking bullet 11\n"
-              "added 19\n");
+              "added 20\n");
     EXPECT_EQ(highlights_text(body, highlights),
               "### Breaking changes\n"
               "- The kept section itself.\n"
@@ -546,7 +550,8 @@ TEST(release_notes, a_release_without_kept_sections_is_whole) {
 
 TEST(release_notes, a_title_of_no_kind_is_left_out) {
     const std::string body =
-        "### Added\n- A switch.\n\n### Upgrading from 1.x\n- Do this.\n\n### Contributors\n- Us.\n";
+        "### Added\n- A switch.\n\n### Upgrading from 1.x\n- Do this.\n\n### Acknowledgements\n- "
+        "Us.\n";
     EXPECT_EQ(highlights_text(body, select_highlights(body)), "### Added\n- A switch.\n\n");
 }
 
