@@ -9,6 +9,14 @@
 namespace brox {
 namespace {
 
+// kTitleWords in the order of their words, to be searched by halves.
+constexpr auto kTitleWordsInOrder = [] {
+    auto rows = kTitleWords;
+    std::sort(rows.begin(), rows.end(),
+              [](const TitleWords& a, const TitleWords& b) { return a.words < b.words; });
+    return rows;
+}();
+
 constexpr std::size_t kLongestTitleWords = [] {
     std::size_t longest = 0;
     for (const TitleWords& row : kTitleWords) longest = std::max(longest, row.words.size());
@@ -65,11 +73,11 @@ class TitleParts {
     void end_part() {
         end_word();
         if (!too_long_ && !part_.empty()) {
-            for (const TitleWords& row : kTitleWords) {
-                if (row.words == part_) {
-                    kind_ = std::min(kind_, row.kind);
-                    break;
-                }
+            auto row = std::lower_bound(
+                kTitleWordsInOrder.begin(), kTitleWordsInOrder.end(), part_,
+                [](const TitleWords& r, const std::string& words) { return r.words < words; });
+            if (row != kTitleWordsInOrder.end() && row->words == part_) {
+                kind_ = std::min(kind_, row->kind);
             }
         }
         part_.clear();

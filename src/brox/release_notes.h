@@ -193,8 +193,10 @@ ReleaseHighlights select_highlights(std::string_view body,
                                     const std::vector<ReleaseSection>& sections);
 ReleaseHighlights select_highlights(std::string_view body);
 
-// The parts one after another, each ending with a line end, and a blank line before each
-// section that does not follow one already; the body itself when the release is whole.
+// The parts one after another, each ending with a line end (the body's kind of line end where
+// one is added). Bullets follow each other as one list; a section, and a bullet after a
+// section, is set apart by a blank line unless one is there already. The body itself when the
+// release is whole.
 std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights);
 
 }  // namespace brox
