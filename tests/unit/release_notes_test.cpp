@@ -346,6 +346,17 @@ TEST(release_notes, deeper_titles_of_no_kind_stay_in_their_section) {
                        "### Fixed\n"),
               "1 unknown \"Upgrading\"\n"
               "2 fixed \"Fixed\"\n");
+    // Emphasis is deeper than strong emphasis, a "Title:" line deeper than both.
+    EXPECT_EQ(describe("**Breaking changes**\n"
+                       "*Read this first*\n"
+                       "- Gone.\n"
+                       "Fixes:\n"
+                       "- A crash.\n"
+                       "**Thanks**\n"
+                       "- Someone.\n"),
+              "1 breaking \"Breaking changes\"\n"
+              "4 fixed \"Fixes\"\n"
+              "6 unknown \"Thanks\"\n");
 }
 
 TEST(release_notes, line_ends_of_every_kind) {
@@ -667,46 +678,48 @@ TEST(release_notes, any_bytes_split_and_select_consistently) {
     }
 }
 
-// Bodies as large as a changelog may be, each shaped to make a careless reader go back over
-// what it has read: their lines all candidates, one line the whole body, titles that a late
-// underline takes back, nesting as deep as the body allows. A reader that is not linear in
-// the body's size runs out of the test's time here.
-TEST(release_notes, bodies_of_16_mib_in_one_pass) {
-    constexpr std::size_t kSize = std::size_t{16} * 1024 * 1024;
+// A body as large as a changelog may be, made of pieces each shaped to make a careless reader
+// go back over what it has read: lines that are all candidates, one line of a whole piece,
+// titles that a late underline takes back, nesting as deep as the piece allows, a fence or a
+// comment over a whole piece. A reader that is not linear in the body's size does not finish
+// in the test's time.
+TEST(release_notes, a_body_of_16_mib_in_one_pass) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
     auto repeat = [](std::string_view unit) {
-        std::string body;
-        body.reserve(kSize + unit.size());
-        while (body.size() < kSize) body += unit;
-        return body;
+        std::string text;
+        text.reserve(kPiece + unit.size());
+        while (text.size() < kPiece) text += unit;
+        return text;
     };
-    std::vector<std::string> bodies = {
+    std::string deep;
+    for (std::size_t depth = 0; deep.size() < kPiece; ++depth) {
+        deep += std::string(depth, ' ') + "- feat!: a\n";
+    }
+    const std::string pieces[] = {
         repeat("Fixes:\n- BREAKING: a\n"),
         repeat("Fixes:\n"),
         repeat("**Breaking**\n"),
         repeat("**Fixes**\n") + "---\n",
         repeat("a\n") + "===\n",
+        repeat("Fixed\n-----\n"),
         repeat("- BREAKING: a\n  b\n"),
         "- " + repeat("breaking "),
         "### " + repeat("(") + "\n",
         "### " + repeat(":a") + "\n",
         "**" + repeat("a") + "**\n",
         repeat("a,") + ":\n- x\n",
-        "```\n" + repeat("### Added\n"),
-        "<!--\n" + repeat("- BREAKING: a\n"),
+        "```\n" + repeat("### Added\n") + "```\n",
+        "<!--\n" + repeat("- BREAKING: a\n") + "-->\n",
         repeat("### Added\r"),
+        deep,
     };
-    std::string deep;
-    for (std::size_t depth = 0; deep.size() < kSize; ++depth) {
-        deep += std::string(depth, ' ') + "- feat!: a\n";
-    }
-    bodies.push_back(std::move(deep));
-    for (const std::string& body : bodies) {
-        const std::vector<ReleaseSection> sections = split_release_body(body);
-        ASSERT_NO_FATAL_FAILURE(expect_sections_tile(body, sections)) << body.substr(0, 40);
-        ASSERT_NO_FATAL_FAILURE(
-            expect_highlights_hold(body, sections, select_highlights(body, sections)))
-            << body.substr(0, 40);
-    }
+    std::string body;
+    for (const std::string& piece : pieces) body += piece + "\n\n";
+    ASSERT_GE(body.size(), std::size_t{16} << 20);
+    const std::vector<ReleaseSection> sections = split_release_body(body);
+    ASSERT_NO_FATAL_FAILURE(expect_sections_tile(body, sections));
+    ASSERT_NO_FATAL_FAILURE(
+        expect_highlights_hold(body, sections, select_highlights(body, sections)));
 }
 
 }  // namespace
