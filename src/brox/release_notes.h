@@ -185,10 +185,12 @@ struct ReleaseHighlights {
 };
 
 // The highlights of a release whose body was split into `sections`. Besides the sections of
-// the kinds kept, every list item marked breaking on its first line ("BREAKING", "⚠", a
-// conventional "feat!:" or "fix(scope)!:", "**Breaking**", "[breaking]", "Breaking:") that is
-// not in one of those sections is kept whole: its continuation lines and nested lists, without
-// the blank lines after it.
+// the kinds kept, every list item marked breaking on its first line that is not in one of
+// those sections is kept whole: its continuation lines and nested lists, without the blank
+// lines after it. The marks: the word "BREAKING" in capitals (not "NON-BREAKING", nor a part
+// of an identifier), "⚠", a conventional "feat!:" or "fix(scope)!:", and "breaking" (any case,
+// " change" or " changes" may follow) as a label: "**Breaking**", "[breaking change]",
+// "Breaking:" at the start. A link's text is no label.
 ReleaseHighlights select_highlights(std::string_view body,
                                     const std::vector<ReleaseSection>& sections);
 ReleaseHighlights select_highlights(std::string_view body);
