@@ -49,7 +49,7 @@ std::optional<Perch> perch_of(const std::vector<PerchEntry>& perches, const std:
 }
 
 Reads read_home(const Environment& env, std::string_view session_id, Look look,
-                std::vector<PerchEntry>& perches) {
+                PerchScan& perches) {
     Reads reads;
     Installed installed = installed_version(env);
     reads.installed = std::move(installed.version);
@@ -65,8 +65,8 @@ Reads read_home(const Environment& env, std::string_view session_id, Look look,
     reads.sentinel_path = sentinel_path(reads.home);
     if (look == Look::report) {
         perches = examine_perches(reads.home);
-        reads.perch = perch_of(perches, reads.home, session_id);
-        mark_psyche_siblings(perches, reads.perch);
+        reads.perch = perch_of(perches.entries, reads.home, session_id);
+        mark_psyche_siblings(perches.entries, reads.perch);
     } else {
         reads.perch = resolve_perch(reads.home, session_id);
     }
@@ -115,7 +115,10 @@ Decision decide(const HookInput& input, const Environment& env, Look look) {
     Decision decision;
     decision.guard = guard_of(input, env);
     if (decision.guard != Guard::none && look == Look::stop) return decision;
-    decision.reads = read_home(env, input.session_id, look, decision.perches);
+    PerchScan scan;
+    decision.reads = read_home(env, input.session_id, look, scan);
+    decision.perches = std::move(scan.entries);
+    decision.broxery_error = scan.error;
     decision.beneath = judge(decision.reads);
     decision.verdict = decision.guard != Guard::none ? Verdict::guarded
                        : env.notice_off              ? Verdict::off
@@ -130,7 +133,7 @@ Decision decide(const HookInput& input, const Environment& env, Look look) {
     // perch took the notice are they all read, to say which of them has a defect.
     if (decision.verdict == Verdict::waiting && !input.session_id.empty()) {
         std::vector<PerchEntry> scanned;
-        if (look == Look::stop) scanned = examine_perches(decision.reads.home);
+        if (look == Look::stop) scanned = examine_perches(decision.reads.home).entries;
         for (const PerchEntry& entry : look == Look::stop ? scanned : decision.perches) {
             if (is_defect(entry.problem)) decision.defective_perches.push_back(entry);
         }

@@ -74,8 +74,10 @@ struct Decision {
     // While a notice waits for a session's perch: the perches whose record has a defect (see
     // is_defect), any of which may be the one that would take it.
     std::vector<PerchEntry> defective_perches;
-    // Under Look::report: every perch directory, examined, in the order a Stop tries them.
+    // Under Look::report: every perch directory, examined, in the order a Stop tries them, and
+    // why the broxery directory could not be listed (0 when it was).
     std::vector<PerchEntry> perches;
+    int broxery_error = 0;
     // Decided on what was read; a Stop that then finds the sentinel taken by another Stop, or
     // fails to deliver, leaves the commune alone all the same (see hook_idle.cpp).
     EchoCommune echo_commune = EchoCommune::guarded;

@@ -19,20 +19,6 @@ bool set_but_empty(const char* name) {
     return value != nullptr && *value == '\0';
 }
 
-// The usual ways a version is mistyped.
-OverrideMistake mistake_in(const std::string& value) {
-    if ((value.starts_with('v') || value.starts_with('V')) && Version::parse(value.substr(1))) {
-        return {OverrideMistake::Kind::leading_v, value, value.substr(1)};
-    }
-    std::size_t first = value.find_first_not_of(" \t\r\n");
-    std::size_t last = value.find_last_not_of(" \t\r\n");
-    if (first != std::string::npos && (first != 0 || last + 1 != value.size())) {
-        std::string trimmed = value.substr(first, last + 1 - first);
-        if (Version::parse(trimmed)) return {OverrideMistake::Kind::white_space, value, trimmed};
-    }
-    return {OverrideMistake::Kind::not_semver, value, {}};
-}
-
 }  // namespace
 
 Environment Environment::from_process() {
@@ -61,7 +47,10 @@ Installed installed_version(const Environment& env) {
     }
     installed.source = InstalledSource::override_variable;
     installed.version = Version::parse(*env.override_version);
-    if (!installed.version) installed.mistake = mistake_in(*env.override_version);
+    if (!installed.version) {
+        installed.mistake =
+            OverrideMistake{*env.override_version, version_mistake(*env.override_version)};
+    }
     return installed;
 }
 

@@ -52,14 +52,8 @@ const Version& compiled_version();
 // How ZUB_OVERRIDE_PKG_VERSION was mistyped, when it names no semantic version: brox then
 // cannot know which version is installed, and must neither announce nor record one.
 struct OverrideMistake {
-    enum class Kind {
-        leading_v,    // "v1.3.0": `corrected` is "1.3.0"
-        white_space,  // " 1.3.0 "
-        not_semver,   // anything else
-    };
-    Kind kind = Kind::not_semver;
     std::string value;
-    std::string corrected;
+    VersionMistake mistake;
 };
 
 // Where the installed version comes from.

@@ -114,18 +114,19 @@ Carried carry_out(const Decision& decision, std::string_view session, Diagnostic
     return Carried::done;
 }
 
-// Whether a Stop is worth a record: it did something, or met something in the way. The fast
-// path (up to date), the opt-out and the guards record nothing, and a home that cannot serve
-// holds no record.
+// Whether a Stop is worth a record: it decided something from the host's setup (the opt-out
+// included), or met something in the way. The up-to-date fast path and a downgrade record
+// nothing unless they had something to say; a guarded Stop is marked apart; a home that cannot
+// serve holds no record.
 bool worth_recording(const Decision& decision, const Diagnostics& diagnostics) {
     switch (decision.verdict) {
         case Verdict::guarded:
-        case Verdict::off:
         case Verdict::home_unusable:
             return false;
         case Verdict::up_to_date:
         case Verdict::downgrade:
             return !diagnostics.empty();
+        case Verdict::off:
         case Verdict::unknown_version:
         case Verdict::unreadable:
         case Verdict::first_install:
@@ -133,7 +134,9 @@ bool worth_recording(const Decision& decision, const Diagnostics& diagnostics) {
         case Verdict::pending:
             break;
     }
-    return true;
+    // The installed version is decided before the home: an unknown one is recorded only where
+    // the home is known and can serve.
+    return !decision.reads.home.empty() && !decision.reads.home_problem;
 }
 
 // Keeps the record of this Stop in the home for version-status. A record that cannot be kept
@@ -142,20 +145,45 @@ bool worth_recording(const Decision& decision, const Diagnostics& diagnostics) {
 void keep_record(const HookInput& input, const Environment& env, const Decision& decision,
                  const HookResult& result, Diagnostics& diagnostics) {
     if (!worth_recording(decision, diagnostics)) return;
+    const Reads& reads = decision.reads;
     StopRecord record;
     record.time = std::time(nullptr);
     record.brox_version = compiled_version().text();
     record.session = input.session_id;
     record.stop_hook_active = input.stop_hook_active;
     record.settings = settings_of(env);
-    record.home = decision.reads.home;
+    record.home = reads.home;
+    if (reads.installed) record.installed = reads.installed->text();
     record.verdict = traits(decision.verdict).key;
     record.did = stop_deed(decision, result.carried, result.echo_commune_started);
     record.stderr_lines = diagnostics;
     try {
-        write_stop_record(decision.reads.home, record);
+        write_stop_record(reads.home, record);
     } catch (const std::exception& e) {
         if (diagnostics.empty()) diagnostics.push_back(record_not_kept(e));
+    }
+}
+
+// Marks that a guard stopped this Stop, for version-status: a guard set host-wide by mistake
+// then shows. Only in a home that is there already, and silently, as a guarded Stop does
+// nothing else: a mark that cannot be kept costs version-status a line, not the host a word.
+void mark_guarded_stop(const HookInput& input, const Environment& env, Guard guard) {
+    const Home home = find_home(env);
+    if (home.problem) return;
+    GuardedStop mark;
+    mark.time = std::time(nullptr);
+    mark.brox_version = compiled_version().text();
+    mark.session = input.session_id;
+    if (guard == Guard::echo_commune) {
+        mark.guard = "BROX_ECHO_COMMUNE";
+        mark.value = env.echo_commune.value_or("");
+    } else {
+        mark.guard = "stop_hook_active";
+        mark.value = input.stop_hook_active_value.empty() ? "true" : input.stop_hook_active_value;
+    }
+    try {
+        write_guarded_stop(home.path, mark);
+    } catch (const std::exception&) {
     }
 }
 
@@ -166,6 +194,10 @@ HookResult run_hook_idle(const HookInput& input, const Environment& env, Diagnos
         if (!line.empty()) diagnostics.push_back(std::move(line));
     }
     Decision decision = decide(input, env, Look::stop);
+    if (decision.guard != Guard::none) {
+        mark_guarded_stop(input, env, decision.guard);
+        return HookResult{};
+    }
     HookResult result;
     result.verdict = decision.verdict;
     result.carried = carry_out(decision, input.session_id, diagnostics);

@@ -194,16 +194,19 @@ bool is_defect(PerchProblem problem) {
     return false;
 }
 
-std::vector<PerchEntry> examine_perches(const std::string& home) {
-    std::vector<PerchEntry> entries;
+PerchScan examine_perches(const std::string& home) {
+    PerchScan scan;
     Directory dir(::opendir(broxery_dir(home).c_str()));
-    if (!dir) return entries;
+    if (!dir) {
+        scan.error = errno;
+        return scan;
+    }
     auto buffer = record_buffer();
     for (std::string& id : perch_ids(dir.get())) {
-        entries.push_back(examine_perch(::dirfd(dir.get()), std::move(id),
-                                        {buffer.get(), kMaxPerchRecordBytes + 1}));
+        scan.entries.push_back(examine_perch(::dirfd(dir.get()), std::move(id),
+                                             {buffer.get(), kMaxPerchRecordBytes + 1}));
     }
-    return entries;
+    return scan;
 }
 
 void mark_psyche_siblings(std::vector<PerchEntry>& perches, const std::optional<Perch>& chosen) {

@@ -91,7 +91,12 @@ bool is_defect(PerchProblem problem);
 
 // Every directory under broxery/, in the order resolve_perch tries them, with what stands in
 // the way of each. Reads every record in full, so it is for reports, not for the Stop hook.
-std::vector<PerchEntry> examine_perches(const std::string& home);
+// `error` is why the broxery directory could not be listed (ENOENT: there is none), or 0.
+struct PerchScan {
+    std::vector<PerchEntry> entries;
+    int error = 0;
+};
+PerchScan examine_perches(const std::string& home);
 
 // Marks each <id>-psyche entry whose <id> is a perch directory too as its echo commune's
 // sibling, except `chosen`, the perch a Stop would announce into, which is a perch even then.

@@ -155,15 +155,15 @@ std::string_view installed_source_text(InstalledSource source) {
 
 std::string override_mistake_text(const OverrideMistake& mistake) {
     std::string fix;
-    switch (mistake.kind) {
-        case OverrideMistake::Kind::leading_v:
+    switch (mistake.mistake.kind) {
+        case VersionMistake::Kind::leading_v:
             fix = fmt::format("drop the leading {}: ZUB_OVERRIDE_PKG_VERSION={}", mistake.value[0],
-                              mistake.corrected);
+                              mistake.mistake.corrected);
             break;
-        case OverrideMistake::Kind::white_space:
+        case VersionMistake::Kind::white_space:
             fix = "remove the white space around it";
             break;
-        case OverrideMistake::Kind::not_semver:
+        case VersionMistake::Kind::not_semver:
             fix = fmt::format(
                 "set it to a semantic version such as {} (MAJOR.MINOR.PATCH), or unset it to use "
                 "the built-in version",
@@ -172,7 +172,7 @@ std::string override_mistake_text(const OverrideMistake& mistake) {
     }
     return fmt::format(
         "ZUB_OVERRIDE_PKG_VERSION={:?} is not a semantic version, so the installed version is "
-        "unknown and nothing is announced or recorded; {}",
+        "unknown: nothing is announced, and the sentinel is left as it is; {}",
         mistake.value, fix);
 }
 
@@ -237,6 +237,16 @@ std::string spool_problem_text(const SpoolProblem& problem) {
                 path);
         case Kind::not_regular:
             return fmt::format("spool {} is not a regular file: move it aside", path);
+        case Kind::sibling_symlink:
+            return fmt::format(
+                "spool {}: {} beside it is a symlink, which brox does not follow: replace the "
+                "link with the file it points to, and leave spool.db where it is",
+                path, problem.at);
+        case Kind::sibling_not_regular:
+            return fmt::format(
+                "spool {}: {} beside it is not a regular file: move it aside, and leave spool.db "
+                "where it is",
+                path, problem.at);
         case Kind::foreign_table:
             return fmt::format(
                 "spool {}: its messages table has no column {}, so it belongs to another program "
@@ -322,7 +332,18 @@ std::string perch_entry_text(const PerchEntry& entry) {
     return fmt::format("pid {} is not running", entry.record->pid);
 }
 
-std::string stop_record_problem_text(const StopRecordRead& read) {
+std::string broxery_listing_text(const std::string& broxery, int error) {
+    switch (error) {
+        case 0:
+            return broxery;
+        case ENOENT:
+            return broxery + ", which does not exist";
+        default:
+            return fmt::format("{}, which cannot be listed ({})", broxery, std::strerror(error));
+    }
+}
+
+std::string stop_record_problem_text(const RecordFile& read) {
     switch (read.state) {
         case StopRecordState::missing:
         case StopRecordState::ok:

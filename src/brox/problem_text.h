@@ -56,8 +56,11 @@ std::string delivery_problem_text(const DeliveryCheck& check);
 // "pid 42 is not running"; "usable" for one that was not.
 std::string perch_entry_text(const PerchEntry& entry);
 
+// "/h/broxery", or "/h/broxery, which does not exist" where it could not be listed.
+std::string broxery_listing_text(const std::string& broxery, int error);
+
 // What is wrong with the file in the record's place: "is a symlink, which brox does not
 // follow", "is no JSON object", ...; empty for a record that is missing or fine.
-std::string stop_record_problem_text(const StopRecordRead& read);
+std::string stop_record_problem_text(const RecordFile& read);
 
 }  // namespace brox

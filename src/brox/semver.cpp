@@ -125,4 +125,19 @@ int compare_precedence(const Version& a, const Version& b) {
     return compare_prerelease(prerelease(a), prerelease(b));
 }
 
+VersionMistake version_mistake(std::string_view text) {
+    if ((text.starts_with('v') || text.starts_with('V')) && Version::parse(text.substr(1))) {
+        return {VersionMistake::Kind::leading_v, std::string(text.substr(1))};
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    if (first != std::string_view::npos && (first != 0 || last + 1 != text.size())) {
+        const std::string_view trimmed = text.substr(first, last + 1 - first);
+        if (Version::parse(trimmed)) {
+            return {VersionMistake::Kind::white_space, std::string(trimmed)};
+        }
+    }
+    return {};
+}
+
 }  // namespace brox

@@ -44,4 +44,16 @@ inline bool operator<(const Version& a, const Version& b) {
     return compare_precedence(a, b) < 0;
 }
 
+// How a text that is no version was most likely meant: the usual ways a version is mistyped.
+struct VersionMistake {
+    enum class Kind {
+        leading_v,    // "v1.3.0": `corrected` is "1.3.0"
+        white_space,  // " 1.3.0 "
+        not_semver,   // anything else: `corrected` is empty
+    };
+    Kind kind = Kind::not_semver;
+    std::string corrected;
+};
+VersionMistake version_mistake(std::string_view text);
+
 }  // namespace brox

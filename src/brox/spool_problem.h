@@ -16,6 +16,8 @@ struct SpoolProblem {
         damaged,              // SQLite finds it corrupt; `detail` is SQLite's words
         symlink,              // a symlink stands in spool.db's place
         not_regular,          // a directory, FIFO or the like stands there
+        sibling_symlink,      // a symlink stands at `at`, a file SQLite keeps beside spool.db
+        sibling_not_regular,  // a directory, FIFO or the like stands at `at`
         foreign_table,        // a `messages` table without brox's columns; `detail` lists them
         foreign_database,     // other tables and no `messages`
         no_file_access,       // the spool cannot be opened for reading and writing; `error`
@@ -29,7 +31,7 @@ struct SpoolProblem {
     int error = 0;
     std::string doing;
     std::string detail;
-    std::string at;  // for other: the path the failed call concerned
+    std::string at;  // the file beside spool.db at fault; for other, the path a failed call named
 
     explicit operator bool() const { return kind != Kind::none; }
 };

@@ -1,6 +1,7 @@
 #include "brox/spool_schema.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,21 @@ SpoolError::SpoolError(int code, SpoolProblem problem)
       code_(code),
       problem_(std::move(problem)) {}
 
+SpoolProblem sibling_problem(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string sibling = path + suffix;
+        struct stat st;
+        if (::lstat(sibling.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+        SpoolProblem problem =
+            spool_problem(S_ISLNK(st.st_mode) ? SpoolProblem::Kind::sibling_symlink
+                                              : SpoolProblem::Kind::sibling_not_regular,
+                          path);
+        problem.at = sibling;
+        return problem;
+    }
+    return {};
+}
+
 SpoolProblem spool_access_problem(const std::string& path) {
     int error = access_error(path, R_OK | W_OK);
     if (error == 0) return {};
@@ -81,7 +97,11 @@ void fail(sqlite3* db, const std::string& path, std::string_view doing) {
     const int code = sqlite3_errcode(db);
     using Kind = SpoolProblem::Kind;
     auto failure = [&](Kind kind) { return SpoolError(code, spool_problem(kind, path)); };
-    if (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) throw failure(Kind::symlink);
+    if (sqlite3_extended_errcode(db) == SQLITE_CANTOPEN_SYMLINK) {
+        // SQLite refuses a symlink at spool.db or at a file beside it; name the one at fault.
+        if (SpoolProblem sibling = sibling_problem(path)) throw SpoolError(code, sibling);
+        throw failure(Kind::symlink);
+    }
     switch (code) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:

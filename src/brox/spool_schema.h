@@ -67,6 +67,11 @@ struct Schema {
 
 Schema examine_schema(sqlite3* db, const std::string& path);
 
+// What stands at the files SQLite keeps beside the spool at `path` (its write-ahead log and
+// shared memory, or its rollback journal): a symlink, which SQLite would refuse, or anything but
+// a regular file; kind none when they are files or absent.
+SpoolProblem sibling_problem(const std::string& path);
+
 // What keeps the spool file at `path` from being opened for reading and writing, as the Stop
 // opens it; kind none when nothing does.
 SpoolProblem spool_access_problem(const std::string& path);

@@ -30,6 +30,7 @@ struct Judgement {
     Environment env;
     std::optional<std::string> session;  // --session, the input's session, or the host's
     std::string input_source;            // where the hook input came from; empty: none given
+    std::string input_defect;            // why that input is no JSON object; empty if it is one
     // Looked at in full: the verdict, and beneath a guard or the opt-out what a Stop would do
     // without it; every perch; the notice whenever the sentinel is older.
     Decision decision;
@@ -50,9 +51,17 @@ struct StatusReport {
     std::string changelog;             // CHANGELOG.md's path; empty without a plugin root
     // The record of the last Stop that did something or met something in the way, in the home.
     StopRecordRead last_stop;
-    // The settings the host's last Stop had where this environment's differ.
+    // The last Stop that a guard stopped before it looked at anything.
+    GuardedStopRead last_guarded;
+    // The settings the host's last Stop had where this environment's differ. The installed
+    // version moving on is the upgrade itself, not a difference of setup: the override counts
+    // only where it leaves the installed version unknown.
     std::vector<SettingDifference> differences;
-    // Where they differ: a Stop of the session with the host's settings.
+    // BROX_ECHO_COMMUNE stopped the host's last Stop of the session, after its last Stop that
+    // decided anything: set host-wide, it stops the next one too.
+    bool host_guarded = false;
+    // Where the settings differ, or a guard stopped the host's last Stop of the session: a Stop
+    // of the session with the host's settings.
     std::optional<Judgement> host;
 };
 

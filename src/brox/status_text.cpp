@@ -62,6 +62,7 @@ VerdictContext verdict_context(const Judgement& judgement) {
     VerdictContext context;
     context.session = judgement.session;
     context.input_source = judgement.input_source;
+    context.input_defect = judgement.input_defect;
     if (judgement.delivery) context.delivery_problem = delivery_problem_text(*judgement.delivery);
     for (const PerchEntry& entry : judgement.decision.perches) {
         if (entry.problem != PerchProblem::none || entry.psyche_sibling) continue;
@@ -75,6 +76,26 @@ std::string setting_names(const std::vector<SettingDifference>& differences) {
     names.reserve(differences.size());
     for (const SettingDifference& difference : differences) names.push_back(difference.name);
     return fmt::format("{}", fmt::join(names, ", "));
+}
+
+// "3 minutes ago": how long before `now` a Stop ran.
+std::string age(std::time_t then, std::time_t now) {
+    const long long seconds = static_cast<long long>(now - then);
+    if (seconds < 0) return "in the future, by this machine's clock";
+    auto ago = [](long long n, std::string_view unit) {
+        return fmt::format("{} {}{} ago", n, unit, n == 1 ? "" : "s");
+    };
+    constexpr long long minute = 60;
+    constexpr long long hour = 60 * minute;
+    constexpr long long day = 24 * hour;
+    if (seconds < 2 * minute) return ago(seconds, "second");
+    if (seconds < 2 * hour) return ago(seconds / minute, "minute");
+    if (seconds < 2 * day) return ago(seconds / hour, "hour");
+    return ago(seconds / day, "day");
+}
+
+std::string shown(const std::optional<std::string>& value) {
+    return value ? fmt::format("{:?}", *value) : std::string("unset");
 }
 
 void verdict_section(const StatusReport& report, Rendering& out) {
@@ -94,6 +115,17 @@ void verdict_section(const StatusReport& report, Rendering& out) {
     out["beneath"] = {{"verdict", traits(decision.beneath).key}, {"summary", beneath}};
 }
 
+// Why the host's settings are judged apart: "its last Stop had other ZERIRA_PLUGIN_ROOT".
+std::string host_reason(const StatusReport& report) {
+    if (!report.host_guarded) {
+        return fmt::format("its last Stop had other {}", setting_names(report.differences));
+    }
+    const GuardedStop& guarded = report.last_guarded.record;
+    return fmt::format("its last Stop of session {}, {}, was stopped by BROX_ECHO_COMMUNE",
+                       guarded.session.empty() ? "none" : guarded.session,
+                       age(guarded.time, report.now));
+}
+
 void host_section(const StatusReport& report, Rendering& out) {
     json differences = json::array();
     for (const SettingDifference& difference : report.differences) {
@@ -104,11 +136,11 @@ void host_section(const StatusReport& report, Rendering& out) {
     std::optional<std::string> line;
     if (report.host) {
         line = verdict_line(*report.host);
-        out.line(fmt::format("with the host's settings (its last Stop had other {}): {}",
-                             setting_names(report.differences), *line));
+        out.line(fmt::format("with the host's settings ({}): {}", host_reason(report), *line));
     }
     out["host"] = {
         {"differences", std::move(differences)},
+        {"guarded", report.host_guarded},
         {"verdict", report.host ? json(traits(report.host->decision.verdict).key) : json(nullptr)},
         {"summary", line ? json(*line) : json(nullptr)}};
 }
@@ -292,17 +324,23 @@ void perches_section(const StatusReport& report, Rendering& out) {
     }
     if (has_home(report)) {
         const std::string broxery = broxery_dir(reads.home);
+        const std::string listing = broxery_listing_text(broxery, here.decision.broxery_error);
         if (here.session) {
             out.line(fmt::format("perches: {} in {}; {} {} the session or could not be read",
-                                 scanned, broxery, lines.size(),
+                                 scanned, listing, lines.size(),
                                  lines.size() == 1 ? "names" : "name"));
         } else {
-            out.line(fmt::format("perches: {} in {}", scanned, broxery));
+            out.line(fmt::format("perches: {} in {}", scanned, listing));
         }
         for (const std::string& line : lines) out.line(line);
     }
     out["perch"] = reads.perch ? json(reads.perch->id) : json(nullptr);
-    out["perches"] = {{"scanned", scanned}, {"listed", std::move(listed_perches)}};
+    out["perches"] = {{"scanned", scanned},
+                      {"problem", here.decision.broxery_error == 0
+                                      ? json(nullptr)
+                                      : json(broxery_listing_text(broxery_dir(reads.home),
+                                                                  here.decision.broxery_error))},
+                      {"listed", std::move(listed_perches)}};
 }
 
 void delivery_section(const StatusReport& report, Rendering& out) {
@@ -377,26 +415,6 @@ void changelog_section(const StatusReport& report, Rendering& out) {
     out["block"] = notice->block;
 }
 
-// "3 minutes ago": how long before `now` a Stop ran.
-std::string age(std::time_t then, std::time_t now) {
-    const long long seconds = static_cast<long long>(now - then);
-    if (seconds < 0) return "in the future, by this machine's clock";
-    auto ago = [](long long n, std::string_view unit) {
-        return fmt::format("{} {}{} ago", n, unit, n == 1 ? "" : "s");
-    };
-    constexpr long long minute = 60;
-    constexpr long long hour = 60 * minute;
-    constexpr long long day = 24 * hour;
-    if (seconds < 2 * minute) return ago(seconds, "second");
-    if (seconds < 2 * hour) return ago(seconds / minute, "minute");
-    if (seconds < 2 * day) return ago(seconds / hour, "hour");
-    return ago(seconds / day, "day");
-}
-
-std::string shown(const std::optional<std::string>& value) {
-    return value ? fmt::format("{:?}", *value) : std::string("unset");
-}
-
 void last_stop_section(const StatusReport& report, Rendering& out) {
     if (!has_home(report)) {
         out["last_stop"] = nullptr;
@@ -425,8 +443,9 @@ void last_stop_section(const StatusReport& report, Rendering& out) {
             break;
     }
     const StopRecord& host = read.record;
-    out.line(fmt::format("last Stop: {} ({}), brox {}, session {}: {}: {}",
+    out.line(fmt::format("last Stop: {} ({}), brox {}, installed {}, session {}: {}: {}",
                          stop_time_text(host.time), age(host.time, report.now), host.brox_version,
+                         host.installed.value_or("unknown"),
                          host.session.empty() ? "none" : host.session, host.verdict, host.did));
     for (const std::string& said : host.stderr_lines) out.line("  it said: " + said);
     if (report.differences.empty()) out.line("  settings: as here");
@@ -445,10 +464,50 @@ void last_stop_section(const StatusReport& report, Rendering& out) {
     record["stop_hook_active"] = host.stop_hook_active;
     record["settings"] = std::move(settings);
     record["home"] = host.home;
+    record["installed"] = host.installed ? json(*host.installed) : json(nullptr);
     record["verdict"] = host.verdict;
     record["did"] = host.did;
     record["stderr"] = host.stderr_lines;
     out["last_stop"] = std::move(record);
+}
+
+void last_guarded_stop_section(const StatusReport& report, Rendering& out) {
+    if (!has_home(report)) {
+        out["last_guarded_stop"] = nullptr;
+        return;
+    }
+    const GuardedStopRead& read = report.last_guarded;
+    const std::string problem = stop_record_problem_text(read);
+    json record = {{"path", read.path},
+                   {"state", stop_record_state_key(read.state)},
+                   {"problem", text_or_null(problem)}};
+    switch (read.state) {
+        case StopRecordState::missing:
+            out["last_guarded_stop"] = std::move(record);
+            return;
+        case StopRecordState::malformed:
+        case StopRecordState::foreign:
+        case StopRecordState::unreadable:
+            out.line(fmt::format("last guarded Stop: {} {}", read.path, problem));
+            out["last_guarded_stop"] = std::move(record);
+            return;
+        case StopRecordState::ok:
+            break;
+    }
+    const GuardedStop& guarded = read.record;
+    out.line(fmt::format(
+        "last guarded Stop: {} ({}), brox {}, session {}: {} was {}, so it looked "
+        "at nothing",
+        stop_time_text(guarded.time), age(guarded.time, report.now), guarded.brox_version,
+        guarded.session.empty() ? "none" : guarded.session, guarded.guard,
+        guarded.guard == "BROX_ECHO_COMMUNE" ? variable_state(guarded.value) : guarded.value));
+    record["time"] = stop_time_text(guarded.time);
+    record["age_seconds"] = static_cast<long long>(report.now - guarded.time);
+    record["brox"] = guarded.brox_version;
+    record["session"] = guarded.session.empty() ? json(nullptr) : json(guarded.session);
+    record["guard"] = guarded.guard;
+    record["value"] = guarded.value;
+    out["last_guarded_stop"] = std::move(record);
 }
 
 Rendering render(const StatusReport& report) {
@@ -466,6 +525,7 @@ Rendering render(const StatusReport& report) {
     guards_section(report, out);
     changelog_section(report, out);
     last_stop_section(report, out);
+    last_guarded_stop_section(report, out);
     return out;
 }
 
@@ -474,6 +534,13 @@ Rendering render(const StatusReport& report) {
 std::string verdict_line(const Judgement& judgement) {
     return verdict_line(judgement.decision.verdict, judgement.decision, verdict_context(judgement),
                         judgement.env);
+}
+
+std::string block_of_the_host(const StatusReport& report) {
+    return fmt::format(
+        "the block of the host's next Stop, judged with its settings ({}), not with this "
+        "environment's",
+        host_reason(report));
 }
 
 std::string render_status_text(const StatusReport& report) {

@@ -16,6 +16,9 @@ std::string verdict_line(const Judgement& judgement);
 // The verdict line followed by the details, one per line, ending in a line break.
 std::string render_status_text(const StatusReport& report);
 
+// For --block where the host's settings are judged: whose block it is, and why.
+std::string block_of_the_host(const StatusReport& report);
+
 // The whole report as one compact JSON object with stable keys, ending in a line break.
 std::string render_status_json(const StatusReport& report);
 

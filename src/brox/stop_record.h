@@ -1,9 +1,14 @@
 #pragma once
 
-// The record of the last Stop, <home>/last-stop.json: when it ran, in which session, with which
-// settings, what it decided and did, and what it said on stderr. hook-idle keeps it for the
-// Stops that did something or met something in the way; version-status reads it, so that a
-// report made in a terminal can say where the host's environment differs. A few KiB at most.
+// The records of the host's Stops in the home, for version-status, so that a report made in a
+// terminal can say where the host's environment differs:
+//   <home>/last-stop.json          the last Stop that decided something from the host's setup:
+//                                  when it ran, in which session, with which settings, what it
+//                                  decided and did, and what it said on stderr
+//   <home>/last-guarded-stop.json  the last Stop a guard stopped before it looked at anything:
+//                                  when, in which session, and which guard
+// A Stop whose record would say what the file says already does not rewrite it but marks its
+// time. A few KiB at most.
 
 #include <cstddef>
 #include <ctime>
@@ -24,6 +29,7 @@ inline constexpr std::size_t kMaxWrittenStopRecordBytes = std::size_t{8} * 1024;
 inline constexpr std::size_t kMaxStopRecordBytes = 2 * kMaxWrittenStopRecordBytes;
 
 std::string stop_record_path(const std::string& home);
+std::string guarded_stop_path(const std::string& home);
 
 // One setting that decides what a Stop does, as the Stop had it: nothing when it was unset.
 struct Setting {
@@ -38,29 +44,38 @@ std::vector<Setting> settings_of(const Environment& env);
 Environment environment_of(const std::vector<Setting>& settings);
 
 struct StopRecord {
-    std::time_t time = 0;
+    std::time_t time = 0;      // when the last Stop that said this ran
     std::string brox_version;  // the brox that ran the Stop
     std::string session;       // empty: the input named none
     bool stop_hook_active = false;
     std::vector<Setting> settings;
-    std::string home;     // the home as resolved
-    std::string verdict;  // verdict_key's name
-    std::string did;      // what the Stop did, in a sentence
+    std::string home;                      // the home as resolved
+    std::optional<std::string> installed;  // the installed version the Stop saw, if known
+    std::string verdict;                   // the verdict's key
+    std::string did;                       // what the Stop did, in a sentence
     std::vector<std::string> stderr_lines;
+};
+
+struct GuardedStop {
+    std::time_t time = 0;  // when the last Stop so guarded ran
+    std::string brox_version;
+    std::string session;
+    std::string guard;  // "BROX_ECHO_COMMUNE" or "stop_hook_active"
+    std::string value;  // BROX_ECHO_COMMUNE's value; "true" for stop_hook_active
 };
 
 // "2026-12-16T15:18:30Z".
 std::string stop_time_text(std::time_t time);
 
-// The record as the file holds it: one compact JSON object, each text cut to a bounded length.
+// A record as the file holds it: one compact JSON object, each text cut to a bounded length.
 std::string render_stop_record(const StopRecord& record);
 
 enum class StopRecordState {
     missing,     // no Stop recorded itself in this home yet
-    ok,          // `record` holds it
+    ok,          // the record is read
     malformed,   // not a JSON object of the record's shape; `defect` says why
     foreign,     // a JSON object, but not a record of brox's
-    unreadable,  // there but not readable, a symlink, a directory, too large; `file` says why
+    unreadable,  // there but not readable, a symlink, a directory, too large; the read says why
 };
 
 // What is wrong with a record that is malformed.
@@ -75,7 +90,8 @@ struct RecordDefect {
     std::string_view expected;  // "a string", "YYYY-MM-DDTHH:MM:SSZ", ...
 };
 
-struct StopRecordRead {
+// How a record's file was found.
+struct RecordFile {
     StopRecordState state = StopRecordState::missing;
     std::string path;
     // For unreadable: how the read failed (ELOOP: a symlink, which is not followed).
@@ -83,26 +99,40 @@ struct StopRecordRead {
     int error = 0;
     std::size_t limit = 0;
     RecordDefect defect;  // for malformed
+};
+
+struct StopRecordRead : RecordFile {
     StopRecord record;
 };
 
-StopRecordRead read_stop_record(const std::string& home);
+struct GuardedStopRead : RecordFile {
+    GuardedStop record;
+};
 
-// Thrown when a file stands in the record's place that brox cannot read as a record of its own,
+StopRecordRead read_stop_record(const std::string& home);
+GuardedStopRead read_guarded_stop(const std::string& home);
+
+// Thrown when a file stands in a record's place that brox cannot read as a record of its own,
 // or as a file at all: it is someone else's to keep or move, and is left as it is.
 class RecordInTheWay : public std::runtime_error {
   public:
-    explicit RecordInTheWay(StopRecordRead found);
-    const StopRecordRead& found() const { return found_; }
+    explicit RecordInTheWay(RecordFile found);
+    const RecordFile& found() const { return found_; }
 
   private:
-    StopRecordRead found_;
+    RecordFile found_;
 };
 
-// Writes the record in place of the last one, atomically; Stops that run at once may each write
+enum class Kept {
+    written,  // the file now holds the record
+    marked,   // it held the same already, of an earlier time: only its time was marked
+};
+
+// Keeps the record in place of the last one, atomically; Stops that run at once may each write
 // theirs, and the last one stays. Throws RecordInTheWay where the file in its place is not
 // brox's.
-void write_stop_record(const std::string& home, const StopRecord& record);
+Kept write_stop_record(const std::string& home, const StopRecord& record);
+Kept write_guarded_stop(const std::string& home, const GuardedStop& record);
 
 std::string_view stop_record_state_key(StopRecordState state);
 

@@ -132,6 +132,7 @@ RegularFile open_regular(int dir_fd, const char* path, int extra_flags) {
     file.status = ReadStatus::ok;
     file.fd = std::move(owner);
     file.size = static_cast<long long>(st.st_size);
+    file.modified = st.st_mtime;
     return file;
 }
 
@@ -141,6 +142,7 @@ FileText read_file(const std::string& path, std::size_t max_bytes, int extra_fla
     RegularFile file = open_regular(AT_FDCWD, path.c_str(), extra_flags);
     result.status = file.status;
     result.error = file.error;
+    result.modified = file.modified;
     if (file.status != ReadStatus::ok) return result;
     if (static_cast<unsigned long long>(file.size) > max_bytes) {
         result.status = ReadStatus::too_large;

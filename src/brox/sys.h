@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,6 +100,7 @@ struct RegularFile {
     int error = 0;  // errno, for `failed`
     Fd fd;          // open for reading when `status` is ok
     long long size = 0;
+    std::time_t modified = 0;  // when its content was last changed, or its time marked
 };
 
 // How brox opens the files of its home and of the plugin root that it reads (the sentinel, the
@@ -114,6 +116,7 @@ struct FileText {
     int error = 0;          // errno, for `failed`
     std::size_t limit = 0;  // the most bytes the read took
     std::string text;
+    std::time_t modified = 0;
 
     std::string describe() const { return brox::describe(status, error, limit); }
 };

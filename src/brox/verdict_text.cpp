@@ -54,6 +54,32 @@ std::string set_to(std::string_view value) {
     return fmt::format(" (to {:?})", value);
 }
 
+// The version a malformed sentinel held, had it been written right ("v1.2.0" is 1.2.0).
+std::optional<Version> meant_version(const Sentinel& seen) {
+    if (!seen.defect || seen.defect->kind != SentinelDefect::Kind::not_semver) return std::nullopt;
+    return Version::parse(version_mistake(seen.defect->version).corrected);
+}
+
+// A malformed sentinel is a first install, but the user may have lost a notice to it: the line
+// says what it held and how to bring the notice back.
+std::string malformed_line(const Reads& reads) {
+    const std::optional<Version> meant = meant_version(reads.seen);
+    std::string fix;
+    if (meant && *meant < *reads.installed) {
+        fix =
+            fmt::format("; to hear of the change from {} instead, run brox version-remind {} first",
+                        meant->text(), meant->text());
+    } else if (!meant) {
+        fix =
+            "; to hear of the changes since the version last announced, run brox "
+            "version-remind with that version first";
+    }
+    return fmt::format(
+        "malformed sentinel, treated as a first install: {}: {}; the next Stop replaces it with {} "
+        "without a notice{}",
+        reads.sentinel_path, sentinel_defect_text(reads.seen), reads.installed->text(), fix);
+}
+
 std::string guarded_line(const Decision& decision, const VerdictContext& context,
                          const Environment& env) {
     if (decision.guard == Guard::stop_hook_active) {
@@ -114,6 +140,7 @@ std::string verdict_line(Verdict verdict, const Decision& decision, const Verdic
         case Verdict::unreadable:
             return fmt::format("{}: {}", word, stop_problem(verdict, reads));
         case Verdict::first_install:
+            if (reads.seen.state() == SentinelState::malformed) return malformed_line(reads);
             return fmt::format("{}: the next Stop records {} without a notice", word,
                                reads.installed->text());
         case Verdict::up_to_date:
@@ -122,6 +149,13 @@ std::string verdict_line(Verdict verdict, const Decision& decision, const Verdic
             return fmt::format("{}: last seen {} is newer than installed {}; nothing is announced",
                                word, reads.seen.version->text(), reads.installed->text());
         case Verdict::waiting:
+            if (!context.session && !context.input_defect.empty()) {
+                return fmt::format(
+                    "{}: the hook input from {} is not one JSON object ({}), so a Stop with it "
+                    "has no session; the notice {} stays pending; {}",
+                    word, context.input_source, context.input_defect, transition_text(decision),
+                    running_sessions(context));
+            }
             if (!context.session) {
                 return fmt::format(
                     "{}: no session given; the notice {} goes out at the next Stop of a session "
@@ -261,10 +295,15 @@ std::string cannot_record(const Version& installed, const std::exception& error)
 
 std::string replaced_malformed_sentinel(const Sentinel& replaced, const std::string& path,
                                         const Version& installed) {
+    const std::optional<Version> meant = meant_version(replaced);
     return fmt::format(
         "the sentinel {} was not a sentinel ({}); it now records {}, as on a first install, and "
-        "nothing is announced",
-        path, sentinel_defect_text(replaced), installed.text());
+        "nothing is announced{}",
+        path, sentinel_defect_text(replaced), installed.text(),
+        meant && *meant < installed
+            ? fmt::format("; brox version-remind {} brings back the notice of the change from {}",
+                          meant->text(), meant->text())
+            : "");
 }
 
 std::string notice_stays_pending(const Decision& decision, const std::exception& error) {
@@ -364,6 +403,10 @@ std::string no_block(std::string_view verdict_line) {
     return fmt::format("no notice is pending, so there is no block: {}", verdict_line);
 }
 
+std::string host_writes_no_block(std::string_view verdict_line) {
+    return fmt::format("the host's next Stop of the session writes no block: {}", verdict_line);
+}
+
 std::string unreadable_status_input(const std::exception& error) {
     return "cannot read the hook input: " + explain(error);
 }
@@ -380,6 +423,20 @@ std::string variable_state(const std::optional<std::string>& value) {
 }
 
 std::string invalid_version(std::string_view argument) {
+    const VersionMistake mistake = version_mistake(argument);
+    switch (mistake.kind) {
+        case VersionMistake::Kind::leading_v:
+            return fmt::format(
+                "{:?} is not a valid semver version; drop the leading {}: brox version-remind {}",
+                argument, argument.front(), mistake.corrected);
+        case VersionMistake::Kind::white_space:
+            return fmt::format(
+                "{:?} is not a valid semver version; remove the white space around it: brox "
+                "version-remind {}",
+                argument, mistake.corrected);
+        case VersionMistake::Kind::not_semver:
+            break;
+    }
     return fmt::format(
         "{:?} is not a valid semver version; expected MAJOR.MINOR.PATCH such as 1.10.9, "
         "optionally with a -prerelease and a +build suffix",
@@ -391,7 +448,8 @@ std::string sentinel_not_set(std::string_view why) {
 }
 
 std::string sentinel_set(const Version& version, const Decision& next) {
-    return fmt::format("last seen version set to {}; {}", version.text(), next_stop_clause(next));
+    return fmt::format("last seen version set to {} in {}; {}", version.text(),
+                       next.reads.sentinel_path, next_stop_clause(next));
 }
 
 }  // namespace brox

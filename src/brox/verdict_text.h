@@ -29,7 +29,8 @@ std::string stop_problem(Verdict verdict, const Reads& reads);
 struct VerdictContext {
     std::optional<std::string> session;  // the session asked about
     std::string input_source;            // where the hook input came from, for stop_hook_active
-    std::string delivery_problem;        // what would stop the delivery; empty if nothing would
+    std::string input_defect;      // why that input is no JSON object, and so names no session
+    std::string delivery_problem;  // what would stop the delivery; empty if nothing would
     std::vector<std::string> running_sessions;  // of the ready perches with a running pid
 };
 
@@ -67,6 +68,8 @@ std::string record_not_kept(const std::exception& error);
 
 // version-status's, for --block when the decision holds no notice.
 std::string no_block(std::string_view verdict_line);
+// For --block where the host's next Stop, judged with its settings, writes none.
+std::string host_writes_no_block(std::string_view verdict_line);
 // version-status's, for --input.
 std::string unreadable_status_input(const std::exception& error);
 std::string status_input_is_a_directory(std::string_view path);

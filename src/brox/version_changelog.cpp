@@ -23,9 +23,15 @@ Offer exactly three choices: "Yes, full changelog", "Yes, highlights only", "Ski
 On "Yes, full changelog": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and show every entry after {old} up to {new}.
 On "Yes, highlights only": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and sum up the main changes after {old} up to {new}.
 On "Skip": do not read the changelog. Go on with the user's work.
-Read the changelog only if the user picks a yes.
+{unread}Read the changelog only if the user picks a yes.
 </instructions>
 </zub-version-changelog>)";
+
+// Where brox read no changelog, the agent is told so, so that it says so rather than promise
+// entries that it may not find either.
+constexpr std::string_view kUnreadChangelog =
+    "The changelog could not be read when this notice was written: if the user picks a yes, "
+    "say so, and promise no entries.\n";
 
 std::string_view checked_date(std::string_view date) {
     return is_iso_date(date) ? date : kUnknownDate;
@@ -41,7 +47,8 @@ std::string render_version_changelog(const Version& old_version, const Version& 
                        fmt::arg("new", new_version.text()),
                        fmt::arg("step_count", summary.step_count),
                        fmt::arg("old_date", checked_date(summary.old_date)),
-                       fmt::arg("new_date", checked_date(summary.new_date)));
+                       fmt::arg("new_date", checked_date(summary.new_date)),
+                       fmt::arg("unread", summary.problem.empty() ? "" : kUnreadChangelog));
 }
 
 }  // namespace brox

@@ -13,7 +13,8 @@
 namespace brox {
 
 // The template the block is rendered from, with the named slots {old}, {new}, {step_count},
-// {old_date} and {new_date}. $ZERIRA_PLUGIN_ROOT stays literal: the agent expands it.
+// {old_date} and {new_date}, and {unread}, a line for a changelog that could not be read.
+// $ZERIRA_PLUGIN_ROOT stays literal: the agent expands it.
 extern const std::string_view kVersionChangelogTemplate;
 
 // Renders the block. Versions are valid by type; a date that is not YYYY-MM-DD renders as

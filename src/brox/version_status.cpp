@@ -26,15 +26,24 @@ StatusInput read_status_input(const std::string& path) {
     return {path, read_hook_input(fd.get(), path)};
 }
 
-// --block: the block the next announcement enqueues. It asks whether there is one, with --json
-// too, which prints the report either way: none is exit 1. A block exists whenever the sentinel
-// is older than the installed version, whether the next Stop of this session delivers it or it
-// waits for a perch.
+// --block: the block the host's next Stop of the session enqueues. Where the host's last Stop
+// had other settings than this environment, or was stopped by a guard, that is the block of a
+// Stop with the host's settings, and one line says so. It asks whether there is one, with
+// --json too, which prints the report either way: none is exit 1, with the reason. A block
+// exists whenever the sentinel is older than the installed version, whether the next Stop of
+// the session delivers it or it waits for a perch.
 int print_block(const StatusReport& report, bool as_json, const StderrLines& lines) {
-    const std::optional<Notice>& notice = report.here.decision.notice;
+    const Judgement& host = report.host ? *report.host : report.here;
+    const std::optional<Notice>& notice = host.decision.notice;
     if (as_json) std::fputs(render_status_json(report).c_str(), stdout);
+    if (report.host) lines.say(block_of_the_host(report));
     if (!notice) {
-        lines.say(no_block(verdict_line(report.here)));
+        lines.say(no_block(verdict_line(host)));
+        return 1;
+    }
+    // A notice lies beneath the host's guard or opt-out, but its next Stop writes none.
+    if (report.host && !traits(host.decision.verdict).notice) {
+        lines.say(host_writes_no_block(verdict_line(host)));
         return 1;
     }
     if (!as_json) {

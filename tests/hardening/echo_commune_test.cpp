@@ -38,6 +38,11 @@ TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
     commune.set_env("BROX_ECHO_COMMUNE", "");
     expect_quiet_success({run_hook_idle(commune, stop_input(kSessionId))});
 
+    // Only the guard's mark joins the home, for version-status, naming the guard and its value.
+    std::ifstream in(home / "last-guarded-stop.json");
+    const std::string mark{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(mark.find(R"("guard":"BROX_ECHO_COMMUNE","value":"")"), std::string::npos) << mark;
+    fs::remove(home / "last-guarded-stop.json");
     EXPECT_EQ(tree_snapshot(home), before) << "an echo commune's Stop touched the home";
 }
 

@@ -48,6 +48,7 @@ struct Promise {
     std::string_view perch = kPerchId;         // whose spool is counted
     std::string_view old_date = "2026-05-15";  // the block's dates, when a row is promised
     std::string_view new_date = "2026-05-16";
+    bool changelog_read = true;  // else the block says the changelog could not be read
 };
 
 std::string read_whole(const fs::path& path) {
@@ -87,6 +88,11 @@ std::string expected_block(const Promise& promise) {
                 fmt::format("<old_date>{}</old_date>", promise.old_date));
     replace_all(block, "<new_date>2026-05-16</new_date>",
                 fmt::format("<new_date>{}</new_date>", promise.new_date));
+    if (!promise.changelog_read) {
+        replace_all(block, "Read the changelog only if",
+                    "The changelog could not be read when this notice was written: if the user "
+                    "picks a yes, say so, and promise no entries.\nRead the changelog only if");
+    }
     return block;
 }
 
@@ -416,7 +422,8 @@ const Row kRows[] = {
       .rows = 1,
       .stderr_says = "CHANGELOG.md: larger than the 16 MiB brox reads; the notice says 1 release",
       .old_date = "unknown",
-      .new_date = "unknown"}},
+      .new_date = "unknown",
+      .changelog_read = false}},
     {"changelog_a_fifo",
      [](const fs::path& home) {
          fs::remove(home / "CHANGELOG.md");
@@ -427,7 +434,8 @@ const Row kRows[] = {
       .rows = 1,
       .stderr_says = "CHANGELOG.md: not a regular file; the notice says 1 release",
       .old_date = "unknown",
-      .new_date = "unknown"}},
+      .new_date = "unknown",
+      .changelog_read = false}},
     {"changelog_dates_followed_by_markup",
      [](const fs::path& home) {
          std::string text(kSixEntryChangelog);

@@ -45,6 +45,8 @@ TEST(OptOut, NothingIsWrittenForTheNoticeUntilTheVariableGoes) {
     EXPECT_EQ(quiet.status.code(), 0) << debug_form(quiet.status);
     EXPECT_EQ(quiet.stdout_bytes, "");
     EXPECT_EQ(quiet.stderr_bytes, "");
+    // Only the record of the Stop, for version-status, joins the home.
+    fs::remove(home / "last-stop.json");
     EXPECT_EQ(tree_snapshot(home), before) << "the sentinel, its lock or the spool was touched";
 
     // Set but empty counts as unset, like every variable brox reads but BROX_ECHO_COMMUNE.

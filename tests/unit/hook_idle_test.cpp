@@ -13,6 +13,7 @@
 #include "brox/sentinel.h"
 #include "brox/status_report.h"
 #include "brox/status_text.h"
+#include "brox/stop_record.h"
 #include "pending_home.h"
 #include "test_files.h"
 
@@ -23,8 +24,6 @@ class hook_idle : public ::testing::Test, public test::PendingHome {};
 
 TEST_F(hook_idle, guards_return_before_touching_any_file) {
     test::write_text(sentinel(), R"({"version":"1.10.9"})");
-    auto before = std::filesystem::last_write_time(home.path());
-
     Environment commune = env;
     commune.echo_commune = "1";
     EXPECT_EQ(test::outcome(
@@ -35,9 +34,14 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
     EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
     EXPECT_FALSE(test::exists(spool()));
     EXPECT_FALSE(test::exists(sentinel_lock_path(home.path())));
-    EXPECT_EQ(std::filesystem::last_write_time(home.path()), before);
+    EXPECT_FALSE(test::exists(home / "last-stop.json"));
+    // Only the guard's mark, for version-status: the last of the two guards.
+    const GuardedStopRead mark = read_guarded_stop(home.path());
+    ASSERT_EQ(mark.state, StopRecordState::ok);
+    EXPECT_EQ(mark.record.guard, "stop_hook_active");
+    EXPECT_EQ(mark.record.session, "test-session");
 
-    // Not even the home is looked up.
+    // Without a home there is nowhere to mark, and nothing to say.
     Environment nothing;
     nothing.echo_commune = "1";
     EXPECT_NO_THROW(run_hook_idle(HookInput{"test-session", false, {}, {}}, nothing, diagnostics));
@@ -145,17 +149,20 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
         {"an invalid override", [](test::PendingHome& f) { f.env.override_version = "v1.10.10"; },
          "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
-         "version is unknown and nothing is announced or recorded; drop the leading v: "
+         "version is unknown: nothing is announced, and the sentinel is left as it is; drop the "
+         "leading v: "
          "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
         {"an override with a leading blank",
          [](test::PendingHome& f) { f.env.override_version = " 1.10.10"; }, "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\" 1.10.10\" is not a semantic version, so the installed "
-         "version is unknown and nothing is announced or recorded; remove the white space around "
+         "version is unknown: nothing is announced, and the sentinel is left as it is; remove the "
+         "white space around "
          "it"},
         {"an override with a trailing blank",
          [](test::PendingHome& f) { f.env.override_version = "1.10.10 "; }, "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\"1.10.10 \" is not a semantic version, so the installed "
-         "version is unknown and nothing is announced or recorded; remove the white space around "
+         "version is unknown: nothing is announced, and the sentinel is left as it is; remove the "
+         "white space around "
          "it"},
         {"no changelog",
          [](test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); }, "pending",

@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each verdict leaves the record it promises: the Stops that did something or met something in
-// the way record what they did and said; the fast path, the opt-out and the guards record
-// nothing.
+// Each verdict leaves the record it promises: the Stops that decided something from the host's
+// setup (the opt-out included) or met something in the way record what they did and said; the
+// fast path, a downgrade and the guards keep none.
 TEST(stop_record, each_verdict_records_what_the_stop_did) {
     struct Case {
         const char* name;
@@ -55,8 +55,16 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"opted out", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { h.env.notice_off = "1"; }, "test-session", nullptr, nullptr,
+         [](test::PendingHome& h) { h.env.notice_off = "1"; }, "test-session", "off", "nothing",
          nullptr},
+        // The installed version is decided before the home; without a usable home there is
+        // nowhere to keep a record.
+        {"unknown version, no home", R"({"version":"1.10.9"})",
+         [](test::PendingHome& h) {
+             h.env.override_version = "v1.10.10";
+             h.env.zub_home = "relative";
+         },
+         "test-session", nullptr, nullptr, nullptr},
         {"guarded", R"({"version":"1.10.9"})",
          [](test::PendingHome& h) { h.env.echo_commune = "1"; }, "test-session", nullptr, nullptr,
          nullptr},
@@ -72,6 +80,7 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         if (c.verdict == nullptr) {
             EXPECT_EQ(read.state, StopRecordState::missing) << read.record.verdict;
             EXPECT_FALSE(test::exists(h.home / "last-stop.json"));
+            EXPECT_FALSE(test::exists("relative/last-stop.json"));
             continue;
         }
         ASSERT_EQ(read.state, StopRecordState::ok) << stop_record_problem_text(read);
@@ -81,6 +90,9 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         EXPECT_EQ(record.session, c.session);
         EXPECT_EQ(record.home, h.home.path());
         EXPECT_LE(std::abs(record.time - std::time(nullptr)), 60);
+        EXPECT_EQ(record.installed, h.env.override_version == "1.10.10"
+                                        ? std::optional<std::string>("1.10.10")
+                                        : std::nullopt);
         EXPECT_EQ(record.settings.front().name, "ZERIRA_PLUGIN_ROOT");
         EXPECT_EQ(record.settings.front().value, h.env.plugin_root);
         if (c.said == nullptr) {
@@ -94,6 +106,39 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         EXPECT_EQ(fs::status(h.home / "last-stop.json").permissions(),
                   fs::perms::owner_read | fs::perms::owner_write);
     }
+}
+
+// A Stop whose record would say what the file says already only marks its time on the file: the
+// opt-out Stop, which comes at every Stop, costs no rewrite; the record read back has the later
+// time.
+TEST(stop_record, the_same_record_again_only_marks_its_time) {
+    test::TempDir home;
+    StopRecord record;
+    record.time = 1000000000;
+    record.brox_version = "1.10.10";
+    record.session = "s";
+    record.home = home.path();
+    record.verdict = "off";
+    record.did = "nothing";
+    EXPECT_EQ(write_stop_record(home.path(), record), Kept::written);
+    const std::optional<std::string> first = test::read_text(home / "last-stop.json");
+    record.time += 60;
+    EXPECT_EQ(write_stop_record(home.path(), record), Kept::marked);
+    EXPECT_EQ(test::read_text(home / "last-stop.json"), first) << "rewritten";
+    const StopRecordRead read = read_stop_record(home.path());
+    ASSERT_EQ(read.state, StopRecordState::ok);
+    EXPECT_GT(read.record.time, 1000000000) << "the mark's time is the record's";
+
+    record.did = "something else";
+    EXPECT_EQ(write_stop_record(home.path(), record), Kept::written);
+
+    GuardedStop mark{1000000000, "1.10.10", "s", "BROX_ECHO_COMMUNE", "1"};
+    EXPECT_EQ(write_guarded_stop(home.path(), mark), Kept::written);
+    mark.time += 60;
+    EXPECT_EQ(write_guarded_stop(home.path(), mark), Kept::marked);
+    mark.session = "t";
+    EXPECT_EQ(write_guarded_stop(home.path(), mark), Kept::written);
+    EXPECT_EQ(read_guarded_stop(home.path()).record.session, "t");
 }
 
 // A Stop whose record would be huge (a session of 100 KB, long lines) keeps it to a few KiB.

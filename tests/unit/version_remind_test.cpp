@@ -35,8 +35,8 @@ TEST_F(version_remind, writes_older_equal_and_newer_versions) {
     EXPECT_NE(run_version_remind("1.10.9", env).message.find("announce 1.10.9 -> 1.10.10"),
               std::string::npos);
     EXPECT_EQ(run_version_remind("1.10.10", env).message,
-              "last seen version set to 1.10.10; the installed version is the same, so hook-idle "
-              "will announce nothing");
+              "last seen version set to 1.10.10 in " + sentinel() +
+                  "; the installed version is the same, so hook-idle will announce nothing");
 }
 
 // What the next Stop does is judged as the Stop judges it: the opt-out set here is said, with
@@ -46,19 +46,37 @@ TEST_F(version_remind, says_what_the_next_stop_does_under_the_opt_out) {
     RemindResult result = run_version_remind("1.10.9", env);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.message,
-              "last seen version set to 1.10.9; but ZUB_NO_VERSION_NOTICE is set here, so "
-              "hook-idle announces nothing while it is; without it, the next hook-idle with a "
-              "perch will announce 1.10.9 -> 1.10.10");
+              "last seen version set to 1.10.9 in " + sentinel() +
+                  "; but ZUB_NO_VERSION_NOTICE is set here, so hook-idle announces nothing while "
+                  "it is; without it, the next hook-idle with a perch will announce 1.10.9 -> "
+                  "1.10.10");
 }
 
 TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
-    for (const char* argument : {"not-a-version", "v1.10.9", "1.10", "", "1.10.9\nrm -rf /"}) {
-        RemindResult result = run_version_remind(argument, env);
-        EXPECT_EQ(result.exit_code, 1) << argument;
-        EXPECT_NE(result.message.find("not a valid semver version"), std::string::npos)
-            << result.message;
-        EXPECT_NE(result.message.find("MAJOR.MINOR.PATCH"), std::string::npos) << result.message;
-        EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
+    const std::string expected =
+        "is not a valid semver version; expected MAJOR.MINOR.PATCH such as 1.10.9, optionally "
+        "with a -prerelease and a +build suffix";
+    struct Case {
+        const char* argument;
+        std::string message;  // the whole line
+    };
+    const Case cases[] = {
+        {"not-a-version", "\"not-a-version\" " + expected},
+        {"1.10", "\"1.10\" " + expected},
+        {"", "\"\" " + expected},
+        {"1.10.9\nrm -rf /", "\"1.10.9\\nrm -rf /\" " + expected},
+        // The usual slips get the fix, as the override does.
+        {"v1.10.9",
+         "\"v1.10.9\" is not a valid semver version; drop the leading v: brox version-remind "
+         "1.10.9"},
+        {" 1.10.9",
+         "\" 1.10.9\" is not a valid semver version; remove the white space around it: brox "
+         "version-remind 1.10.9"},
+    };
+    for (const Case& c : cases) {
+        RemindResult result = run_version_remind(c.argument, env);
+        EXPECT_EQ(result.exit_code, 1) << c.argument;
+        EXPECT_EQ(result.message, c.message);
     }
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
