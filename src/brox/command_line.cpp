@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brox/semver.h"
 #include "brox/version.h"
 
 namespace brox {
@@ -137,6 +138,25 @@ std::optional<std::string> flag_error(const CLI::Option& flag, const Parameter& 
     return std::nullopt;
 }
 
+// A version that is none: what it is, and what it was most likely meant to be.
+std::optional<std::string> version_error(const std::string& value, const Parameter& parameter) {
+    if (Version::parse(value)) return std::nullopt;
+    const VersionMistake mistake = version_mistake(value);
+    switch (mistake.kind) {
+        case VersionMistake::Kind::leading_v:
+            return fmt::format("{} {} is not a semantic version; drop the leading {}: {}",
+                               parameter.value_name, quoted(value), value.front(),
+                               mistake.corrected);
+        case VersionMistake::Kind::white_space:
+            return fmt::format("{} {} is not a semantic version; remove the white space around it",
+                               parameter.value_name, quoted(value));
+        case VersionMistake::Kind::not_semver:
+            break;
+    }
+    return fmt::format("{} {} is not a semantic version; give one such as 1.10.9",
+                       parameter.value_name, quoted(value));
+}
+
 std::optional<std::string> parameter_error(const CLI::Option& option, const Parameter& parameter) {
     switch (parameter.kind) {
         case Parameter::Kind::flag:
@@ -147,6 +167,8 @@ std::optional<std::string> parameter_error(const CLI::Option& option, const Para
             break;
     }
     if (option.count() == 0 && !parameter.needs.empty()) return std::string(parameter.needs);
+    if (parameter.is_version && option.count() > 0)
+        return version_error(option.results().front(), parameter);
     return std::nullopt;
 }
 

@@ -31,6 +31,9 @@ struct Parameter {
     // An option's value, for the error of one given without it ("a session ID"); a
     // positional's error when it is missing ("no version given; ..."), empty if it may be.
     std::string_view needs;
+    // A positional that must be a semantic version: anything else is a usage error, with the
+    // fix of the usual slips (a leading "v", white space).
+    bool is_version = false;
 };
 
 // Two options a command takes that exclude each other, and why.

@@ -30,15 +30,21 @@ std::size_t utf8_length(std::string_view text) {
 
 }  // namespace
 
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+
+// Appends `text` escaped; with `lines`, line breaks and tabs stay as they are.
+void append_printable(std::string& out, std::string_view text, bool lines) {
     while (!text.empty()) {
         const auto c = static_cast<unsigned char>(text[0]);
         std::size_t length = utf8_length(text);
         if (length == 0) {
             out += fmt::format("\\x{:02x}", c);
             length = 1;
+        } else if (lines && (c == '\n' || c == '\t')) {
+            out += static_cast<char>(c);
+        } else if (lines && c == '\r') {
+            out += '\n';
+            if (text.size() > 1 && text[1] == '\n') length = 2;
         } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\t') {
@@ -54,6 +60,21 @@ std::string printable(std::string_view text) {
         }
         text.remove_prefix(length);
     }
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_printable(out, text, false);
+    return out;
+}
+
+std::string printable_lines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_printable(out, text, true);
     return out;
 }
 

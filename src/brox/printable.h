@@ -15,6 +15,10 @@ namespace brox {
 // reaches the terminal raw. Valid UTF-8 other than controls is kept as it is.
 std::string printable(std::string_view text);
 
+// `text` as printable() makes it, but for line breaks and tabs, which stay, so that text of many
+// lines (a changelog's) prints as it reads: a CRLF or a lone CR becomes an LF.
+std::string printable_lines(std::string_view text);
+
 // Where to cut `text` to keep at most `max` of its bytes without cutting a UTF-8 character in
 // two: `max`, or the start of the character that `max` falls inside.
 std::size_t utf8_cut(std::string_view text, std::size_t max);

@@ -44,6 +44,7 @@ struct Row {
     std::vector<HostStop> host = {};
     std::vector<std::string> args = {};  // version-status's, after the command
     std::vector<Variable> shell = {};
+    const char* input = nullptr;  // written to <home>/input.json
     int status = 0;
     // Lines of standard output that must be there, whole, with "<home>" for the home, "<time>"
     // for a time and "N seconds ago" for any age in seconds; lines that must start so; pieces
@@ -140,6 +141,15 @@ const Row kRows[] = {
                     "semantic version; it held \"{\\\"version\\\":\\\"v1.10.5\\\"}\"; the next "
                     "Stop replaces it with 1.10.10 without a notice; to hear of the change from "
                     "1.10.5 instead, run brox version-remind 1.10.5 first"}},
+    {.name = "an --input that is no JSON object is what the first line says",
+     .sentinel = "1.10.9",
+     .args = {"--input", "<home>/input.json"},
+     .input = "not json",
+     .stdout_has = {"waiting: the hook input from <home>/input.json is not one JSON object (not "
+                    "JSON: at byte 2, syntax error while parsing value - invalid literal; last "
+                    "read: 'no'), so a Stop with it has no session; the notice 1.10.9 -> 1.10.10 "
+                    "(1 release) stays pending; the ready perches with a running pid hold "
+                    "session test-session"}},
     {.name = "a missing broxery directory is said",
      .sentinel = "1.10.9",
      .args = {"--session", "test-session"},
@@ -167,7 +177,12 @@ TEST_P(host_truth, version_status_says_what_the_hosts_next_stop_does) {
         const CapturedOutput run = run_hook_idle(invocation, stop_input(stop.session));
         ASSERT_EQ(run.status.code(), 0) << run.stderr_bytes;
     }
-    Invocation status = version_status_command(home, kNewVersion, row.args);
+    if (row.input != nullptr) write_file(home / "input.json", row.input);
+    std::vector<std::string> args = row.args;
+    for (std::string& arg : args) {
+        if (arg.starts_with("<home>")) arg.replace(0, 6, home.string());
+    }
+    Invocation status = version_status_command(home, kNewVersion, args);
     for (Variable variable : row.shell) {
         std::string value = variable.value != nullptr ? variable.value : "";
         if (const std::size_t at = value.find("<home>"); at != std::string::npos) {
