@@ -415,32 +415,32 @@ void changelog_section(const StatusReport& report, Rendering& out) {
     out["block"] = notice->block;
 }
 
+// A record's file as the JSON gives it: its path, state and problem; where it is no record brox
+// can read, a line of `label` says so.
+json record_file(const RecordFile& read, std::string_view label, Rendering& out) {
+    const std::string problem = stop_record_problem_text(read);
+    if (!problem.empty()) out.line(fmt::format("{}: {} {}", label, read.path, problem));
+    return {{"path", read.path},
+            {"state", stop_record_state_key(read.state)},
+            {"problem", text_or_null(problem)}};
+}
+
 void last_stop_section(const StatusReport& report, Rendering& out) {
     if (!has_home(report)) {
         out["last_stop"] = nullptr;
         return;
     }
     const StopRecordRead& read = report.last_stop;
-    const std::string problem = stop_record_problem_text(read);
-    json record = {{"path", read.path},
-                   {"state", stop_record_state_key(read.state)},
-                   {"problem", text_or_null(problem)}};
-    switch (read.state) {
-        case StopRecordState::missing:
-            out.line(fmt::format(
-                "last Stop: none recorded in {}; a Stop records itself when it does something or "
-                "meets something in the way",
-                read.path));
-            out["last_stop"] = std::move(record);
-            return;
-        case StopRecordState::malformed:
-        case StopRecordState::foreign:
-        case StopRecordState::unreadable:
-            out.line(fmt::format("last Stop: {} {}", read.path, problem));
-            out["last_stop"] = std::move(record);
-            return;
-        case StopRecordState::ok:
-            break;
+    json record = record_file(read, "last Stop", out);
+    if (read.state == StopRecordState::missing) {
+        out.line(fmt::format(
+            "last Stop: none recorded in {}; a Stop records itself when it decides something from "
+            "the host's setup or meets something in the way",
+            read.path));
+    }
+    if (read.state != StopRecordState::ok) {
+        out["last_stop"] = std::move(record);
+        return;
     }
     const StopRecord& host = read.record;
     out.line(fmt::format("last Stop: {} ({}), brox {}, installed {}, session {}: {}: {}",
@@ -477,22 +477,10 @@ void last_guarded_stop_section(const StatusReport& report, Rendering& out) {
         return;
     }
     const GuardedStopRead& read = report.last_guarded;
-    const std::string problem = stop_record_problem_text(read);
-    json record = {{"path", read.path},
-                   {"state", stop_record_state_key(read.state)},
-                   {"problem", text_or_null(problem)}};
-    switch (read.state) {
-        case StopRecordState::missing:
-            out["last_guarded_stop"] = std::move(record);
-            return;
-        case StopRecordState::malformed:
-        case StopRecordState::foreign:
-        case StopRecordState::unreadable:
-            out.line(fmt::format("last guarded Stop: {} {}", read.path, problem));
-            out["last_guarded_stop"] = std::move(record);
-            return;
-        case StopRecordState::ok:
-            break;
+    json record = record_file(read, "last guarded Stop", out);
+    if (read.state != StopRecordState::ok) {
+        out["last_guarded_stop"] = std::move(record);
+        return;
     }
     const GuardedStop& guarded = read.record;
     out.line(fmt::format(
