@@ -26,7 +26,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -158,8 +157,8 @@ Observed observe(const fs::path& home, const fs::path& scratch) {
     seen.temporaries = temporaries_of(home, sentinel_path(home).filename().string());
     seen.record_temporaries = temporaries_of(home, "last-stop.json");
     if (fs::exists(home / "last-stop.json")) {
-        std::ifstream in(home / "last-stop.json", std::ios::binary);
-        seen.record.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One that cannot be read is no whole record either.
+        seen.record = read_file(home / "last-stop.json").value_or("");
     }
     const fs::path spool = spool_path(home, kPerchId);
     const fs::path copy = spool_path(scratch, kPerchId);

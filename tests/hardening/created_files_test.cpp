@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -86,11 +84,6 @@ TEST(CreatedFiles, TheHomeIsMadePrivateByHookIdleAndByVersionRemind) {
     }
 }
 
-std::string read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A file outside the home that a planted symlink points at, there or not.
 struct Victim {
     Victim(const fs::path& dir, bool exists) : path(dir / "victim") {
@@ -100,7 +93,7 @@ struct Victim {
     // What must hold after any run: the file as it was, or still nothing.
     std::string state() const {
         if (!fs::exists(fs::symlink_status(path))) return "(nothing)";
-        return read_whole(path);
+        return read_file(path).value_or("(unreadable)");
     }
 
     static constexpr std::string_view kContent = "someone's file\n";
@@ -215,10 +208,11 @@ TEST(CreatedFiles, ASymlinkPlantedBeforeTheTemporaryIsCreatedIsNeverFollowed) {
                      {"-e", "trace=unlink", "-e", "inject=unlink:signal=SIGSTOP:when=1"});
         ASSERT_TRUE(stop.wait_until_held()) << "the Stop ended without removing anything";
         const fs::path temporary = temporary_of(home, stop.pid());
-        ASSERT_NE(read_whole(trace).find(fmt::format("unlink(\"{}\")", temporary.string())),
-                  std::string::npos)
+        ASSERT_NE(
+            read_file(trace).value_or("").find(fmt::format("unlink(\"{}\")", temporary.string())),
+            std::string::npos)
             << "the first unlink was not the temporary's:\n"
-            << read_whole(trace);
+            << read_file(trace).value_or("");
         fs::create_symlink(victim.path, temporary);
         stop.resume();
         const CapturedOutput run = stop.finish();

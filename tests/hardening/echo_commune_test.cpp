@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -83,8 +81,7 @@ TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
 
         ASSERT_EQ(entry_exists(marker), row.marker_after);
         if (row.before == Marker::file) {
-            std::ifstream in(marker, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kEarlierMarker);
+            EXPECT_EQ(read_file(marker), kEarlierMarker);
         } else if (row.before == Marker::dangling_link) {
             EXPECT_TRUE(fs::is_symlink(marker)) << "the link was replaced";
             EXPECT_FALSE(entry_exists(target)) << "a file was created through the link";

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,12 +49,6 @@ struct Promise {
     std::string_view new_date = "2026-05-16";
 };
 
-std::string read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // What is at `path`, in a form that two moments can be compared by.
 std::string snapshot(const fs::path& path) {
     std::error_code error;
@@ -67,7 +60,10 @@ std::string snapshot(const fs::path& path) {
         case fs::file_type::symlink:
             return "a symlink to " + fs::read_symlink(path).string();
         case fs::file_type::regular:
-            return "a file holding " + read_whole(path);
+            if (const std::optional<std::string> bytes = read_file(path)) {
+                return "a file holding " + *bytes;
+            }
+            return "a file that cannot be read";
         default:
             return "something else";
     }
@@ -82,7 +78,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // The reference block for 1.10.9 -> 1.10.10, with the dates the row expects.
 std::string expected_block(const Promise& promise) {
-    std::string block = read_whole(BROX_REFERENCE_BLOCK);
+    const std::optional<std::string> reference = read_file(BROX_REFERENCE_BLOCK);
+    check(reference.has_value(), "cannot read " BROX_REFERENCE_BLOCK);
+    std::string block = *reference;
     replace_all(block, "<old_date>2026-05-15</old_date>",
                 fmt::format("<old_date>{}</old_date>", promise.old_date));
     replace_all(block, "<new_date>2026-05-16</new_date>",
@@ -328,7 +326,8 @@ const Row kRows[] = {
                      "writes through, so it is left as it is"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");
+         check_eq(snapshot(home / "passwd"), "a file holding " + std::string(kPasswdStandIn),
+                  "the symlink's target changed");
      }},
     // A dotfile manager's link to a sentinel: the notice it holds stays pending, since moving
     // the sentinel on would replace the link, and the file it points to keeps its version.
@@ -342,7 +341,7 @@ const Row kRows[] = {
      {.stderr_says = "is a symlink, which brox reads but never writes through: replace the link"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(home / "dotfile.json"), sentinel_text(kOldVersion),
+         check_eq(snapshot(home / "dotfile.json"), "a file holding " + sentinel_text(kOldVersion),
                   "the symlink's target changed");
          check(fs::is_symlink(sentinel_path(home)), "the symlink was replaced");
      }},
@@ -494,7 +493,8 @@ const Row kRows[] = {
      {.stderr_says = "not a database"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(spool_path(home, kPerchId)), "not a database, but someone's notes\n",
+         check_eq(snapshot(spool_path(home, kPerchId)),
+                  "a file holding not a database, but someone's notes\n",
                   "the spool's bytes changed");
          check(!fs::exists(perch_dir(home, kPerchId) / "spool.db-wal"), "a WAL file appeared");
      }},
@@ -523,7 +523,7 @@ const Row kRows[] = {
      {.stderr_says = "is a symlink, which brox does not follow"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(home / "other.db"), "", "the symlink's target changed");
+         check_eq(snapshot(home / "other.db"), "a file holding ", "the symlink's target changed");
          check(fs::is_symlink(spool_path(home, kPerchId)), "the symlink was replaced");
      }},
     {"spool_a_directory",

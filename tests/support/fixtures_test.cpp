@@ -26,8 +26,8 @@ TEST(Fixtures, WritePerchCreatesBroxeryAndTheRecord) {
     write_perch(sandbox.root(), "test-brox");
     const std::filesystem::path dir = sandbox.root() / "broxery" / "test-brox";
     EXPECT_EQ(perch_dir(sandbox.root(), "test-brox"), dir);
-    EXPECT_EQ(read_bytes(dir / "ready"), "");
-    EXPECT_EQ(read_bytes(dir / "info.json"),
+    EXPECT_EQ(read_file(dir / "ready"), "");
+    EXPECT_EQ(read_file(dir / "info.json"),
               perch_record("test-brox", "listen", "test-session", "listener"));
 }
 
@@ -38,8 +38,8 @@ TEST(Fixtures, WritePerchAgainReplacesBothFiles) {
     write_file(dir / "ready", "left over");
     write_file(dir / "info.json", std::string(4096, 'x'));
     write_perch(sandbox.root(), "test-brox");
-    EXPECT_EQ(read_bytes(dir / "ready"), "");
-    EXPECT_EQ(read_bytes(dir / "info.json"),
+    EXPECT_EQ(read_file(dir / "ready"), "");
+    EXPECT_EQ(read_file(dir / "info.json"),
               perch_record("test-brox", "listen", "test-session", "listener"));
 }
 
@@ -48,9 +48,9 @@ TEST(Fixtures, WritePerchWithPsycheWritesBothPerches) {
     write_perch_with_psyche(sandbox.root(), "test-live");
     const std::filesystem::path live = perch_dir(sandbox.root(), "test-live");
     const std::filesystem::path psyche = perch_dir(sandbox.root(), "test-live-psyche");
-    EXPECT_EQ(read_bytes(live / "info.json"),
+    EXPECT_EQ(read_file(live / "info.json"),
               perch_record("test-live", "live", "test-session-live", "live"));
-    EXPECT_EQ(read_bytes(psyche / "info.json"),
+    EXPECT_EQ(read_file(psyche / "info.json"),
               perch_record("test-live-psyche", "psyche", "test-session-psyche", "psyche"));
     EXPECT_TRUE(std::filesystem::is_regular_file(live / "ready"));
     EXPECT_TRUE(std::filesystem::is_regular_file(psyche / "ready"));
@@ -60,20 +60,20 @@ TEST(Fixtures, SentinelsAreWrittenByteForByte) {
     const Sandbox sandbox;
     EXPECT_EQ(sentinel_path(sandbox.root()), sandbox.root() / "last-seen-version.json");
     write_sentinel(sandbox.root(), "1.10.10");
-    EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())), "{\"version\":\"1.10.10\"}");
-    EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())).size(), 21u);
+    EXPECT_EQ(read_file(sentinel_path(sandbox.root())), "{\"version\":\"1.10.10\"}");
+    EXPECT_EQ(read_file(sentinel_path(sandbox.root())).value_or("").size(), 21u);
 
     for (const std::string_view text : {std::string_view("this is { not json"),
                                         std::string_view("a\0\xff", 3), std::string_view("")}) {
         write_sentinel_text(sandbox.root(), text);
-        EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())), text);
+        EXPECT_EQ(read_file(sentinel_path(sandbox.root())), text);
     }
 }
 
 TEST(Fixtures, ChangelogIs312BytesIn25Lines) {
     const Sandbox sandbox;
     write_changelog(sandbox.root());
-    const std::string text = read_bytes(sandbox.root() / "CHANGELOG.md");
+    const std::string text = read_file(sandbox.root() / "CHANGELOG.md").value_or("");
     EXPECT_EQ(text, kSixEntryChangelog);
     EXPECT_EQ(text.size(), 312u);
     EXPECT_EQ(text.back(), '\n');
@@ -105,6 +105,17 @@ TEST(Fixtures, ReadSentinelYieldsOnlyReadableUtf8) {
     std::filesystem::remove(sentinel_path(sandbox.root()));
     std::filesystem::create_directory(sentinel_path(sandbox.root()));
     EXPECT_EQ(read_sentinel(sandbox.root()), std::nullopt) << "a directory";
+}
+
+TEST(Fixtures, ReadFileYieldsEveryByteOrNothing) {
+    const Sandbox sandbox;
+    const std::string bytes("not \xff UTF-8, with a \0 inside", 28);
+    write_file(sandbox.root() / "file", bytes);
+    EXPECT_EQ(read_file(sandbox.root() / "file"), bytes);
+    write_file(sandbox.root() / "empty", "");
+    EXPECT_EQ(read_file(sandbox.root() / "empty"), "");
+    EXPECT_EQ(read_file(sandbox.root() / "missing"), std::nullopt);
+    EXPECT_EQ(read_file(sandbox.root()), std::nullopt) << "a directory";
 }
 
 TEST(Fixtures, WriteFailuresThrowNamingThePath) {

@@ -19,6 +19,7 @@ TEST(Sandbox, FreshEmptyDirectoryUnderTmpdir) {
     EXPECT_TRUE(sandbox.root().filename().string().starts_with("version_changelog-"));
     EXPECT_TRUE(std::filesystem::is_directory(sandbox.root()));
     EXPECT_TRUE(std::filesystem::is_empty(sandbox.root()));
+    EXPECT_EQ(sandbox / "broxery/test-brox", sandbox.root().string() + "/broxery/test-brox");
 }
 
 TEST(Sandbox, EachScenesSandboxDiffersAndTheFirstIsGone) {

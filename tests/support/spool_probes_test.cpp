@@ -166,7 +166,7 @@ TEST(SpoolProbes, SpoolsThatAreNotUsableGiveNothing) {
     write_file(spool_path(sandbox.root(), "garbage"), garbage);
     EXPECT_EQ(spool_version_change_count(sandbox.root(), "garbage"), 0);
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "garbage"), std::nullopt);
-    EXPECT_EQ(read_bytes(spool_path(sandbox.root(), "garbage")), garbage);
+    EXPECT_EQ(read_file(spool_path(sandbox.root(), "garbage")), garbage);
 
     write_perch(sandbox.root(), "empty");
     write_file(spool_path(sandbox.root(), "empty"), "");  // a database without tables

@@ -16,7 +16,7 @@
 #include "brox/spool.h"
 #include "brox/stop_record.h"
 #include "brox/sys.h"
-#include "test_files.h"
+#include "fixtures.h"
 
 namespace brox {
 namespace {
@@ -49,8 +49,8 @@ TEST(documented_limits, sizes_are_named_as_people_write_them) {
 
 TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code) {
     const std::string root = BROX_PROJECT_ROOT;
-    const std::string readme = test::read_text(root + "/README.md").value_or("");
-    const std::string man = test::read_text(root + "/docs/brox.1.in").value_or("");
+    const std::string readme = brox_test::read_file(root + "/README.md").value_or("");
+    const std::string man = brox_test::read_file(root + "/docs/brox.1.in").value_or("");
     const std::string readme_limits = section(readme, "\n## Limits\n", "\n## ");
     const std::string man_limits = section(man, "\n.SH LIMITS\n", "\n.SH ");
     ASSERT_FALSE(readme_limits.empty()) << "README.md has no section \"## Limits\"";

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "brox/environment.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -14,21 +15,22 @@ namespace {
 class version_remind : public ::testing::Test {
   protected:
     void SetUp() override {
-        env.zub_home = home.path();
-        env.override_version = "1.10.10";
+        env.zub_home = home.root().string();
+        env.override_version = std::string(brox_test::kNewVersion);
     }
-    std::string sentinel() const { return home / "last-seen-version.json"; }
+    std::string sentinel() const { return brox_test::sentinel_path(home.root()).string(); }
 
-    test::TempDir home;
+    brox_test::Sandbox home;
     Environment env;
 };
 
 TEST_F(version_remind, writes_older_equal_and_newer_versions) {
-    test::write_text(sentinel(), R"({"version":"1.10.10"})");
+    brox_test::write_file(sentinel(), R"({"version":"1.10.10"})");
     for (const char* version : {"1.10.9", "1.10.10", "2.0.0-rc.1"}) {
         RemindResult result = run_version_remind(version, env);
         EXPECT_EQ(result.exit_code, 0) << version;
-        EXPECT_EQ(test::read_text(sentinel()), "{\"version\":\"" + std::string(version) + "\"}");
+        EXPECT_EQ(brox_test::read_file(sentinel()),
+                  "{\"version\":\"" + std::string(version) + "\"}");
         EXPECT_NE(result.message.find(version), std::string::npos) << result.message;
         EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
     }
@@ -60,7 +62,7 @@ TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
         EXPECT_NE(result.message.find("MAJOR.MINOR.PATCH"), std::string::npos) << result.message;
         EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(home.root()));
 }
 
 // A home or sentinel version-remind cannot use is refused in hook-idle's words, with the fix,
@@ -75,14 +77,14 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
         {"ZUB_HOME a file",
          [](Environment& e, const std::string& home) {
              e.zub_home = home + "/a-file";
-             test::write_text(*e.zub_home, "notes");
+             brox_test::write_file(*e.zub_home, "notes");
          },
          "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
         {"$HOME/.zub a file",
          [](Environment& e, const std::string& home) {
              e.zub_home.reset();
              e.user_directory = home;
-             test::write_text(home + "/.zub", "notes");
+             brox_test::write_file(home + "/.zub", "notes");
          },
          "($HOME/.zub) is not a directory; move it aside, or point ZUB_HOME at a directory"},
         {"HOME and ZUB_HOME set but empty",
@@ -102,16 +104,17 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
+        brox_test::Sandbox dir;
         Environment e = env;
-        e.zub_home = dir.path();
-        c.setup(e, dir.path());
+        e.zub_home = dir.root();
+        c.setup(e, dir.root());
         RemindResult result = run_version_remind("1.10.9", e);
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
         EXPECT_NE(result.message.find("; the sentinel is not set"), std::string::npos)
             << result.message;
-        EXPECT_FALSE(test::exists(dir / "last-seen-version.json.lock")) << "the lock was made";
+        EXPECT_FALSE(brox_test::entry_exists(dir / "last-seen-version.json.lock"))
+            << "the lock was made";
     }
 }
 
@@ -128,7 +131,8 @@ TEST_F(version_remind, a_failed_write_says_what_and_what_to_do) {
 TEST_F(version_remind, creates_a_missing_home) {
     env.zub_home = home / "fresh";
     EXPECT_EQ(run_version_remind("1.10.9", env).exit_code, 0);
-    EXPECT_EQ(test::read_text(home / "fresh/last-seen-version.json"), R"({"version":"1.10.9"})");
+    EXPECT_EQ(brox_test::read_file(home / "fresh/last-seen-version.json"),
+              R"({"version":"1.10.9"})");
 }
 
 TEST(environment, installed_version_and_home) {
