@@ -33,9 +33,9 @@ std::string describe(const SuiteReport& report) {
            report.run.stderr_bytes;
 }
 
-class StandIn : public testing::TestWithParam<FaultRow> {};
+class stand_in : public testing::TestWithParam<FaultRow> {};
 
-TEST_P(StandIn, fails_exactly_the_intended_cases) {
+TEST_P(stand_in, fails_exactly_the_intended_cases) {
     const FaultRow& row = GetParam();
     const SuiteReport report = run_suite_against(brox_for(row));
 
@@ -63,7 +63,7 @@ TEST_P(StandIn, fails_exactly_the_intended_cases) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, StandIn, testing::ValuesIn(fault_table()),
+INSTANTIATE_TEST_SUITE_P(faults, stand_in, testing::ValuesIn(fault_table()),
                          [](const testing::TestParamInfo<FaultRow>& info) {
                              return info.param.standin;
                          });

@@ -51,7 +51,7 @@ constexpr fs::perms kPrivateDirectory = fs::perms::owner_all;
 constexpr fs::perms kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
 
 // Under the usual umask (022) a home made with the wrong mode would be readable by everyone.
-TEST(CreatedFiles, TheHomeIsMadePrivateByHookIdleAndByVersionRemind) {
+TEST(created_files, the_home_is_made_private_by_hook_idle_and_by_version_remind) {
     struct Row {
         const char* name;
         CapturedOutput (*run)(const fs::path& home);
@@ -111,7 +111,7 @@ void expect_one_line_naming(const CapturedOutput& run, const std::string& path,
     }
 }
 
-TEST(CreatedFiles, ASymlinkAtTheLockIsNeverFollowed) {
+TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
     struct Row {
         const char* name;
         bool announcing;  // a pending upgrade; otherwise a first install (hook-idle) or a remind
@@ -161,7 +161,7 @@ fs::path temporary_of(const fs::path& home, pid_t pid) {
 // A leftover at the temporary's name, here a symlink, is removed before the temporary is
 // created: nothing is written through it, and the notice goes out. The Stop's pid is known
 // because it waits for its input before it does anything.
-TEST(CreatedFiles, ASymlinkLeftAtTheTemporarysNameIsRemovedNotFollowed) {
+TEST(created_files, a_symlink_left_at_the_temporarys_name_is_removed_not_followed) {
     std::lock_guard<std::mutex> lock(env_lock());
     for (const bool target_exists : {true, false}) {
         SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
@@ -190,7 +190,7 @@ TEST(CreatedFiles, ASymlinkLeftAtTheTemporarysNameIsRemovedNotFollowed) {
 // creates the temporary: strace holds the Stop still right after that removal (its first
 // unlink). The exclusive create refuses the link: the notice stays pending, one stderr line
 // names the temporary, and the next Stop, which removes the link, delivers.
-TEST(CreatedFiles, ASymlinkPlantedBeforeTheTemporaryIsCreatedIsNeverFollowed) {
+TEST(created_files, a_symlink_planted_before_the_temporary_is_created_is_never_followed) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
     std::lock_guard<std::mutex> lock(env_lock());

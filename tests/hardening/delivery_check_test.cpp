@@ -261,9 +261,9 @@ void check_row(const fs::path& home, const Row& row) {
     }
 }
 
-class DeliveryCheck : public ::testing::TestWithParam<Row> {};
+class delivery_check : public ::testing::TestWithParam<Row> {};
 
-TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
+TEST_P(delivery_check, names_what_stops_the_stop_exactly_when_the_stop_delivers_nothing) {
     const Row& row = GetParam();
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
@@ -308,7 +308,7 @@ TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DeliveryCheck, ::testing::ValuesIn(kRows), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(rows, delivery_check, ::testing::ValuesIn(kRows), [](const auto& info) {
     std::string name;
     for (char c : std::string(info.param.name)) {
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Unlike every other variable brox reads, set but empty counts as set.
-TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
+TEST(echo_commune, brox_echo_commune_set_but_empty_still_guards) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -39,7 +39,7 @@ TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
     EXPECT_EQ(tree_snapshot(home), before) << "an echo commune's Stop touched the home";
 }
 
-TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
+TEST(echo_commune, only_a_live_perch_gets_the_marker) {
     enum class Marker { none, file, dangling_link };
     struct Row {
         const char* name;
@@ -96,7 +96,7 @@ TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
 // A marker that cannot be made (the psyche directory read-only; root ignores permission bits,
 // so a read-only bind mount stands in) is one line on stderr naming the perch and the fix, and
 // the Stop still exits 0 with nothing on stdout.
-TEST(EchoCommune, AMarkerThatCannotBeMadeIsOneLine) {
+TEST(echo_commune, a_marker_that_cannot_be_made_is_one_line) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();

@@ -552,9 +552,9 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-class HostileInput : public ::testing::TestWithParam<Row> {};
+class hostile_input : public ::testing::TestWithParam<Row> {};
 
-TEST_P(HostileInput, ExitsZeroQuietlyAndKeepsItsPromise) {
+TEST_P(hostile_input, exits_zero_quietly_and_keeps_its_promise) {
     const Row& row = GetParam();
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
@@ -569,7 +569,7 @@ TEST_P(HostileInput, ExitsZeroQuietlyAndKeepsItsPromise) {
     if (row.verify != nullptr) row.verify(home);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(rows, hostile_input, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Rows that need more than files -----------------------------------------------------
@@ -580,7 +580,7 @@ struct DatabaseCloser {
 
 // Another process writing to the spool holds its write lock for longer than brox's busy
 // timeout (5 s): brox gives up, the notice stays pending, and the next Stop delivers it.
-TEST(HostileInputSpool, LockedLongerThanTheBusyTimeoutStaysPending) {
+TEST(hostile_input_spool, locked_longer_than_the_busy_timeout_stays_pending) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -615,7 +615,7 @@ void expect_isolated(const std::function<void()>& body) {
 // the sentinel could not move on, and a row on every Stop would follow. Root ignores
 // permission bits, so bind mounts build the same: the home read-only, the lock file of a
 // home brox has run in before and the perch directory writable on top.
-TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
+TEST(hostile_input_home, read_only_home_keeps_the_notice_pending) {
     const Sandbox sandbox;
     const fs::path home = sandbox.root() / "home";
     const fs::path empty_home = sandbox.root() / "empty-home";
@@ -653,7 +653,7 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
 // nothing is broken, and the one line says to free some space, whether the sentinel's
 // replacement (ENOSPC) or the spool (SQLITE_FULL) met the full disk; once there is room, the
 // next Stop delivers the notice.
-TEST(HostileInputHome, FullFileSystemKeepsTheNoticePending) {
+TEST(hostile_input_home, full_file_system_keeps_the_notice_pending) {
     struct Row {
         const char* name;
         fs::path (*full)(const fs::path& home);  // the directory on the full file system
@@ -706,7 +706,7 @@ Invocation with_arguments(Invocation invocation, std::vector<std::string> args) 
 
 // A host configured with stray arguments still runs its Stop hook: exit 0, stdout empty, one
 // stderr line about the arguments, and the notice delivered.
-TEST(HostileCommandLine, HookIdleWithArgumentsStillRunsTheHook) {
+TEST(hostile_command_line, hook_idle_with_arguments_still_runs_the_hook) {
     const std::vector<std::vector<std::string>> rows = {
         {"hook-idle", "extra"},
         {"hook-idle", "--session", "test-session"},
@@ -731,7 +731,7 @@ TEST(HostileCommandLine, HookIdleWithArgumentsStillRunsTheHook) {
     }
 }
 
-TEST(HostileCommandLine, HelpAndUnknownCommandsSayWhatTheyAre) {
+TEST(hostile_command_line, help_and_unknown_commands_say_what_they_are) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const Invocation base = hook_idle_command(sandbox.root(), kNewVersion);
@@ -768,7 +768,7 @@ constexpr uid_t kNobody = 65534;
 // A sentinel that brox may not read is not a missing one: replacing it would lose the notice
 // it holds, and the file belongs to whoever made it unreadable. Root reads every file, so as
 // root brox runs as nobody, in a home nobody owns.
-TEST(HostileHome, SentinelItMayNotReadIsLeftAsItIs) {
+TEST(hostile_home, sentinel_it_may_not_read_is_left_as_it_is) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -800,7 +800,7 @@ TEST(HostileHome, SentinelItMayNotReadIsLeftAsItIs) {
 // A home reached through symlinked directories, as dotfile managers set it up, gets its
 // notice: links above the spool are followed as every tool follows them. A perch directory
 // that is a link is a perch, for the scan and for delivery alike.
-TEST(HostileHome, HomeAndPerchBehindSymlinksGetTheNotice) {
+TEST(hostile_home, home_and_perch_behind_symlinks_get_the_notice) {
     struct Layout {
         const char* name;
         // Lays the pending upgrade under `real` and returns the variables that reach it.

@@ -32,7 +32,7 @@ std::string command_shown(const std::vector<std::string>& args) {
     return shown;
 }
 
-TEST(OptOut, NothingIsWrittenForTheNoticeUntilTheVariableGoes) {
+TEST(opt_out, nothing_is_written_for_the_notice_until_the_variable_goes) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -56,7 +56,7 @@ TEST(OptOut, NothingIsWrittenForTheNoticeUntilTheVariableGoes) {
     EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
 }
 
-TEST(VersionStatus, ExplainsThePendingNoticeAndShowsItsBlockWithoutTouchingTheHome) {
+TEST(version_status, explains_the_pending_notice_and_shows_its_block_without_touching_the_home) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -97,7 +97,7 @@ TEST(VersionStatus, ExplainsThePendingNoticeAndShowsItsBlockWithoutTouchingTheHo
 // With the host's own input, version-status shows what that Stop does: stop_hook_active and
 // input that is no JSON object both announce nothing, as the Stop fed the same bytes then
 // shows. Without --input the report says so in one line.
-TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
+TEST(version_status, takes_the_hooks_input_and_agrees_with_the_stop_fed_the_same) {
     struct Case {
         const char* name;
         std::string input;
@@ -153,7 +153,7 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
 
 // Under the opt-out or a guard, version-status also says what the Stop would do without it,
 // delivery check included; and the Stop without it then does just that.
-TEST(VersionStatus, SaysWhatTheStopWouldDoWithoutTheOptOutOrGuard) {
+TEST(version_status, says_what_the_stop_would_do_without_the_opt_out_or_guard) {
     struct Case {
         const char* name;
         const char* variable;  // set to "1" for version-status
@@ -213,7 +213,7 @@ TEST(VersionStatus, SaysWhatTheStopWouldDoWithoutTheOptOutOrGuard) {
 // A usage error, wherever it is in the command line, exits 2 with exactly one line on stderr:
 // brox's own words, naming the option or argument, and where the usage is. Nothing on stdout,
 // and the home is not touched.
-TEST(CommandLine, UsageErrorsExit2WithOneLineNamingTheOption) {
+TEST(command_line, usage_errors_exit_2_with_one_line_naming_the_option) {
     struct Case {
         std::vector<std::string> args;
         const char* line;  // the whole of stderr, less its newline
@@ -287,7 +287,7 @@ TEST(CommandLine, UsageErrorsExit2WithOneLineNamingTheOption) {
 
 // Every exit status the man page documents, each from one invocation that earns it, and no
 // status the man page does not list. Every line on stderr carries brox's prefix.
-TEST(ExitStatus, EachDocumentedStatusComesFromItsInvocation) {
+TEST(exit_status, each_documented_status_comes_from_its_invocation) {
     struct Case {
         std::vector<std::string> args;
         int status;
