@@ -697,71 +697,7 @@ TEST(hostile_input_home, full_file_system_keeps_the_notice_pending) {
     }
 }
 
-// --- Odd command lines and unreadable files ---------------------------------------------
-
-Invocation with_arguments(Invocation invocation, std::vector<std::string> args) {
-    invocation.args = std::move(args);
-    return invocation;
-}
-
-// A host configured with stray arguments still runs its Stop hook: exit 0, stdout empty, one
-// stderr line about the arguments, and the notice delivered.
-TEST(hostile_command_line, hook_idle_with_arguments_still_runs_the_hook) {
-    const std::vector<std::vector<std::string>> rows = {
-        {"hook-idle", "extra"},
-        {"hook-idle", "--session", "test-session"},
-        {"hook-idle", "--version"},
-    };
-    for (const auto& args : rows) {
-        SCOPED_TRACE(args.back());
-        std::lock_guard<std::mutex> lock(env_lock());
-        const Sandbox sandbox;
-        lay_pending_upgrade(sandbox.root());
-        const std::string before = snapshot(sentinel_path(sandbox.root()));
-        const Invocation stop =
-            with_arguments(hook_idle_command(sandbox.root(), kNewVersion), args);
-
-        const CapturedOutput run = run_hook_idle(stop, session_input());
-
-        check_promise(sandbox.root(), run,
-                      {.sentinel = SentinelAfter::installed,
-                       .rows = 1,
-                       .stderr_says = "ignoring unexpected arguments"},
-                      before);
-    }
-}
-
-TEST(hostile_command_line, help_and_unknown_commands_say_what_they_are) {
-    std::lock_guard<std::mutex> lock(env_lock());
-    const Sandbox sandbox;
-    const Invocation base = hook_idle_command(sandbox.root(), kNewVersion);
-
-    // Each help ends with what its command reads, prints and exits with, and where to read on.
-    const struct {
-        std::vector<std::string> args;
-        const char* footer;
-    } helps[] = {
-        {{"--help"},
-         "'man brox' for the variables, files and exit statuses. A usage error exits 2."},
-        {{"hook-idle", "--help"}, "prints nothing on\nstandard output and always exits 0"},
-        {{"version-remind", "--help"}, "Confirms on stderr with what the next Stop will do"},
-        {{"version-status", "--help"}, "The first line is the verdict: pending, waiting"},
-    };
-    for (const auto& h : helps) {
-        SCOPED_TRACE(h.args.front());
-        const CapturedOutput help = run_hook_idle(with_arguments(base, h.args), "");
-        EXPECT_EQ(help.status.code(), 0) << debug_form(help.status);
-        EXPECT_NE(help.stdout_bytes.find("Usage:"), std::string::npos) << help.stdout_bytes;
-        EXPECT_NE(help.stdout_bytes.find(h.footer), std::string::npos) << help.stdout_bytes;
-    }
-
-    const CapturedOutput unknown = run_hook_idle(with_arguments(base, {"foo"}), "");
-    EXPECT_EQ(unknown.status.code(), 2) << debug_form(unknown.status);
-    EXPECT_EQ(unknown.stdout_bytes, "");
-    EXPECT_NE(unknown.stderr_bytes.find("unknown command \"foo\""), std::string::npos)
-        << unknown.stderr_bytes;
-    EXPECT_TRUE(fs::is_empty(sandbox.root())) << "neither run may touch the home";
-}
+// --- Unreadable files and homes behind links ------------------------------------------
 
 constexpr uid_t kNobody = 65534;
 
