@@ -20,6 +20,7 @@
 #include "pending_upgrade.h"
 #include "sandbox.h"
 #include "spool_probes.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -114,43 +115,82 @@ TEST(command_line, usage_errors_exit_2_with_one_line_naming_the_option) {
 }
 
 // Every exit status the man page documents, each from one invocation that earns it, and no
-// status the man page does not list. Every line on stderr carries brox's prefix.
+// status the man page does not list. Every line on stderr carries brox's prefix; each is
+// compared whole.
 TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* says;     // the whole of stderr, less its newline; nullptr: nothing asked
+        std::string says;     // the whole of stderr
         bool pending = true;  // the home holds a pending upgrade; false: no sentinel at all
     };
+    // hook-idle's input is empty here, so it names no session.
+    const std::string no_session =
+        "brox hook-idle: the hook input is not one JSON object (not JSON: at byte 1, syntax error "
+        "while parsing value - unexpected end of input; expected '[', '{', or a literal), so this "
+        "Stop has no session and announces nothing; a pending notice stays pending for a Stop "
+        "whose input names its session\n";
     const Case cases[] = {
-        {{}, 2, "brox: no command given"},
-        {{"frobnicate"}, 2, "brox: unknown command \"frobnicate\""},
-        {{"--help"}, 0, nullptr},
-        {{"--version"}, 0, nullptr},
-        {{"hook-idle"}, 0, nullptr},
-        {{"hook-idle", "stray"}, 0, "ignoring unexpected arguments (stray)"},
-        {{"hook-idle", "--session"}, 0, "ignoring unexpected arguments (--session)"},
-        {{"version-remind"}, 2, "brox version-remind: no version given"},
-        {{"version-remind", "not-a-version"}, 1, "is not a valid semver version"},
-        {{"version-remind", "1.10.9"}, 0, "last seen version set to 1.10.9"},
-        {{"version-status"}, 0, nullptr},
-        {{"version-status", "--session", "a", "--session", "b"}, 2, "--session is given 2 times"},
+        {{},
+         2,
+         "brox: no command given; the commands are hook-idle, version-remind and version-status; "
+         "see 'brox --help'\n"},
+        {{"frobnicate"},
+         2,
+         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-remind and "
+         "version-status; see 'brox --help'\n"},
+        {{"--help"}, 0, ""},
+        {{"--version"}, 0, ""},
+        {{"hook-idle"}, 0, no_session},
+        {{"hook-idle", "stray"},
+         0,
+         "brox hook-idle: ignoring unexpected arguments (stray); hook-idle takes none, its input "
+         "comes on stdin\n" +
+             no_session},
+        {{"hook-idle", "--session"},
+         0,
+         "brox hook-idle: ignoring unexpected arguments (--session); hook-idle takes none, its "
+         "input comes on stdin\n" +
+             no_session},
+        {{"version-remind"},
+         2,
+         "brox version-remind: no version given; give one such as 1.10.9; see 'brox "
+         "version-remind --help'\n"},
+        {{"version-remind", "not-a-version"},
+         1,
+         "brox version-remind: \"not-a-version\" is not a valid semver version; expected "
+         "MAJOR.MINOR.PATCH such as 1.10.9, optionally with a -prerelease and a +build suffix\n"},
+        {{"version-remind", "1.10.9"},
+         0,
+         "brox version-remind: last seen version set to 1.10.9; the next hook-idle with a perch "
+         "will announce 1.10.9 -> 1.10.10\n"},
+        {{"version-status"}, 0, ""},
+        {{"version-status", "--session", "a", "--session", "b"},
+         2,
+         "brox version-status: --session is given 2 times; it takes one ID; see 'brox "
+         "version-status --help'\n"},
         {{"version-status", "--input", "/nonexistent/input.json"},
          1,
-         "cannot read the hook input: open /nonexistent/input.json: No such file or directory"},
+         "brox version-status: cannot read the hook input: open /nonexistent/input.json: No such "
+         "file or directory\n"},
         {{"version-status", "--input", "/tmp"},
          1,
-         "cannot read the hook input: --input /tmp is a directory: name the file that holds the "
-         "hook input, or - for standard input"},
+         "brox version-status: cannot read the hook input: --input /tmp is a directory: name the "
+         "file that holds the hook input, or - for standard input\n"},
         // --block answers whether there is a block: the same with --json, which prints the
         // whole report either way.
-        {{"version-status", "--block"}, 1, "no notice is pending, so there is no block", false},
+        {{"version-status", "--block"},
+         1,
+         "brox version-status: no notice is pending, so there is no block: first install: the "
+         "next Stop records 1.10.10 without a notice\n",
+         false},
         {{"version-status", "--json", "--block"},
          1,
-         "no notice is pending, so there is no block",
+         "brox version-status: no notice is pending, so there is no block: first install: the "
+         "next Stop records 1.10.10 without a notice\n",
          false},
-        {{"version-status", "--block"}, 0, nullptr},
-        {{"version-status", "--json", "--block"}, 0, nullptr},
+        {{"version-status", "--block"}, 0, ""},
+        {{"version-status", "--json", "--block"}, 0, ""},
     };
     std::set<int> tested;
     for (const Case& c : cases) {
@@ -163,9 +203,7 @@ TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
 
         const CapturedOutput run = run_and_capture(invocation, "");
         EXPECT_EQ(run.status.code(), c.status) << debug_form(run.status) << run.stderr_bytes;
-        if (c.says != nullptr) {
-            EXPECT_NE(run.stderr_bytes.find(c.says), std::string::npos) << run.stderr_bytes;
-        }
+        EXPECT_EQ(run.stderr_bytes, c.says);
         const std::string command_prefix = c.args.empty() ? "brox: " : "brox " + c.args[0] + ": ";
         std::istringstream lines(run.stderr_bytes);
         for (std::string line; std::getline(lines, line);) {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "sandbox.h"
 #include "spool_probes.h"
 #include "strace_tools.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -100,27 +100,28 @@ struct Victim {
     fs::path path;
 };
 
-void expect_one_line_naming(const CapturedOutput& run, const std::string& path,
-                            std::string_view also = {}) {
-    const std::string& err = run.stderr_bytes;
-    EXPECT_TRUE(err.ends_with('\n') && std::count(err.begin(), err.end(), '\n') == 1)
-        << "stderr must be one line: " << err;
-    EXPECT_NE(err.find(path), std::string::npos) << "stderr must name " << path << ": " << err;
-    if (!also.empty()) {
-        EXPECT_NE(err.find(also), std::string::npos) << err;
-    }
-}
-
 TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
     struct Row {
         const char* name;
         bool announcing;  // a pending upgrade; otherwise a first install (hook-idle) or a remind
         bool remind;
+        const char* line;  // the one stderr line, "<home>" for the home's path
     };
     const Row rows[] = {
-        {"an announcing Stop", true, false},
-        {"a first-install Stop", false, false},
-        {"version-remind", false, true},
+        {"an announcing Stop", true, false,
+         "brox hook-idle: the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
+         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
+         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
+         "aside"},
+        {"a first-install Stop", false, false,
+         "brox hook-idle: cannot record the installed version 1.10.10 in the sentinel: open "
+         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
+         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
+         "aside; the next Stop tries again"},
+        {"version-remind", false, true,
+         "brox version-remind: open <home>/last-seen-version.json.lock: Too many levels of "
+         "symbolic links; <home>/last-seen-version.json.lock is a symlink, which brox does not "
+         "follow: move it aside; the sentinel is not set"},
     };
     std::lock_guard<std::mutex> lock(env_lock());
     for (const Row& row : rows) {
@@ -145,7 +146,7 @@ TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
 
             EXPECT_EQ(run.status.code(), row.remind ? 1 : 0) << debug_form(run.status);
             EXPECT_EQ(run.stdout_bytes, "");
-            expect_one_line_naming(run, lock_file.string(), row.announcing ? "stays pending" : "");
+            EXPECT_EQ(with_placeholders(run.stderr_bytes, home), std::string(row.line) + "\n");
             EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
             EXPECT_EQ(fs::read_symlink(lock_file), victim.path);
             EXPECT_EQ(read_sentinel(home), sentinel_before);
@@ -219,7 +220,11 @@ TEST(created_files, a_symlink_planted_before_the_temporary_is_created_is_never_f
 
         EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
         EXPECT_EQ(run.stdout_bytes, "");
-        expect_one_line_naming(run, temporary.string(), "stays pending");
+        EXPECT_EQ(run.stderr_bytes,
+                  fmt::format("brox hook-idle: the version-change notice 1.10.9 -> 1.10.10 stays "
+                              "pending: open {0}: File exists; {0} or a directory above it is not "
+                              "what brox expects: move it aside\n",
+                              temporary.string()));
         EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
         EXPECT_EQ(read_sentinel(home), sentinel_text(kOldVersion));
         EXPECT_EQ(spool_version_change_count(home, kPerchId), 0);

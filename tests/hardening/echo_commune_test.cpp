@@ -18,6 +18,7 @@
 #include "private_mounts.h"
 #include "sandbox.h"
 #include "spool_probes.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -110,13 +111,13 @@ TEST(echo_commune, a_marker_that_cannot_be_made_is_one_line) {
         const CapturedOutput stop =
             run_hook_idle(hook_idle_command(home, kNewVersion), stop_input("test-session-live"));
         check(stop.status.code() == 0 && stop.stdout_bytes.empty(), "the Stop must exit 0 quietly");
-        const std::string line = "brox hook-idle: cannot start the echo commune of perch " +
-                                 std::string(kPerchId) + ": ";
-        check(stop.stderr_bytes.starts_with(line) &&
-                  stop.stderr_bytes.find("is on a read-only file system: make it writable\n") !=
-                      std::string::npos &&
-                  stop.stderr_bytes.find('\n') == stop.stderr_bytes.size() - 1,
-              "one line must name the perch and the fix, got " + debug_form(stop.stderr_bytes));
+        check_eq(
+            with_placeholders(stop.stderr_bytes, home),
+            "brox hook-idle: cannot start the echo commune of perch test-brox: open "
+            "<home>/broxery/test-brox-psyche/.more-done: Read-only file system; "
+            "<home>/broxery/test-brox-psyche is on a read-only file system: make it "
+            "writable\n",
+            "one line must name the perch, the marker and the fix; <home> is " + home.string());
     });
     if (run.outcome == IsolatedOutcome::unsupported) {
         GTEST_SKIP() << "this machine allows no private mounts: " << run.message;

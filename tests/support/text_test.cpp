@@ -89,5 +89,18 @@ TEST(text, lower_cases_fully) {
     for (const Mapping& c : cases) EXPECT_EQ(to_lower_full(c.in), c.out) << debug_form(c.in);
 }
 
+TEST(text, with_placeholders_writes_the_home_and_a_temporarys_pid) {
+    EXPECT_EQ(
+        with_placeholders("unlink /h/x/last-seen-version.json.tmp.4242: Read-only file system; "
+                          "/h/x is on a read-only file system",
+                          "/h/x"),
+        "unlink <home>/last-seen-version.json.tmp.<pid>: Read-only file system; <home> is on a "
+        "read-only file system");
+    EXPECT_EQ(with_placeholders("/h/x.tmp.; /h/x.tmp.7\n", "/h/x"),
+              "<home>.tmp.; <home>.tmp.<pid>\n")
+        << "a name without digits keeps its dot";
+    EXPECT_EQ(with_placeholders("no path here", "/h/x"), "no path here");
+}
+
 }  // namespace
 }  // namespace brox_test
