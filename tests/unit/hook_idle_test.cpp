@@ -14,6 +14,7 @@
 #include "brox/status_report.h"
 #include "brox/status_text.h"
 #include "pending_home.h"
+#include "text.h"
 
 namespace brox {
 namespace {
@@ -110,7 +111,8 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
         const char* name;
         void (*setup)(brox_test::PendingHome& home);
         const char* outcome;
-        const char* says;  // in the one diagnostic line; nullptr: no diagnostic
+        // The one diagnostic line, "<home>" for the home's path; nullptr: no diagnostic.
+        const char* says;
     };
     const Case cases[] = {
         {"a pending notice", [](brox_test::PendingHome&) {}, "pending", nullptr},
@@ -119,22 +121,31 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
              std::filesystem::remove(f.sentinel());
              std::filesystem::create_directory(f.sentinel());
          },
-         "unreadable", "cannot be read (not a regular file); it is left as it is"},
+         "unreadable",
+         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file); it is "
+         "left as it is and nothing is announced until it can be read: move it aside, and the "
+         "next Stop records the installed version as on a first install"},
         {"ZUB_HOME a file",
          [](brox_test::PendingHome& f) {
              f.env.zub_home = f.home / "a-file";
              brox_test::write_file(*f.env.zub_home, "someone's notes");
          },
-         "home_unusable", "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
+         "home_unusable",
+         "the home <home>/a-file (ZUB_HOME) is not a directory; point ZUB_HOME at a directory; "
+         "until then nothing is recorded or announced"},
         {"a home whose parent is missing",
          [](brox_test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
-         "home_unusable", "/no/such does not exist; create"},
+         "home_unusable",
+         "the home <home>/no/such/.zub (ZUB_HOME) cannot be created because <home>/no/such does "
+         "not exist; create <home>/no/such or point ZUB_HOME at an existing directory; until "
+         "then nothing is recorded or announced"},
         // Taken from the host's working directory, or a "~" no shell expanded, either would
         // start a new home there and never read the user's sentinel.
         {"a relative ZUB_HOME", [](brox_test::PendingHome& f) { f.env.zub_home = "relhome"; },
          "home_unusable",
          "ZUB_HOME=\"relhome\" is a relative path, which each Stop would take from the "
-         "directory the host runs it in; set it to an absolute path"},
+         "directory the host runs it in; set it to an absolute path; until then nothing is "
+         "recorded or announced"},
         {"ZUB_HOME with a ~ no shell expanded",
          [](brox_test::PendingHome& f) {
              f.env.zub_home = "~/.zub";
@@ -142,7 +153,8 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
          },
          "home_unusable",
          "ZUB_HOME=\"~/.zub\" begins with ~, which only a shell expands, and none did here; set "
-         "it to an absolute path: ZUB_HOME=/home/u/.zub"},
+         "it to an absolute path: ZUB_HOME=/home/u/.zub; until then nothing is recorded or "
+         "announced"},
         {"an invalid override",
          [](brox_test::PendingHome& f) { f.env.override_version = "v1.10.10"; }, "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
@@ -161,10 +173,11 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
         {"no changelog",
          [](brox_test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
          "pending",
-         "CHANGELOG.md: No such file or directory; the notice says 1 "
-         "release and unknown dates"},
+         "<home>/CHANGELOG.md: No such file or directory; the notice says 1 release and unknown "
+         "dates"},
         {"no plugin root", [](brox_test::PendingHome& f) { f.env.plugin_root.reset(); }, "pending",
-         "ZERIRA_PLUGIN_ROOT is not set"},
+         "ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read; the notice says 1 "
+         "release and unknown dates"},
         // While the notice waits, a perch record with a defect is named, in version-status's
         // words; a perch that is not ready, or whose process is gone, is how perches come and
         // go, and stays unsaid.
@@ -172,7 +185,11 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
          [](brox_test::PendingHome& f) {
              brox_test::write_file(f.home / "broxery/test-brox/info.json", "");
          },
-         "waiting", "perch test-brox was passed over: info.json is not JSON: at byte 1, "},
+         "waiting",
+         "perch test-brox was passed over: info.json is not JSON: at byte 1, syntax error while "
+         "parsing value - unexpected end of input; expected '[', '{', or a literal; if it serves "
+         "session test-session, the notice 1.10.9 -> 1.10.10 stays pending until its owner "
+         "writes a valid info.json"},
         {"the session's perch pid a string",
          [](brox_test::PendingHome& f) {
              brox_test::write_file(f.home / "broxery/test-brox/info.json",
@@ -180,7 +197,8 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
          },
          "waiting",
          "perch test-brox was passed over: info.json's pid is not an integer; if it serves session "
-         "test-session, the notice 1.10.9 -> 1.10.10 stays pending"},
+         "test-session, the notice 1.10.9 -> 1.10.10 stays pending until its owner writes a "
+         "valid info.json"},
         {"the session's perch not ready",
          [](brox_test::PendingHome& f) {
              std::filesystem::remove(f.home / "broxery/test-brox/ready");
@@ -206,7 +224,7 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
             EXPECT_TRUE(f.diagnostics.empty()) << f.diagnostics.front();
         } else {
             ASSERT_EQ(f.diagnostics.size(), 1u);
-            EXPECT_NE(f.diagnostics[0].find(c.says), std::string::npos) << f.diagnostics[0];
+            EXPECT_EQ(brox_test::with_placeholders(f.diagnostics[0], f.home.root()), c.says);
         }
         if (c.outcome != std::string("pending")) {
             EXPECT_EQ(f.version_change_rows(), 0);
@@ -294,8 +312,9 @@ TEST_F(hook_idle, a_spool_that_is_not_a_database_keeps_the_notice_pending) {
     brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
     EXPECT_EQ(brox_test::outcome(run()), "pending/failed");
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_NE(diagnostics[0].find("stays pending"), std::string::npos) << diagnostics[0];
-    EXPECT_NE(diagnostics[0].find("move it aside"), std::string::npos) << diagnostics[0];
+    EXPECT_EQ(diagnostics[0],
+              "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool " + spool() +
+                  " is not a database: move it aside, and the next Stop creates a new spool");
     EXPECT_EQ(brox_test::read_file(spool()), garbage);
     EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
 
@@ -315,10 +334,9 @@ TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
         EXPECT_EQ(brox_test::outcome(run()), "pending/failed");
         ASSERT_EQ(diagnostics.size(), 1u);
         // The cause's text once, then what to do about it.
-        EXPECT_NE(diagnostics[0].find("stays pending: unlink " + blocker + ": Is a directory; " +
-                                      blocker + " is a directory: move it aside"),
-                  std::string::npos)
-            << diagnostics[0];
+        EXPECT_EQ(diagnostics[0],
+                  "the version-change notice 1.10.9 -> 1.10.10 stays pending: unlink " + blocker +
+                      ": Is a directory; " + blocker + " is a directory: move it aside");
         EXPECT_EQ(version_change_rows(), 0) << "a row per Stop, and the sentinel never moves on";
         EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
     }

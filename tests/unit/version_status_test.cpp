@@ -12,6 +12,7 @@
 #include "brox/status_report.h"
 #include "brox/status_text.h"
 #include "pending_home.h"
+#include "text.h"
 
 namespace brox {
 namespace {
@@ -207,18 +208,27 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
         const char* name;
         const char* sentinel_version;
         const char* changelog;  // nullptr: the six-entry one
-        const char* says;       // in the sentence; nullptr: the changelog answers in full
+        // The whole sentence, "<home>" for the home's path; nullptr: the changelog answers in
+        // full.
+        const char* says;
     };
     const Case cases[] = {
         {"both listed", "1.10.5", nullptr, nullptr},
         {"no release heading", "1.10.5", "# Changelog\n\nSoon.\n",
-         "CHANGELOG.md has no release heading; the notice says 1 release and unknown dates"},
+         "<home>/CHANGELOG.md has no release heading; the notice says 1 release and unknown "
+         "dates"},
         {"the installed version missing", "1.10.5",
          "## [1.10.9] - 2026-05-15\n## [1.10.5] - 2026-05-11\n",
-         "has no release heading for the installed version 1.10.10; the notice says 1 release"},
+         "<home>/CHANGELOG.md has no release heading for the installed version 1.10.10; the "
+         "notice says 1 release, counted from the headings after 1.10.5 up to 1.10.10 (at least "
+         "1), and an unknown new date"},
         {"the last seen version missing", "1.10.4", nullptr,
-         "has no release heading for the last seen version 1.10.4; the notice says 6 releases"},
-        {"no changelog", "1.10.5", "", "CHANGELOG.md: No such file or directory; the notice"},
+         "<home>/CHANGELOG.md has no release heading for the last seen version 1.10.4; the "
+         "notice says 6 releases, counted from the headings after 1.10.4 up to 1.10.10 (at least "
+         "1), and an unknown old date"},
+        {"no changelog", "1.10.5", "",
+         "<home>/CHANGELOG.md: No such file or directory; the notice says 1 release and unknown "
+         "dates"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +257,7 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
         }
         ASSERT_TRUE(problem.is_string()) << problem;
         const std::string sentence = problem;
-        EXPECT_NE(sentence.find(c.says), std::string::npos) << sentence;
+        EXPECT_EQ(brox_test::with_placeholders(sentence, h.home.root()), c.says);
         EXPECT_NE(text.find("\nchangelog: " + sentence + "\n"), std::string::npos) << text;
         EXPECT_EQ(diagnostics, Diagnostics{sentence});
     }
