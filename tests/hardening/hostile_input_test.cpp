@@ -592,6 +592,22 @@ const Row kRows[] = {
                      "<home>/broxery/test-brox/spool.db: open: unable to open database file; "
                      "<home>/broxery/test-brox/spool.db is a directory: move it aside"}},
 
+    // The record of the last Stop, for version-status. A file in its place that is no record
+    // of brox's is left as it is and said once; the notice goes out all the same.
+    {"stop_record_of_another_program",
+     [](const fs::path& home) { write_file(home / "last-stop.json", R"({"theirs":true})"); },
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_line = "the record of this Stop for version-status is not kept: "
+                     "<home>/last-stop.json is a JSON object, but no record of brox's, so it is "
+                     "left as it is; move it aside"},
+     "1.10.10",
+     [](const fs::path& home) {
+         check_eq(snapshot(home / "last-stop.json"), R"(a file holding {"theirs":true})",
+                  "the record in the way changed");
+     }},
+
     // An empty override means the compiled-in version; one that is no version leaves the
     // installed version unknown, and nothing is announced or recorded.
     {"override_version_empty", no_change, session_input, kDelivered, ""},
