@@ -13,7 +13,7 @@
 #include "fault_table.h"
 #include "suite_report.h"
 
-namespace faults {
+namespace brox_test {
 
 void PrintTo(const FaultRow& row, std::ostream* out) {
     *out << row.standin;
@@ -55,7 +55,7 @@ TEST_P(stand_in, fails_exactly_the_intended_cases) {
             << found->second;
     }
     EXPECT_EQ(report.run.status.success(), row.failures.empty())
-        << "suite exit: " << brox_test::debug_form(report.run.status);
+        << "suite exit: " << debug_form(report.run.status);
 
     if (row.standin == kRealBrox) {
         EXPECT_EQ(report.run.stderr_bytes.find("NOTE: reference file"), std::string::npos)
@@ -70,4 +70,4 @@ INSTANTIATE_TEST_SUITE_P(faults, stand_in, testing::ValuesIn(fault_table()),
 
 }  // namespace
 
-}  // namespace faults
+}  // namespace brox_test
