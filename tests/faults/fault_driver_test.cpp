@@ -13,7 +13,7 @@
 #include "fault_table.h"
 #include "suite_report.h"
 
-namespace faults {
+namespace brox_test {
 
 void PrintTo(const FaultRow& row, std::ostream* out) {
     *out << row.standin;
@@ -33,9 +33,9 @@ std::string describe(const SuiteReport& report) {
            report.run.stderr_bytes;
 }
 
-class StandIn : public testing::TestWithParam<FaultRow> {};
+class stand_in : public testing::TestWithParam<FaultRow> {};
 
-TEST_P(StandIn, fails_exactly_the_intended_cases) {
+TEST_P(stand_in, fails_exactly_the_intended_cases) {
     const FaultRow& row = GetParam();
     const SuiteReport report = run_suite_against(brox_for(row));
 
@@ -55,7 +55,7 @@ TEST_P(StandIn, fails_exactly_the_intended_cases) {
             << found->second;
     }
     EXPECT_EQ(report.run.status.success(), row.failures.empty())
-        << "suite exit: " << brox_test::debug_form(report.run.status);
+        << "suite exit: " << debug_form(report.run.status);
 
     if (row.standin == kRealBrox) {
         EXPECT_EQ(report.run.stderr_bytes.find("NOTE: reference file"), std::string::npos)
@@ -63,11 +63,11 @@ TEST_P(StandIn, fails_exactly_the_intended_cases) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, StandIn, testing::ValuesIn(fault_table()),
+INSTANTIATE_TEST_SUITE_P(faults, stand_in, testing::ValuesIn(fault_table()),
                          [](const testing::TestParamInfo<FaultRow>& info) {
                              return info.param.standin;
                          });
 
 }  // namespace
 
-}  // namespace faults
+}  // namespace brox_test

@@ -1,6 +1,6 @@
 #include "fault_table.h"
 
-namespace faults {
+namespace brox_test {
 
 namespace {
 
@@ -191,4 +191,4 @@ const std::vector<FaultRow>& fault_table() {
     return table;
 }
 
-}  // namespace faults
+}  // namespace brox_test

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace faults {
+namespace brox_test {
 
 struct ExpectedFailure {
     std::string case_name;
@@ -21,4 +21,4 @@ inline constexpr char kRealBrox[] = "real_brox";
 
 const std::vector<FaultRow>& fault_table();
 
-}  // namespace faults
+}  // namespace brox_test

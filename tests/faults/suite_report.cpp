@@ -10,7 +10,7 @@
 #include "sandbox.h"
 #include "text.h"
 
-namespace faults {
+namespace brox_test {
 
 namespace {
 
@@ -52,7 +52,7 @@ std::string undo_bytewise_escapes(const std::string& text) {
             return text;  // a code point above U+00FF: real UTF-8 already
         }
     }
-    return brox_test::is_valid_utf8(bytes) ? bytes : text;
+    return is_valid_utf8(bytes) ? bytes : text;
 }
 
 void read_report(const std::filesystem::path& json_path, SuiteReport& report) {
@@ -79,10 +79,10 @@ void read_report(const std::filesystem::path& json_path, SuiteReport& report) {
 }  // namespace
 
 SuiteReport run_suite_against(const std::filesystem::path& brox) {
-    const brox_test::Sandbox report_dir;
+    const Sandbox report_dir;
     const std::filesystem::path json_path = report_dir.root() / "report.json";
 
-    brox_test::Invocation suite;
+    Invocation suite;
     suite.program = VERSION_CHANGELOG_PATH;
     suite.args = {"--gtest_output=json:" + json_path.string()};
     suite.set_env("BROX_BIN", brox.string());
@@ -91,11 +91,11 @@ SuiteReport run_suite_against(const std::filesystem::path& brox) {
 
     SuiteReport report;
     {
-        const std::lock_guard lock(brox_test::env_lock());
-        report.run = brox_test::run_and_capture(suite, std::nullopt);
+        const std::lock_guard lock(env_lock());
+        report.run = run_and_capture(suite, std::nullopt);
     }
     read_report(json_path, report);
     return report;
 }
 
-}  // namespace faults
+}  // namespace brox_test

@@ -8,10 +8,10 @@
 
 #include "child_run.h"
 
-namespace faults {
+namespace brox_test {
 
 struct SuiteReport {
-    brox_test::CapturedOutput run;  // the suite process itself
+    CapturedOutput run;  // the suite process itself
     int cases_run = 0;
     std::map<std::string, std::string> failures;  // case name -> its failure texts
 };
@@ -20,4 +20,4 @@ struct SuiteReport {
 // brox of this build, so a stand-in can wrap the real one.
 SuiteReport run_suite_against(const std::filesystem::path& brox);
 
-}  // namespace faults
+}  // namespace brox_test

@@ -23,10 +23,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -98,10 +98,10 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"Announcement", [](const fs::path& home) { lay_pending_upgrade(home); },
+    {"announcement", [](const fs::path& home) { lay_pending_upgrade(home); },
      [](const fs::path& home) { return hook_idle_command(home, kNewVersion); }, kOldVersion,
      kNewVersion},
-    {"FirstInstall",
+    {"first_install",
      [](const fs::path& home) {
          lay_pending_upgrade(home);
          fs::remove(sentinel_path(home));
@@ -110,7 +110,7 @@ const Scenario kScenarios[] = {
      kNewVersion},
     // The sentinel is older than the reminded version, so that the recovery Stop announces,
     // and writes the sentinel, whichever version the run left.
-    {"Remind",
+    {"remind",
      [](const fs::path& home) {
          lay_pending_upgrade(home);
          write_sentinel(home, "1.10.8");
@@ -158,8 +158,8 @@ Observed observe(const fs::path& home, const fs::path& scratch) {
     seen.temporaries = temporaries_of(home, sentinel_path(home).filename().string());
     seen.record_temporaries = temporaries_of(home, "last-stop.json");
     if (fs::exists(home / "last-stop.json")) {
-        std::ifstream in(home / "last-stop.json", std::ios::binary);
-        seen.record.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One that cannot be read is no whole record either.
+        seen.record = read_file(home / "last-stop.json").value_or("");
     }
     const fs::path spool = spool_path(home, kPerchId);
     const fs::path copy = spool_path(scratch, kPerchId);
@@ -297,9 +297,9 @@ struct Tally {
 
 using Param = std::tuple<Scenario, Action>;
 
-class Anomaly : public ::testing::TestWithParam<Param> {};
+class anomaly : public ::testing::TestWithParam<Param> {};
 
-TEST_P(Anomaly, EveryCallFailedOrKilledKeepsTheNoticeWhole) {
+TEST_P(anomaly, every_call_failed_or_killed_keeps_the_notice_whole) {
     const auto& [scenario, action] = GetParam();
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
@@ -404,12 +404,13 @@ TEST_P(Anomaly, EveryCallFailedOrKilledKeepsTheNoticeWhole) {
     EXPECT_GT(counted.points, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Anomaly,
+INSTANTIATE_TEST_SUITE_P(runs, anomaly,
                          ::testing::Combine(::testing::ValuesIn(kScenarios),
                                             ::testing::ValuesIn(kActions)),
                          [](const auto& info) {
-                             return fmt::format("{}_{}", std::get<0>(info.param).name,
-                                                std::get<1>(info.param).name);
+                             std::string action = std::get<1>(info.param).name;
+                             for (char& c : action) c = static_cast<char>(std::tolower(c));
+                             return fmt::format("{}_{}", std::get<0>(info.param).name, action);
                          });
 
 }  // namespace

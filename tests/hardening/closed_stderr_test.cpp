@@ -47,7 +47,7 @@ class DefaultSigpipe {
 
 // A missing changelog makes the Stop report one line, after it has done its work and long
 // after the test closed the pipe: the Stop waits for its input first.
-TEST(ClosedStderr, TheHookStillExitsZeroWithAnEmptyStdout) {
+TEST(closed_stderr, the_hook_still_exits_zero_with_an_empty_stdout) {
     std::lock_guard<std::mutex> lock(env_lock());
     const DefaultSigpipe default_sigpipe;
     const Sandbox sandbox;

@@ -123,7 +123,7 @@ std::string long_changelog() {
 // old sentinel, and all but the first reach the sentinel lock only after an earlier one has
 // announced and let it go. Only the second look at the sentinel, under the lock, tells them
 // that the transition is done.
-TEST(Contention, StaggeredStopsWithALongChangelogAnnounceOnce) {
+TEST(contention, staggered_stops_with_a_long_changelog_announce_once) {
     constexpr int kStops = 8;
     constexpr milliseconds kStagger{6};
     const Sandbox sandbox;
@@ -154,7 +154,7 @@ TEST(Contention, StaggeredStopsWithALongChangelogAnnounceOnce) {
 
 // Another program holds the spool's write lock for a second, well within the busy timeout, and
 // then commits a row of its own. The Stop waits for it and delivers after it.
-TEST(Contention, AStopWaitsOutAShortSpoolLockAndDelivers) {
+TEST(contention, a_stop_waits_out_a_short_spool_lock_and_delivers) {
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -197,7 +197,7 @@ std::vector<std::string> markers(const fs::path& home) {
 // spool's busy timeout with the block in hand; the others find the lock taken and end. None of
 // them can know that the holder is announcing into their own perch, so none may start an echo
 // commune: at the moment all but the holder have ended, any marker is theirs.
-TEST(Contention, StopsThatFindTheLockTakenStartNoEchoCommune) {
+TEST(contention, stops_that_find_the_lock_taken_start_no_echo_commune) {
 #ifdef BROX_SANITIZE_BUILD
     constexpr int kStops = 12;  // each sanitized start costs more, and all must end in time
 #else
@@ -247,7 +247,7 @@ TEST(Contention, StopsThatFindTheLockTakenStartNoEchoCommune) {
 // would, while many Stops of the live perch's session run to their end. None may start an echo
 // commune. Once the lock is free, one Stop announces (and starts none either), and the next,
 // finding the transition done, starts it.
-TEST(Contention, StopsThatFindTheSentinelLockHeldStartNoEchoCommune) {
+TEST(contention, stops_that_find_the_sentinel_lock_held_start_no_echo_commune) {
     constexpr int kStops = 16;
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();

@@ -170,7 +170,7 @@ void crash_round(int round, Micros delay, Tally& tally) {
     EXPECT_EQ(sentinel_temporaries(home), std::vector<std::string>{});
 }
 
-TEST(Crash, KilledAnnouncementsAreNeverTornNorLost) {
+TEST(crash, killed_announcements_are_never_torn_nor_lost) {
     const std::uint64_t rng_seed = seed();
     const Micros typical = typical_run_time();
     const Micros longest = typical * 12 / 10;

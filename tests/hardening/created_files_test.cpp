@@ -11,10 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +24,7 @@
 #include "sandbox.h"
 #include "spool_probes.h"
 #include "strace_tools.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -53,7 +51,7 @@ constexpr fs::perms kPrivateDirectory = fs::perms::owner_all;
 constexpr fs::perms kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
 
 // Under the usual umask (022) a home made with the wrong mode would be readable by everyone.
-TEST(CreatedFiles, TheHomeIsMadePrivateByHookIdleAndByVersionRemind) {
+TEST(created_files, the_home_is_made_private_by_hook_idle_and_by_version_remind) {
     struct Row {
         const char* name;
         CapturedOutput (*run)(const fs::path& home);
@@ -86,11 +84,6 @@ TEST(CreatedFiles, TheHomeIsMadePrivateByHookIdleAndByVersionRemind) {
     }
 }
 
-std::string read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A file outside the home that a planted symlink points at, there or not.
 struct Victim {
     Victim(const fs::path& dir, bool exists) : path(dir / "victim") {
@@ -100,34 +93,35 @@ struct Victim {
     // What must hold after any run: the file as it was, or still nothing.
     std::string state() const {
         if (!fs::exists(fs::symlink_status(path))) return "(nothing)";
-        return read_whole(path);
+        return read_file(path).value_or("(unreadable)");
     }
 
     static constexpr std::string_view kContent = "someone's file\n";
     fs::path path;
 };
 
-void expect_one_line_naming(const CapturedOutput& run, const std::string& path,
-                            std::string_view also = {}) {
-    const std::string& err = run.stderr_bytes;
-    EXPECT_TRUE(err.ends_with('\n') && std::count(err.begin(), err.end(), '\n') == 1)
-        << "stderr must be one line: " << err;
-    EXPECT_NE(err.find(path), std::string::npos) << "stderr must name " << path << ": " << err;
-    if (!also.empty()) {
-        EXPECT_NE(err.find(also), std::string::npos) << err;
-    }
-}
-
-TEST(CreatedFiles, ASymlinkAtTheLockIsNeverFollowed) {
+TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
     struct Row {
         const char* name;
         bool announcing;  // a pending upgrade; otherwise a first install (hook-idle) or a remind
         bool remind;
+        const char* line;  // the one stderr line, "<home>" for the home's path
     };
     const Row rows[] = {
-        {"an announcing Stop", true, false},
-        {"a first-install Stop", false, false},
-        {"version-remind", false, true},
+        {"an announcing Stop", true, false,
+         "brox hook-idle: the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
+         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
+         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
+         "aside"},
+        {"a first-install Stop", false, false,
+         "brox hook-idle: cannot record the installed version 1.10.10 in the sentinel: open "
+         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
+         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
+         "aside; the next Stop tries again"},
+        {"version-remind", false, true,
+         "brox version-remind: open <home>/last-seen-version.json.lock: Too many levels of "
+         "symbolic links; <home>/last-seen-version.json.lock is a symlink, which brox does not "
+         "follow: move it aside; the sentinel is not set"},
     };
     std::lock_guard<std::mutex> lock(env_lock());
     for (const Row& row : rows) {
@@ -152,7 +146,7 @@ TEST(CreatedFiles, ASymlinkAtTheLockIsNeverFollowed) {
 
             EXPECT_EQ(run.status.code(), row.remind ? 1 : 0) << debug_form(run.status);
             EXPECT_EQ(run.stdout_bytes, "");
-            expect_one_line_naming(run, lock_file.string(), row.announcing ? "stays pending" : "");
+            EXPECT_EQ(with_placeholders(run.stderr_bytes, home), std::string(row.line) + "\n");
             EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
             EXPECT_EQ(fs::read_symlink(lock_file), victim.path);
             EXPECT_EQ(read_sentinel(home), sentinel_before);
@@ -168,7 +162,7 @@ fs::path temporary_of(const fs::path& home, pid_t pid) {
 // A leftover at the temporary's name, here a symlink, is removed before the temporary is
 // created: nothing is written through it, and the notice goes out. The Stop's pid is known
 // because it waits for its input before it does anything.
-TEST(CreatedFiles, ASymlinkLeftAtTheTemporarysNameIsRemovedNotFollowed) {
+TEST(created_files, a_symlink_left_at_the_temporarys_name_is_removed_not_followed) {
     std::lock_guard<std::mutex> lock(env_lock());
     for (const bool target_exists : {true, false}) {
         SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
@@ -197,7 +191,7 @@ TEST(CreatedFiles, ASymlinkLeftAtTheTemporarysNameIsRemovedNotFollowed) {
 // creates the temporary: strace holds the Stop still right after that removal (its first
 // unlink). The exclusive create refuses the link: the notice stays pending, one stderr line
 // names the temporary, and the next Stop, which removes the link, delivers.
-TEST(CreatedFiles, ASymlinkPlantedBeforeTheTemporaryIsCreatedIsNeverFollowed) {
+TEST(created_files, a_symlink_planted_before_the_temporary_is_created_is_never_followed) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
     std::lock_guard<std::mutex> lock(env_lock());
@@ -215,17 +209,22 @@ TEST(CreatedFiles, ASymlinkPlantedBeforeTheTemporaryIsCreatedIsNeverFollowed) {
                      {"-e", "trace=unlink", "-e", "inject=unlink:signal=SIGSTOP:when=1"});
         ASSERT_TRUE(stop.wait_until_held()) << "the Stop ended without removing anything";
         const fs::path temporary = temporary_of(home, stop.pid());
-        ASSERT_NE(read_whole(trace).find(fmt::format("unlink(\"{}\")", temporary.string())),
-                  std::string::npos)
+        ASSERT_NE(
+            read_file(trace).value_or("").find(fmt::format("unlink(\"{}\")", temporary.string())),
+            std::string::npos)
             << "the first unlink was not the temporary's:\n"
-            << read_whole(trace);
+            << read_file(trace).value_or("");
         fs::create_symlink(victim.path, temporary);
         stop.resume();
         const CapturedOutput run = stop.finish();
 
         EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
         EXPECT_EQ(run.stdout_bytes, "");
-        expect_one_line_naming(run, temporary.string(), "stays pending");
+        EXPECT_EQ(run.stderr_bytes,
+                  fmt::format("brox hook-idle: the version-change notice 1.10.9 -> 1.10.10 stays "
+                              "pending: open {0}: File exists; {0} or a directory above it is not "
+                              "what brox expects: move it aside\n",
+                              temporary.string()));
         EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
         EXPECT_EQ(read_sentinel(home), sentinel_text(kOldVersion));
         EXPECT_EQ(spool_version_change_count(home, kPerchId), 0);

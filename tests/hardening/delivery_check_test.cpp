@@ -3,7 +3,6 @@
 // in the way exactly when the Stop that follows delivers nothing, and must itself leave the
 // home as it was, to the modification time of every entry, and nothing in $TMPDIR.
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "sandbox.h"
 #include "spool_probes.h"
 #include "sys_check.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -49,21 +49,32 @@ enum class Runs {
     with_private_mounts,  // read-only mounts, set up by `arrange`
 };
 
+// The lines are written as with_placeholders() writes them: "<home>" for the home's path.
 struct Row {
     const char* name;
     void (*setup)(const fs::path& home);
-    // In delivery.problem, with "<home>" for the home's path; nullptr: nothing stands in the way.
-    const char* blocked_by;
+    const char* blocked_by;  // the whole of delivery.problem; nullptr: nothing stands in the way
+    // The Stop's stderr line, less "brox hook-idle: " and its newline; nullptr: stderr stays empty.
+    const char* stop_line;
     const char* spool;  // delivery.spool
     Runs runs = Runs::as_root_or_caller;
     // Once the row's user is set: the mounts, or what nobody is not to own.
     void (*arrange)(const fs::path& home) = nullptr;
     const char* home_name = "home";  // the home's directory in the sandbox
-    // The Stop's stderr line holds `blocked_by` too, in version-status's words.
+    // The Stop's line says `blocked_by` in version-status's words, after what stays pending.
     bool stop_names_it_alike = false;
 };
 
 void keep(const fs::path&) {}
+
+constexpr std::string_view kPendingSummary =
+    "pending: 1.10.9 -> 1.10.10 (1 release); the next Stop of session test-session announces it "
+    "into perch test-brox";
+constexpr std::string_view kBlockedSummary =
+    "pending, but the next Stop cannot deliver it: 1.10.9 -> 1.10.10 (1 release) into perch "
+    "test-brox of session test-session: ";
+constexpr std::string_view kStaysPending =
+    "the version-change notice 1.10.9 -> 1.10.10 stays pending: ";
 
 // The version-change rows of the spool, counted on a copy of its files: a connection to the
 // spool itself would checkpoint the write-ahead log into the database as it closes, and leave
@@ -107,38 +118,71 @@ constexpr fs::perms kReadable =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 
 const Row kRows[] = {
-    {"no spool yet", keep, nullptr, "missing"},
+    {"no spool yet", keep, nullptr, nullptr, "missing"},
     {"an empty spool file", [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
-     nullptr, "empty"},
-    {"another program's table with brox's columns", build_compatible_table, nullptr, "compatible"},
-    {"brox's own spool, with its write-ahead log beside it", announce_once, nullptr, "brox"},
+     nullptr, nullptr, "empty"},
+    {"another program's table with brox's columns", build_compatible_table, nullptr, nullptr,
+     "compatible"},
+    {"brox's own spool, with its write-ahead log beside it", announce_once, nullptr, nullptr,
+     "brox"},
     // The spool is opened as a file: URI, where these would be syntax unless escaped.
-    {"a home whose path holds #, ? and %", build_compatible_table, nullptr, "compatible",
+    {"a home whose path holds #, ? and %", build_compatible_table, nullptr, nullptr, "compatible",
      Runs::as_root_or_caller, nullptr, "home #1?a=%41"},
     {"a text file in the spool's place",
      [](const fs::path& h) { write_file(spool_path(h, kPerchId), "someone's notes\n"); },
-     "is not a database: move it aside", "not_a_database"},
+     "spool <home>/broxery/test-brox/spool.db is not a database: move it aside, and the next "
+     "Stop creates a new spool",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db is not a database: move it aside, and the next Stop "
+     "creates a new spool",
+     "not_a_database", Runs::as_root_or_caller, nullptr, "home", true},
     {"a symlink in the spool's place",
      [](const fs::path& h) {
          write_file(h / "other.db", "");
          fs::create_symlink(h / "other.db", spool_path(h, kPerchId));
      },
-     "is a symlink, which brox does not follow", "symlink"},
+     "spool <home>/broxery/test-brox/spool.db is a symlink, which brox does not follow: replace "
+     "it with the database itself, or move it aside",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db is a symlink, which brox does not follow: replace it "
+     "with the database itself, or move it aside",
+     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
     {"a directory in the spool's place",
      [](const fs::path& h) { fs::create_directory(spool_path(h, kPerchId)); },
-     "is not a regular file: move it aside", "not_regular"},
+     "spool <home>/broxery/test-brox/spool.db is not a regular file: move it aside",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db: open: unable to open database file; "
+     "<home>/broxery/test-brox/spool.db is a directory: move it aside",
+     "not_regular"},
     {"another program's messages table",
      [](const fs::path& h) { build_database(h, "CREATE TABLE messages(topic TEXT)"); },
-     "has no column from_id, to_id, body, created_at", "foreign_table"},
+     "spool <home>/broxery/test-brox/spool.db: its messages table has no column from_id, to_id, "
+     "body, created_at, so it belongs to another program and is left as it is: move it aside if "
+     "no program needs it there",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db: its messages table has no column from_id, to_id, body, "
+     "created_at, so it belongs to another program and is left as it is: move it aside if no "
+     "program needs it there",
+     "foreign_table", Runs::as_root_or_caller, nullptr, "home", true},
     {"another program's database",
      [](const fs::path& h) { build_database(h, "CREATE TABLE notes(text TEXT)"); },
-     "is another program's database", "foreign_database"},
+     "spool <home>/broxery/test-brox/spool.db is another program's database (it holds tables, "
+     "but no messages table), so it is left as it is: move it aside if no program needs it there",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db is another program's database (it holds tables, but no "
+     "messages table), so it is left as it is: move it aside if no program needs it there",
+     "foreign_database", Runs::as_root_or_caller, nullptr, "home", true},
     {"a symlink in the lock file's place",
      [](const fs::path& h) {
          write_file(h / "elsewhere", "");
          fs::create_symlink(h / "elsewhere", h / "last-seen-version.json.lock");
      },
-     "is a symlink, which brox does not follow: move it aside", "missing"},
+     "the lock file <home>/last-seen-version.json.lock is a symlink, which brox does not follow: "
+     "move it aside",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
+     "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
+     "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it aside",
+     "missing"},
     {"a sentinel that is a symlink",
      [](const fs::path& h) {
          fs::rename(h / "last-seen-version.json", h / "dotfiles-sentinel.json");
@@ -146,26 +190,38 @@ const Row kRows[] = {
      },
      "the sentinel <home>/last-seen-version.json is a symlink, which brox reads but never "
      "writes through: replace the link with a copy of the file it points to, or remove it",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: the sentinel "
+     "<home>/last-seen-version.json is a symlink, which brox reads but never writes through: "
+     "replace the link with a copy of the file it points to, or remove it",
      "missing", Runs::as_root_or_caller, nullptr, "home", true},
     {"a home this user cannot write", keep,
      "the home <home> cannot be written (Permission denied), so the sentinel cannot move on; "
      "user 65534 needs write access to <home>",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
+     "<home>/last-seen-version.json.lock: Permission denied; user 65534 needs write access to "
+     "<home>",
      "missing", Runs::as_nobody},
     {"a lock file of another user's, readable but not writable",
      [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
      "the lock file <home>/last-seen-version.json.lock cannot be opened for writing (Permission "
      "denied); user 65534 needs write access to <home>/last-seen-version.json.lock",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
+     "<home>/last-seen-version.json.lock: Permission denied; user 65534 needs write access to "
+     "<home>/last-seen-version.json.lock",
      "missing", Runs::as_nobody_at_home,
      [](const fs::path& h) { give_to_root(h / "last-seen-version.json.lock", kReadable); }},
     {"a spool file that is readable but not writable",
      [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
      "spool <home>/broxery/test-brox/spool.db cannot be opened for reading and writing "
      "(Permission denied); user 65534 needs write access to <home>/broxery/test-brox/spool.db",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db cannot be opened for reading and writing (Permission "
+     "denied); user 65534 needs write access to <home>/broxery/test-brox/spool.db",
      "unreadable", Runs::as_nobody_at_home,
      [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }, "home", true},
     // SQLite needs no new file beside a database in WAL mode whose -wal and -shm are there.
-    {"brox's own spool in a perch directory this user cannot write", announce_once, nullptr, "brox",
-     Runs::as_nobody_at_home,
+    {"brox's own spool in a perch directory this user cannot write", announce_once, nullptr,
+     nullptr, "brox", Runs::as_nobody_at_home,
      [](const fs::path& h) {
          give_to_root(perch_dir(h, kPerchId), fs::perms::owner_all | fs::perms::group_read |
                                                   fs::perms::group_exec | fs::perms::others_read |
@@ -173,14 +229,23 @@ const Row kRows[] = {
      }},
     {"a read-only home",
      [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
-     "cannot be written (Read-only file system), so the sentinel cannot move on; ", "missing",
-     Runs::with_private_mounts,
+     "the home <home> cannot be written (Read-only file system), so the sentinel cannot move on; "
+     "<home> is on a read-only file system: make it writable",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: unlink "
+     "<home>/last-seen-version.json.tmp.<pid>: Read-only file system; <home> is on a read-only "
+     "file system: make it writable",
+     "missing", Runs::with_private_mounts,
      [](const fs::path& h) {
          bind_mount(h, true);
          bind_mount(h / "last-seen-version.json.lock", false);
          bind_mount(perch_dir(h, kPerchId), false);
      }},
-    {"a read-only perch directory without a spool", keep, "the perch directory " /* ... */,
+    {"a read-only perch directory without a spool", keep,
+     "the perch directory <home>/broxery/test-brox cannot be written (Read-only file system); "
+     "<home>/broxery/test-brox is on a read-only file system: make it writable",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
+     "<home>/broxery/test-brox/spool.db: Read-only file system; <home>/broxery/test-brox is on a "
+     "read-only file system: make it writable",
      "missing", Runs::with_private_mounts,
      [](const fs::path& h) { bind_mount(perch_dir(h, kPerchId), true); }},
 };
@@ -218,30 +283,27 @@ void check_row(const fs::path& home, const Row& row) {
     const auto json = nlohmann::json::parse(report.stdout_bytes);
     check_eq(json["verdict"].get<std::string>(), "pending", "verdict");
     check_eq(json["delivery"]["spool"].get<std::string>(), row.spool, "delivery.spool");
-    const std::string summary = json["summary"].get<std::string>();
-    std::string blocked_by = row.blocked_by == nullptr ? "" : row.blocked_by;
-    for (std::size_t at; (at = blocked_by.find("<home>")) != std::string::npos;) {
-        blocked_by.replace(at, 6, home.string());
-    }
+    const std::string summary = with_placeholders(json["summary"].get<std::string>(), home);
+    const std::string where = "<home> is " + home.string();
     if (row.blocked_by == nullptr) {
         check(json["delivery"]["problem"].is_null(),
               "nothing stands in the way, yet: " + json["delivery"].dump());
-        check(summary.starts_with("pending: "), "summary: " + summary);
+        check_eq(summary, kPendingSummary, "summary");
     } else {
         const std::string problem = json["delivery"]["problem"].is_string()
                                         ? json["delivery"]["problem"].get<std::string>()
                                         : "(none)";
-        check(problem.find(blocked_by) != std::string::npos,
-              fmt::format("delivery.problem must say {}, got {}", debug_form(blocked_by),
-                          debug_form(problem)));
-        check(summary.starts_with("pending, but the next Stop cannot deliver it: "),
-              "summary: " + summary);
+        check_eq(with_placeholders(problem, home), row.blocked_by, "delivery.problem; " + where);
+        check_eq(summary, std::string(kBlockedSummary) + row.blocked_by, "summary; " + where);
     }
 
     const std::string sentinel_before = read_sentinel(home).value_or("(none)");
     const CapturedOutput stop = run_hook_idle(
         as_row_user(hook_idle_command(home, kNewVersion), row), stop_input(kSessionId));
     check(stop.status.code() == 0 && stop.stdout_bytes.empty(), "the Stop must exit 0 quietly");
+    check_eq(with_placeholders(stop.stderr_bytes, home),
+             row.stop_line == nullptr ? "" : "brox hook-idle: " + std::string(row.stop_line) + "\n",
+             "the Stop's stderr; " + where);
     const std::int64_t rows = spool_version_change_count(home, kPerchId);
     if (row.blocked_by == nullptr) {
         check_eq(rows, std::string_view(row.spool) == "brox" ? 2 : 1,
@@ -251,19 +313,19 @@ void check_row(const fs::path& home, const Row& row) {
     } else {
         check_eq(rows, 0, "the Stop delivered what version-status said it could not");
         check_eq(read_sentinel(home).value_or("(none)"), sentinel_before, "the sentinel must stay");
-        check(stop.stderr_bytes.find("stays pending") != std::string::npos,
-              "the Stop must say the notice stays pending, got " + stop.stderr_bytes);
+        check(
+            row.stop_line != nullptr && std::string_view(row.stop_line).starts_with(kStaysPending),
+            "the Stop must say the notice stays pending");
         if (row.stop_names_it_alike) {
-            check(stop.stderr_bytes.find(blocked_by) != std::string::npos,
-                  fmt::format("the Stop must name what version-status named, {}, got {}",
-                              debug_form(blocked_by), debug_form(stop.stderr_bytes)));
+            check_eq(row.stop_line, std::string(kStaysPending) + row.blocked_by,
+                     "the Stop must name what version-status named");
         }
     }
 }
 
-class DeliveryCheck : public ::testing::TestWithParam<Row> {};
+class delivery_check : public ::testing::TestWithParam<Row> {};
 
-TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
+TEST_P(delivery_check, names_what_stops_the_stop_exactly_when_the_stop_delivers_nothing) {
     const Row& row = GetParam();
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
@@ -308,7 +370,7 @@ TEST_P(DeliveryCheck, NamesWhatStopsTheStopExactlyWhenTheStopDeliversNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DeliveryCheck, ::testing::ValuesIn(kRows), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(rows, delivery_check, ::testing::ValuesIn(kRows), [](const auto& info) {
     std::string name;
     for (char c : std::string(info.param.name)) {
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -81,7 +81,7 @@ bool is_write(const Call& call) {
     return !is_sync(call) && !is_rename(call);
 }
 
-TEST(Durability, SentinelSyncedBeforeCommitCommitBeforeRenameDirectoryAfter) {
+TEST(durability, sentinel_synced_before_commit_commit_before_rename_directory_after) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
     const Sandbox sandbox;

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include "private_mounts.h"
 #include "sandbox.h"
 #include "spool_probes.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -27,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Unlike every other variable brox reads, set but empty counts as set.
-TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
+TEST(echo_commune, brox_echo_commune_set_but_empty_still_guards) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -39,14 +38,13 @@ TEST(EchoCommune, BroxEchoCommuneSetButEmptyStillGuards) {
     expect_quiet_success({run_hook_idle(commune, stop_input(kSessionId))});
 
     // Only the guard's mark joins the home, for version-status, naming the guard and its value.
-    std::ifstream in(home / "last-guarded-stop.json");
-    const std::string mark{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string mark = read_file(home / "last-guarded-stop.json").value_or("");
     EXPECT_NE(mark.find(R"("guard":"BROX_ECHO_COMMUNE","value":"")"), std::string::npos) << mark;
     fs::remove(home / "last-guarded-stop.json");
     EXPECT_EQ(tree_snapshot(home), before) << "an echo commune's Stop touched the home";
 }
 
-TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
+TEST(echo_commune, only_a_live_perch_gets_the_marker) {
     enum class Marker { none, file, dangling_link };
     struct Row {
         const char* name;
@@ -88,8 +86,7 @@ TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
 
         ASSERT_EQ(entry_exists(marker), row.marker_after);
         if (row.before == Marker::file) {
-            std::ifstream in(marker, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kEarlierMarker);
+            EXPECT_EQ(read_file(marker), kEarlierMarker);
         } else if (row.before == Marker::dangling_link) {
             EXPECT_TRUE(fs::is_symlink(marker)) << "the link was replaced";
             EXPECT_FALSE(entry_exists(target)) << "a file was created through the link";
@@ -104,7 +101,7 @@ TEST(EchoCommune, OnlyALivePerchGetsTheMarker) {
 // A marker that cannot be made (the psyche directory read-only; root ignores permission bits,
 // so a read-only bind mount stands in) is one line on stderr naming the perch and the fix, and
 // the Stop still exits 0 with nothing on stdout.
-TEST(EchoCommune, AMarkerThatCannotBeMadeIsOneLine) {
+TEST(echo_commune, a_marker_that_cannot_be_made_is_one_line) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -118,13 +115,13 @@ TEST(EchoCommune, AMarkerThatCannotBeMadeIsOneLine) {
         const CapturedOutput stop =
             run_hook_idle(hook_idle_command(home, kNewVersion), stop_input("test-session-live"));
         check(stop.status.code() == 0 && stop.stdout_bytes.empty(), "the Stop must exit 0 quietly");
-        const std::string line = "brox hook-idle: cannot start the echo commune of perch " +
-                                 std::string(kPerchId) + ": ";
-        check(stop.stderr_bytes.starts_with(line) &&
-                  stop.stderr_bytes.find("is on a read-only file system: make it writable\n") !=
-                      std::string::npos &&
-                  stop.stderr_bytes.find('\n') == stop.stderr_bytes.size() - 1,
-              "one line must name the perch and the fix, got " + debug_form(stop.stderr_bytes));
+        check_eq(
+            with_placeholders(stop.stderr_bytes, home),
+            "brox hook-idle: cannot start the echo commune of perch test-brox: open "
+            "<home>/broxery/test-brox-psyche/.more-done: Read-only file system; "
+            "<home>/broxery/test-brox-psyche is on a read-only file system: make it "
+            "writable\n",
+            "one line must name the perch, the marker and the fix; <home> is " + home.string());
     });
     if (run.outcome == IsolatedOutcome::unsupported) {
         GTEST_SKIP() << "this machine allows no private mounts: " << run.message;

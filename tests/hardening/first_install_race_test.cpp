@@ -44,7 +44,7 @@ fs::path lay_first_install(const Sandbox& sandbox) {
 // the installed version, and version-remind sets 1.10.5, each under the sentinel lock. A, let
 // go, takes the lock, reads the sentinel again, finds it changed and leaves it: the sentinel
 // names what the last writer under the lock chose.
-TEST(FirstInstallRace, TheStopThatLookedFirstLeavesWhatTheLastWriterChose) {
+TEST(first_install_race, the_stop_that_looked_first_leaves_what_the_last_writer_chose) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
     std::lock_guard<std::mutex> lock(env_lock());
@@ -110,7 +110,7 @@ std::optional<NthCall> call_before_first_write_lock(const fs::path& trace) {
 // into is the one it checked: it finds the other program's, takes it as it is, and delivers.
 // Had it checked before the lock, or in a transaction begun before the other program's commit,
 // it would have tried to create a table that is there by then.
-TEST(FirstInstallRace, ATableCreatedBeforeTheSpoolsWriteLockIsTheOneChecked) {
+TEST(first_install_race, a_table_created_before_the_spools_write_lock_is_the_one_checked) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
     std::lock_guard<std::mutex> lock(env_lock());

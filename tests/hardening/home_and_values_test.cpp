@@ -55,7 +55,7 @@ std::vector<std::string> version_change_recipients(const fs::path& path) {
     return recipients;
 }
 
-TEST(HomeAndValues, PerchIdWithQuotesSeparatorAndCommentIsTheRecipient) {
+TEST(home_and_values, perch_id_with_quotes_separator_and_comment_is_the_recipient) {
     const std::string perch_id = "it's \"a\"; -- perch";
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -69,7 +69,7 @@ TEST(HomeAndValues, PerchIdWithQuotesSeparatorAndCommentIsTheRecipient) {
     EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
 }
 
-TEST(HomeAndValues, ChangelogDateWithLettersRendersAsUnknown) {
+TEST(home_and_values, changelog_date_with_letters_renders_as_unknown) {
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -89,7 +89,7 @@ TEST(HomeAndValues, ChangelogDateWithLettersRendersAsUnknown) {
     EXPECT_EQ(body.find("20x4"), std::string::npos) << body;
 }
 
-TEST(HomeAndValues, EmptyZubHomeMeansHomeDotZub) {
+TEST(home_and_values, empty_zub_home_means_home_dot_zub) {
     const Sandbox sandbox;
     const fs::path home = sandbox.root() / ".zub";
     fs::create_directory(home);

@@ -10,9 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +27,7 @@
 #include "sandbox.h"
 #include "spool_probes.h"
 #include "sys_check.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -43,19 +42,15 @@ enum class SentinelAfter {
 // What a run must leave behind.
 struct Promise {
     SentinelAfter sentinel = SentinelAfter::kept;
-    int rows = 0;                              // version-change rows in the perch's spool
-    std::string_view stderr_says = {};         // in the one stderr line; empty: stderr stays empty
+    int rows = 0;  // version-change rows in the perch's spool
+    // The one stderr line less "brox hook-idle: " and its newline, in with_placeholders()'s
+    // form; empty: stderr stays empty.
+    std::string_view stderr_line = {};
     std::string_view perch = kPerchId;         // whose spool is counted
     std::string_view old_date = "2026-05-15";  // the block's dates, when a row is promised
     std::string_view new_date = "2026-05-16";
     bool changelog_read = true;  // else the block says the changelog could not be read
 };
-
-std::string read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What is at `path`, in a form that two moments can be compared by.
 std::string snapshot(const fs::path& path) {
@@ -68,7 +63,10 @@ std::string snapshot(const fs::path& path) {
         case fs::file_type::symlink:
             return "a symlink to " + fs::read_symlink(path).string();
         case fs::file_type::regular:
-            return "a file holding " + read_whole(path);
+            if (const std::optional<std::string> bytes = read_file(path)) {
+                return "a file holding " + *bytes;
+            }
+            return "a file that cannot be read";
         default:
             return "something else";
     }
@@ -83,7 +81,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 // The reference block for 1.10.9 -> 1.10.10, with the dates the row expects.
 std::string expected_block(const Promise& promise) {
-    std::string block = read_whole(BROX_REFERENCE_BLOCK);
+    const std::optional<std::string> reference = read_file(BROX_REFERENCE_BLOCK);
+    check(reference.has_value(), "cannot read " BROX_REFERENCE_BLOCK);
+    std::string block = *reference;
     replace_all(block, "<old_date>2026-05-15</old_date>",
                 fmt::format("<old_date>{}</old_date>", promise.old_date));
     replace_all(block, "<new_date>2026-05-16</new_date>",
@@ -106,15 +106,13 @@ void check_promise(const fs::path& home, const CapturedOutput& run, const Promis
                    const std::string& sentinel_before) {
     check(run.status.code() == 0, "hook-idle must exit 0, got " + debug_form(run.status));
     check_eq(run.stdout_bytes, "", "stdout must stay empty");
-    if (promise.stderr_says.empty()) {
+    if (promise.stderr_line.empty()) {
         check_eq(run.stderr_bytes, "", "nothing to report, so stderr must stay empty");
     } else {
         const std::string& err = run.stderr_bytes;
-        check(err.ends_with('\n') && std::count(err.begin(), err.end(), '\n') == 1,
-              "stderr must be exactly one line, got " + debug_form(err));
-        check(err.find(promise.stderr_says) != std::string::npos,
-              fmt::format("stderr must say {}, got {}", debug_form(promise.stderr_says),
-                          debug_form(err)));
+        check_eq(with_placeholders(err, home),
+                 "brox hook-idle: " + std::string(promise.stderr_line) + "\n",
+                 "stderr must be this one line, <home> being " + home.string());
         // A cause is told once: a wrapper that repeats its cause's text says nothing new.
         for (const char* cause :
              {"Permission denied", "Read-only file system", "No space left on device",
@@ -249,11 +247,12 @@ struct Row {
 
 void no_change(const fs::path&) {}
 
-// The outcomes most rows promise besides "pending, quietly" ({}).
+// The outcome most rows promise besides "pending, quietly" ({}).
 constexpr Promise kDelivered{.sentinel = SentinelAfter::installed, .rows = 1};
-// A first install over a file that was no sentinel, which says so.
-constexpr Promise kReplaced{.sentinel = SentinelAfter::installed,
-                            .stderr_says = "was not a sentinel ("};
+// A first install over a file that was no sentinel, which says so in `line`.
+constexpr Promise replaced(std::string_view line) {
+    return {.sentinel = SentinelAfter::installed, .stderr_line = line};
+}
 
 const Row kRows[] = {
     // Stdin. Whatever is not one JSON object of at most 1 MiB has no session: the notice
@@ -261,29 +260,44 @@ const Row kRows[] = {
     {"empty_stdin",
      no_change,
      [] { return std::string(); },
-     {.stderr_says = "the hook input is not one JSON object (not JSON: at byte 1, "}},
+     {.stderr_line = "the hook input is not one JSON object (not JSON: at byte 1, syntax error "
+                     "while parsing value - unexpected end of input; expected '[', '{', or a "
+                     "literal), so this Stop has no session and announces nothing; a pending "
+                     "notice stays pending "
+                     "for a Stop whose input names its session"}},
     {"stdin_of_one_mebibyte_plus_one_byte",
      no_change,
      [] { return padded_input(1024 * 1024 + 1); },
-     {.stderr_says = "the hook input is not one JSON object (larger than the 1 MiB brox reads), "
-                     "so this Stop has no session and announces nothing"}},
+     {.stderr_line = "the hook input is not one JSON object (larger than the 1 MiB brox reads), "
+                     "so this Stop has no session and announces nothing; a pending notice stays "
+                     "pending for a Stop whose input names its session"}},
     {"stdin_of_exactly_one_mebibyte", no_change, [] { return padded_input(1024 * 1024); },
      kDelivered},
     {"invalid_utf8_beside_the_session",
      no_change,
      [] { return fmt::format("{{\"session_id\":\"{}\",\"note\":\"\xff\xfe\"}}", kSessionId); },
-     {.stderr_says = "the hook input is not one JSON object (not JSON: at byte "}},
+     {.stderr_line = "the hook input is not one JSON object (not JSON: at byte 38, syntax error "
+                     "while parsing value - invalid string: ill-formed UTF-8 byte; last read: "
+                     "'\"\\xff'), so this Stop has no session and announces nothing; a pending "
+                     "notice stays pending "
+                     "for a Stop whose input names its session"}},
     {"one_hundred_thousand_brackets",
      no_change,
      [] { return std::string(100000, '['); },
-     {.stderr_says = "the hook input is not one JSON object (JSON, but not an object)"}},
+     {.stderr_line =
+          "the hook input is not one JSON object (JSON, but not an object), so this Stop "
+          "has no session and announces nothing; a pending notice stays pending for a "
+          "Stop whose input names its session"}},
     {"deep_nesting_after_the_session",
      no_change,
      [] {
          return fmt::format(R"({{"session_id":"{}","x":{}}})", kSessionId,
                             std::string(100000, '['));
      },
-     {.stderr_says = "the hook input is not one JSON object (JSON nested deeper than 64 levels)"}},
+     {.stderr_line =
+          "the hook input is not one JSON object (JSON nested deeper than 64 levels), so "
+          "this Stop has no session and announces nothing; a pending notice stays "
+          "pending for a Stop whose input names its session"}},
     {"session_id_a_number", no_change, [] { return std::string(R"({"session_id":42})"); }, {}},
     {"session_id_an_array",
      no_change,
@@ -294,20 +308,25 @@ const Row kRows[] = {
     {"stop_hook_active_the_string_true",
      no_change,
      [] { return fmt::format(R"({{"session_id":"{}","stop_hook_active":"true"}})", kSessionId); },
-     {.stderr_says = "the hook input's stop_hook_active is \"true\", not true or false; it counts "
+     {.stderr_line = "the hook input's stop_hook_active is \"true\", not true or false; it counts "
                      "as true, so this Stop announces nothing"}},
     {"stop_hook_active_the_string_false",
      no_change,
      [] { return fmt::format(R"({{"session_id":"{}","stop_hook_active":"false"}})", kSessionId); },
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_says = "stop_hook_active is \"false\", not true or false; it counts as false"}},
+      .stderr_line = "the hook input's stop_hook_active is \"false\", not true or false; it "
+                     "counts as false"}},
     // A session id is text from outside: where a line names it, its line break and its escape
     // sequence are written escaped, so the line stays one and nothing reaches the terminal.
     {"session_id_with_a_line_break_and_an_escape_sequence",
      [](const fs::path& home) { write_file(perch_dir(home, kPerchId) / "info.json", "{"); },
      [] { return std::string(R"({"session_id":"s\n\u001b[2J\u009b"})"); },
-     {.stderr_says = "if it serves session s\\n\\x1b[2J\\u009b, the notice"}},
+     {.stderr_line =
+          "perch test-brox was passed over: info.json is not JSON: at byte 2, syntax "
+          "error while parsing object key - unexpected end of input; expected string "
+          "literal; if it serves session s\\n\\x1b[2J\\u009b, the notice 1.10.9 -> 1.10.10 stays "
+          "pending until its owner writes a valid info.json"}},
 
     // The sentinel. A readable file that holds no sentinel counts as a first install: it is
     // replaced by one naming the installed version, nothing is announced, and nothing it held
@@ -318,8 +337,10 @@ const Row kRows[] = {
          fs::create_directory(sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "cannot be read (not a regular file); it is left as it is and nothing is "
-                     "announced until it can be read: move it aside, and the next Stop records"}},
+     {.stderr_line = "the sentinel <home>/last-seen-version.json cannot be read (not a regular "
+                     "file); it is left as it is and nothing is announced until it can be read: "
+                     "move it aside, and the next Stop records the installed version as on a "
+                     "first install"}},
     // A symlink in the sentinel's place is read through but never written through: a link to
     // no sentinel is left as it is, and nothing of its target is quoted, since it may be any
     // file this user can read.
@@ -330,11 +351,14 @@ const Row kRows[] = {
          fs::create_symlink(home / "passwd", sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "is a symlink to a file that is no sentinel, which brox reads but never "
-                     "writes through, so it is left as it is"},
+     {.stderr_line = "the sentinel <home>/last-seen-version.json is a symlink to a file that is no "
+                     "sentinel, which brox reads but never writes through, so it is left as it "
+                     "is and nothing is recorded or announced: replace the link with a sentinel "
+                     "file, or remove it"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(home / "passwd"), kPasswdStandIn, "the symlink's target changed");
+         check_eq(snapshot(home / "passwd"), "a file holding " + std::string(kPasswdStandIn),
+                  "the symlink's target changed");
      }},
     // A dotfile manager's link to a sentinel: the notice it holds stays pending, since moving
     // the sentinel on would replace the link, and the file it points to keeps its version.
@@ -345,10 +369,13 @@ const Row kRows[] = {
          fs::create_symlink(home / "dotfile.json", sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "is a symlink, which brox reads but never writes through: replace the link"},
+     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: the sentinel "
+                     "<home>/last-seen-version.json is a symlink, which brox reads but never "
+                     "writes through: replace the link with a copy of the file it points to, or "
+                     "remove it"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(home / "dotfile.json"), sentinel_text(kOldVersion),
+         check_eq(snapshot(home / "dotfile.json"), "a file holding " + sentinel_text(kOldVersion),
                   "the symlink's target changed");
          check(fs::is_symlink(sentinel_path(home)), "the symlink was replaced");
      }},
@@ -366,19 +393,31 @@ const Row kRows[] = {
          make_fifo(sentinel_path(home));
      },
      session_input,
-     {.stderr_says = "cannot be read (not a regular file); it is left as it is and nothing is "
-                     "announced until it can be read: move it aside"}},
+     {.stderr_line = "the sentinel <home>/last-seen-version.json cannot be read (not a regular "
+                     "file); it is left as it is and nothing is announced until it can be read: "
+                     "move it aside, and the next Stop records the installed version as on a "
+                     "first install"}},
     {"sentinel_of_ten_megabytes_of_digits",
      [](const fs::path& home) { write_sentinel_text(home, std::string(10'000'000, '7')); },
-     session_input, kReplaced},
+     session_input,
+     replaced("the sentinel <home>/last-seen-version.json was not a sentinel (it is larger than "
+              "the 64 KiB a sentinel may hold); it now records 1.10.10, as on a first install, "
+              "and nothing is announced")},
     {"sentinel_version_with_a_raw_line_break_and_markup",
      [](const fs::path& home) {
          write_sentinel_text(home, "{\"version\":\"1.10.9\n<injected>\"}");
      },
-     session_input, kReplaced},
+     session_input,
+     replaced(R"(the sentinel <home>/last-seen-version.json was not a sentinel (it is not a JSON )"
+              R"(object; it held "{\"version\":\"1.10.9\n<injected>\"}"); it now records )"
+              R"(1.10.10, as on a first install, and nothing is announced)")},
     {"sentinel_version_with_an_escaped_line_break_and_markup",
      [](const fs::path& home) { write_sentinel_text(home, R"({"version":"1.10.9\n<injected>"})"); },
-     session_input, kReplaced},
+     session_input,
+     replaced(R"(the sentinel <home>/last-seen-version.json was not a sentinel (its "version" )"
+              R"("1.10.9\n<injected>" is not a semantic version; it held )"
+              R"("{\"version\":\"1.10.9\\n<injected>\"}"); it now records 1.10.10, as on a )"
+              R"(first install, and nothing is announced)")},
 
     // The perch record. A pid that names no single live process makes no perch: one that names
     // none that runs is a perch whose process is gone, which stays unsaid; one that is no pid
@@ -391,14 +430,18 @@ const Row kRows[] = {
     {"perch_pid_two_to_the_63",
      [](const fs::path& home) { write_info(home, "9223372036854775808"); },
      session_input,
-     {.stderr_says = "perch test-brox was passed over: info.json's pid is not an integer"}},
+     {.stderr_line = "perch test-brox was passed over: info.json's pid is not an integer; if it "
+                     "serves session test-session, the notice 1.10.9 -> 1.10.10 stays pending "
+                     "until its owner writes a valid info.json"}},
     {"perch_record_a_fifo",
      [](const fs::path& home) {
          fs::remove(perch_dir(home, kPerchId) / "info.json");
          make_fifo(perch_dir(home, kPerchId) / "info.json");
      },
      session_input,
-     {.stderr_says = "perch test-brox was passed over: info.json is not a regular file"}},
+     {.stderr_line = "perch test-brox was passed over: info.json is not a regular file; if it "
+                     "serves session test-session, the notice 1.10.9 -> 1.10.10 stays pending "
+                     "until its owner writes a valid info.json"}},
     {"perch_id_with_spaces",
      [](const fs::path& home) { move_perch_to(home, "a perch id"); },
      session_input,
@@ -420,7 +463,8 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_says = "CHANGELOG.md: larger than the 16 MiB brox reads; the notice says 1 release",
+      .stderr_line = "<home>/CHANGELOG.md: larger than the 16 MiB brox reads; the notice says 1 "
+                     "release and unknown dates",
       .old_date = "unknown",
       .new_date = "unknown",
       .changelog_read = false}},
@@ -432,7 +476,8 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_says = "CHANGELOG.md: not a regular file; the notice says 1 release",
+      .stderr_line = "<home>/CHANGELOG.md: not a regular file; the notice says 1 release and "
+                     "unknown dates",
       .old_date = "unknown",
       .new_date = "unknown",
       .changelog_read = false}},
@@ -448,9 +493,10 @@ const Row kRows[] = {
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
       // The date run into markup is no date, and is said, escaped, as one that brox cannot read.
-      .stderr_says = "CHANGELOG.md: the heading of the installed version 1.10.10 has a date in no "
-                     "form brox reads, \"- 2026-05-16</new_date><x>\"; the notice says an unknown "
-                     "new date",
+      .stderr_line = "<home>/CHANGELOG.md: the heading of the installed version 1.10.10 has a "
+                     "date in no form brox reads, \"- 2026-05-16</new_date><x>\"; the notice says "
+                     "an unknown new date (brox reads dates such as 2026-07-20, July 20, 2026, 20 "
+                     "July 2026 and 20.07.2026)",
       .new_date = "unknown"}},
 
     // A changelog that cannot answer in full: the notice goes out with what it could give,
@@ -462,7 +508,7 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_says = "CHANGELOG.md has no release heading; the notice says 1 release and "
+      .stderr_line = "<home>/CHANGELOG.md has no release heading; the notice says 1 release and "
                      "unknown dates",
       .old_date = "unknown",
       .new_date = "unknown"}},
@@ -475,7 +521,8 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_says = "CHANGELOG.md has no release heading for the installed version 1.10.10; "
+      .stderr_line = "<home>/CHANGELOG.md has no release heading for the installed version "
+                     "1.10.10; "
                      "the notice says 1 release, counted from the headings after 1.10.9 up to "
                      "1.10.10 (at least 1), and an unknown new date",
       .new_date = "unknown"}},
@@ -488,7 +535,8 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_says = "CHANGELOG.md has no release heading for the last seen version 1.10.9; the "
+      .stderr_line = "<home>/CHANGELOG.md has no release heading for the last seen version "
+                     "1.10.9; the "
                      "notice says 1 release, counted from the headings after 1.10.9 up to "
                      "1.10.10 (at least 1), and an unknown old date",
       .old_date = "unknown"}},
@@ -499,10 +547,13 @@ const Row kRows[] = {
          write_file(spool_path(home, kPerchId), "not a database, but someone's notes\n");
      },
      session_input,
-     {.stderr_says = "not a database"},
+     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+                     "<home>/broxery/test-brox/spool.db is not a database: move it aside, and the "
+                     "next Stop creates a new spool"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(spool_path(home, kPerchId)), "not a database, but someone's notes\n",
+         check_eq(snapshot(spool_path(home, kPerchId)),
+                  "a file holding not a database, but someone's notes\n",
                   "the spool's bytes changed");
          check(!fs::exists(perch_dir(home, kPerchId) / "spool.db-wal"), "a WAL file appeared");
      }},
@@ -510,13 +561,19 @@ const Row kRows[] = {
     {"spool_of_another_program",
      build_foreign_spool,
      session_input,
-     {.stderr_says = "has no column from_id, to_id, body, created_at"},
+     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+                     "<home>/broxery/test-brox/spool.db: its messages table has no column "
+                     "from_id, to_id, body, created_at, so it belongs to another program and is "
+                     "left as it is: move it aside if no program needs it there"},
      "1.10.10",
      expect_untouched_database},
     {"spool_a_database_of_other_tables",
      [](const fs::path& home) { build_database(home, "CREATE TABLE notes(text TEXT)"); },
      session_input,
-     {.stderr_says = "is another program's database (it holds tables, but no messages table)"},
+     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+                     "<home>/broxery/test-brox/spool.db is another program's database (it holds "
+                     "tables, but no messages table), so it is left as it is: move it aside if no "
+                     "program needs it there"},
      "1.10.10",
      [](const fs::path& home) {
          expect_untouched_database(home);
@@ -528,16 +585,36 @@ const Row kRows[] = {
          fs::create_symlink(home / "other.db", spool_path(home, kPerchId));
      },
      session_input,
-     {.stderr_says = "is a symlink, which brox does not follow"},
+     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+                     "<home>/broxery/test-brox/spool.db is a symlink, which brox does not follow: "
+                     "replace it with the database itself, or move it aside"},
      "1.10.10",
      [](const fs::path& home) {
-         check_eq(read_whole(home / "other.db"), "", "the symlink's target changed");
+         check_eq(snapshot(home / "other.db"), "a file holding ", "the symlink's target changed");
          check(fs::is_symlink(spool_path(home, kPerchId)), "the symlink was replaced");
      }},
     {"spool_a_directory",
      [](const fs::path& home) { fs::create_directory(spool_path(home, kPerchId)); },
      session_input,
-     {.stderr_says = "stays pending"}},
+     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+                     "<home>/broxery/test-brox/spool.db: open: unable to open database file; "
+                     "<home>/broxery/test-brox/spool.db is a directory: move it aside"}},
+
+    // The record of the last Stop, for version-status. A file in its place that is no record
+    // of brox's is left as it is and said once; the notice goes out all the same.
+    {"stop_record_of_another_program",
+     [](const fs::path& home) { write_file(home / "last-stop.json", R"({"theirs":true})"); },
+     session_input,
+     {.sentinel = SentinelAfter::installed,
+      .rows = 1,
+      .stderr_line = "the record of this Stop for version-status is not kept: "
+                     "<home>/last-stop.json is a JSON object, but no record of brox's, so it is "
+                     "left as it is; move it aside"},
+     "1.10.10",
+     [](const fs::path& home) {
+         check_eq(snapshot(home / "last-stop.json"), R"(a file holding {"theirs":true})",
+                  "the record in the way changed");
+     }},
 
     // An empty override means the compiled-in version; one that is no version leaves the
     // installed version unknown, and nothing is announced or recorded.
@@ -545,13 +622,17 @@ const Row kRows[] = {
     {"override_version_not_semver",
      no_change,
      session_input,
-     {.stderr_says = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semantic version, so the "
-                     "installed version is unknown"},
+     {.stderr_line = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semantic version, so the "
+                     "installed version is unknown: nothing is announced, and the sentinel is left as it is; set it to "
+                     "a semantic version such as 1.10.10 (MAJOR.MINOR.PATCH), or unset it to use "
+                     "the built-in version"},
      "1.10"},
     {"override_version_with_a_leading_v",
      no_change,
      session_input,
-     {.stderr_says = "drop the leading v: ZUB_OVERRIDE_PKG_VERSION=1.3.0"},
+     {.stderr_line = "ZUB_OVERRIDE_PKG_VERSION=\"v1.3.0\" is not a semantic version, so the "
+                     "installed version is unknown: nothing is announced, and the sentinel is left as it is; drop the "
+                     "leading v: ZUB_OVERRIDE_PKG_VERSION=1.3.0"},
      "v1.3.0"},
 };
 
@@ -560,9 +641,9 @@ void PrintTo(const Row& row, std::ostream* out) {
     *out << row.name;
 }
 
-class HostileInput : public ::testing::TestWithParam<Row> {};
+class hostile_input : public ::testing::TestWithParam<Row> {};
 
-TEST_P(HostileInput, ExitsZeroQuietlyAndKeepsItsPromise) {
+TEST_P(hostile_input, exits_zero_quietly_and_keeps_its_promise) {
     const Row& row = GetParam();
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
@@ -577,7 +658,7 @@ TEST_P(HostileInput, ExitsZeroQuietlyAndKeepsItsPromise) {
     if (row.verify != nullptr) row.verify(home);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(rows, hostile_input, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Rows that need more than files -----------------------------------------------------
@@ -588,7 +669,7 @@ struct DatabaseCloser {
 
 // Another process writing to the spool holds its write lock for longer than brox's busy
 // timeout (5 s): brox gives up, the notice stays pending, and the next Stop delivers it.
-TEST(HostileInputSpool, LockedLongerThanTheBusyTimeoutStaysPending) {
+TEST(hostile_input_spool, locked_longer_than_the_busy_timeout_stays_pending) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -604,7 +685,12 @@ TEST(HostileInputSpool, LockedLongerThanTheBusyTimeoutStaysPending) {
                   SQLITE_OK)
             << sqlite3_errmsg(raw);
 
-        check_promise(home, run_stop(home, session_input()), {.stderr_says = "locked"}, before);
+        check_promise(home, run_stop(home, session_input()),
+                      {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays "
+                                      "pending: spool <home>/broxery/test-brox/spool.db stayed "
+                                      "locked by another process for more than 5 s; the next "
+                                      "Stop tries again"},
+                      before);
     }
     check_promise(home, run_stop(home, session_input()), kDelivered, before);
 }
@@ -623,7 +709,7 @@ void expect_isolated(const std::function<void()>& body) {
 // the sentinel could not move on, and a row on every Stop would follow. Root ignores
 // permission bits, so bind mounts build the same: the home read-only, the lock file of a
 // home brox has run in before and the perch directory writable on top.
-TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
+TEST(hostile_input_home, read_only_home_keeps_the_notice_pending) {
     const Sandbox sandbox;
     const fs::path home = sandbox.root() / "home";
     const fs::path empty_home = sandbox.root() / "empty-home";
@@ -639,16 +725,22 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
         bind_mount(lock_file, false);
         bind_mount(perch_dir(home, kPerchId), false);
         bind_mount(empty_home, true);
-        for (int stop = 0; stop < 2; ++stop) {
-            check_promise(home, run_stop(home, session_input()), {.stderr_says = "stays pending: "},
-                          before);
-            check_promise(home, run_stop(home, session_input()),
-                          {.stderr_says = "is on a read-only file system: make it writable"},
-                          before);
+        for (int stop = 0; stop < 4; ++stop) {
+            check_promise(
+                home, run_stop(home, session_input()),
+                {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays "
+                                "pending: unlink <home>/last-seen-version.json.tmp.<pid>: "
+                                "Read-only file system; <home> is on a read-only file "
+                                "system: make it writable"},
+                before);
         }
         // A first install has nowhere to write either.
         check_promise(empty_home, run_stop(empty_home, session_input()),
-                      {.stderr_says = "Read-only file system"}, "nothing");
+                      {.stderr_line = "cannot record the installed version 1.10.10 in the "
+                                      "sentinel: open <home>/last-seen-version.json.lock: "
+                                      "Read-only file system; <home> is on a read-only file "
+                                      "system: make it writable; the next Stop tries again"},
+                      "nothing");
 
         unmount(perch_dir(home, kPerchId));
         unmount(lock_file);
@@ -661,14 +753,21 @@ TEST(HostileInputHome, ReadOnlyHomeKeepsTheNoticePending) {
 // nothing is broken, and the one line says to free some space, whether the sentinel's
 // replacement (ENOSPC) or the spool (SQLITE_FULL) met the full disk; once there is room, the
 // next Stop delivers the notice.
-TEST(HostileInputHome, FullFileSystemKeepsTheNoticePending) {
+TEST(hostile_input_home, full_file_system_keeps_the_notice_pending) {
     struct Row {
         const char* name;
         fs::path (*full)(const fs::path& home);  // the directory on the full file system
+        const char* line;                        // the Stop's stderr line, as Promise has it
     };
     const Row rows[] = {
-        {"the home", [](const fs::path& home) { return home; }},
-        {"the perch directory", [](const fs::path& home) { return perch_dir(home, kPerchId); }},
+        {"the home", [](const fs::path& home) { return home; },
+         "the version-change notice 1.10.9 -> 1.10.10 stays pending: write "
+         "<home>/last-seen-version.json.tmp.<pid>: No space left on device; the file system of "
+         "<home> is full: free some space"},
+        {"the perch directory", [](const fs::path& home) { return perch_dir(home, kPerchId); },
+         "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+         "<home>/broxery/test-brox/spool.db: PRAGMA journal_mode=WAL: database or disk is full; "
+         "the file system of <home>/broxery/test-brox is full: free some space"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -689,12 +788,8 @@ TEST(HostileInputHome, FullFileSystemKeepsTheNoticePending) {
                     filler.flush();
                 }
             }
-            const std::string says =
-                fmt::format("the file system of {} is full: free some space", full.string());
             const CapturedOutput run = run_stop(home, session_input());
-            check_promise(home, run, {.stderr_says = says}, before);
-            check(run.stderr_bytes.find("stays pending") != std::string::npos,
-                  "the notice must stay pending, got " + run.stderr_bytes);
+            check_promise(home, run, {.stderr_line = row.line}, before);
             const std::optional<std::string> integrity = spool_integrity(home, kPerchId);
             check(!integrity || *integrity == "ok",
                   "the spool is broken: " + integrity.value_or(""));
@@ -705,78 +800,14 @@ TEST(HostileInputHome, FullFileSystemKeepsTheNoticePending) {
     }
 }
 
-// --- Odd command lines and unreadable files ---------------------------------------------
-
-Invocation with_arguments(Invocation invocation, std::vector<std::string> args) {
-    invocation.args = std::move(args);
-    return invocation;
-}
-
-// A host configured with stray arguments still runs its Stop hook: exit 0, stdout empty, one
-// stderr line about the arguments, and the notice delivered.
-TEST(HostileCommandLine, HookIdleWithArgumentsStillRunsTheHook) {
-    const std::vector<std::vector<std::string>> rows = {
-        {"hook-idle", "extra"},
-        {"hook-idle", "--session", "test-session"},
-        {"hook-idle", "--version"},
-    };
-    for (const auto& args : rows) {
-        SCOPED_TRACE(args.back());
-        std::lock_guard<std::mutex> lock(env_lock());
-        const Sandbox sandbox;
-        lay_pending_upgrade(sandbox.root());
-        const std::string before = snapshot(sentinel_path(sandbox.root()));
-        const Invocation stop =
-            with_arguments(hook_idle_command(sandbox.root(), kNewVersion), args);
-
-        const CapturedOutput run = run_hook_idle(stop, session_input());
-
-        check_promise(sandbox.root(), run,
-                      {.sentinel = SentinelAfter::installed,
-                       .rows = 1,
-                       .stderr_says = "ignoring unexpected arguments"},
-                      before);
-    }
-}
-
-TEST(HostileCommandLine, HelpAndUnknownCommandsSayWhatTheyAre) {
-    std::lock_guard<std::mutex> lock(env_lock());
-    const Sandbox sandbox;
-    const Invocation base = hook_idle_command(sandbox.root(), kNewVersion);
-
-    // Each help ends with what its command reads, prints and exits with, and where to read on.
-    const struct {
-        std::vector<std::string> args;
-        const char* footer;
-    } helps[] = {
-        {{"--help"},
-         "'man brox' for the variables, files and exit statuses. A usage error exits 2."},
-        {{"hook-idle", "--help"}, "prints nothing on\nstandard output and always exits 0"},
-        {{"version-remind", "--help"}, "Confirms on stderr with what the next Stop will do"},
-        {{"version-status", "--help"}, "The first line is the verdict: pending, waiting"},
-    };
-    for (const auto& h : helps) {
-        SCOPED_TRACE(h.args.front());
-        const CapturedOutput help = run_hook_idle(with_arguments(base, h.args), "");
-        EXPECT_EQ(help.status.code(), 0) << debug_form(help.status);
-        EXPECT_NE(help.stdout_bytes.find("Usage:"), std::string::npos) << help.stdout_bytes;
-        EXPECT_NE(help.stdout_bytes.find(h.footer), std::string::npos) << help.stdout_bytes;
-    }
-
-    const CapturedOutput unknown = run_hook_idle(with_arguments(base, {"foo"}), "");
-    EXPECT_EQ(unknown.status.code(), 2) << debug_form(unknown.status);
-    EXPECT_EQ(unknown.stdout_bytes, "");
-    EXPECT_NE(unknown.stderr_bytes.find("unknown command \"foo\""), std::string::npos)
-        << unknown.stderr_bytes;
-    EXPECT_TRUE(fs::is_empty(sandbox.root())) << "neither run may touch the home";
-}
+// --- Unreadable files and homes behind links ------------------------------------------
 
 constexpr uid_t kNobody = 65534;
 
 // A sentinel that brox may not read is not a missing one: replacing it would lose the notice
 // it holds, and the file belongs to whoever made it unreadable. Root reads every file, so as
 // root brox runs as nobody, in a home nobody owns.
-TEST(HostileHome, SentinelItMayNotReadIsLeftAsItIs) {
+TEST(hostile_home, sentinel_it_may_not_read_is_left_as_it_is) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -797,10 +828,14 @@ TEST(HostileHome, SentinelItMayNotReadIsLeftAsItIs) {
     fs::permissions(sentinel_path(home), fs::perms::none);
     const std::string before = snapshot(sentinel_path(home));
 
+    // brox names the user it runs as: nobody when the test is root.
+    const std::string line = fmt::format(
+        "the sentinel <home>/last-seen-version.json cannot be read (Permission denied); it is "
+        "left as it is and nothing is announced until it can be read: give user {} read access "
+        "to it, or remove it to start afresh",
+        ::geteuid() == 0 ? kNobody : ::geteuid());
     for (int stopped = 0; stopped < 2; ++stopped) {
-        check_promise(home, run_hook_idle(stop, session_input()),
-                      {.stderr_says = "cannot be read (Permission denied); it is left as it is"},
-                      before);
+        check_promise(home, run_hook_idle(stop, session_input()), {.stderr_line = line}, before);
         EXPECT_EQ(fs::status(sentinel_path(home)).permissions(), fs::perms::none);
     }
 }
@@ -808,7 +843,7 @@ TEST(HostileHome, SentinelItMayNotReadIsLeftAsItIs) {
 // A home reached through symlinked directories, as dotfile managers set it up, gets its
 // notice: links above the spool are followed as every tool follows them. A perch directory
 // that is a link is a perch, for the scan and for delivery alike.
-TEST(HostileHome, HomeAndPerchBehindSymlinksGetTheNotice) {
+TEST(hostile_home, home_and_perch_behind_symlinks_get_the_notice) {
     struct Layout {
         const char* name;
         // Lays the pending upgrade under `real` and returns the variables that reach it.

@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,14 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "brox version-status --bogus": the command line a table row runs, for its trace.
-std::string command_shown(const std::vector<std::string>& args) {
-    std::string shown = "brox";
-    for (const std::string& arg : args) shown += " " + arg;
-    return shown;
-}
-
-TEST(OptOut, NothingIsWrittenForTheNoticeUntilTheVariableGoes) {
+TEST(opt_out, nothing_is_written_for_the_notice_until_the_variable_goes) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -58,7 +48,7 @@ TEST(OptOut, NothingIsWrittenForTheNoticeUntilTheVariableGoes) {
     EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
 }
 
-TEST(VersionStatus, ExplainsThePendingNoticeAndShowsItsBlockWithoutTouchingTheHome) {
+TEST(version_status, explains_the_pending_notice_and_shows_its_block_without_touching_the_home) {
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
@@ -99,7 +89,7 @@ TEST(VersionStatus, ExplainsThePendingNoticeAndShowsItsBlockWithoutTouchingTheHo
 // With the host's own input, version-status shows what that Stop does: stop_hook_active and
 // input that is no JSON object both announce nothing, as the Stop fed the same bytes then
 // shows. Without --input the report says so in one line.
-TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
+TEST(version_status, takes_the_hooks_input_and_agrees_with_the_stop_fed_the_same) {
     struct Case {
         const char* name;
         std::string input;
@@ -155,7 +145,7 @@ TEST(VersionStatus, TakesTheHooksInputAndAgreesWithTheStopFedTheSame) {
 
 // Under the opt-out or a guard, version-status also says what the Stop would do without it,
 // delivery check included; and the Stop without it then does just that.
-TEST(VersionStatus, SaysWhatTheStopWouldDoWithoutTheOptOutOrGuard) {
+TEST(version_status, says_what_the_stop_would_do_without_the_opt_out_or_guard) {
     struct Case {
         const char* name;
         const char* variable;  // set to "1" for version-status
@@ -210,158 +200,6 @@ TEST(VersionStatus, SaysWhatTheStopWouldDoWithoutTheOptOutOrGuard) {
         run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
         EXPECT_EQ(spool_version_change_count(home, kPerchId), c.rows);
     }
-}
-
-// A usage error, wherever it is in the command line, exits 2 with exactly one line on stderr:
-// brox's own words, naming the option or argument, and where the usage is. Nothing on stdout,
-// and the home is not touched.
-TEST(CommandLine, UsageErrorsExit2WithOneLineNamingTheOption) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* line;  // the whole of stderr, less its newline
-    };
-    const Case cases[] = {
-        {{},
-         "brox: no command given; the commands are hook-idle, version-remind and "
-         "version-status; see 'brox --help'"},
-        {{"-x"}, "brox: unknown option \"-x\"; see 'brox --help'"},
-        {{"--bogus", "version-status"}, "brox: unknown option \"--bogus\"; see 'brox --help'"},
-        {{"frobnicate"},
-         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-remind and "
-         "version-status; see 'brox --help'"},
-        {{"version-remind"},
-         "brox version-remind: no version given; give one such as 1.10.9; see 'brox "
-         "version-remind --help'"},
-        {{"version-remind", "1.2.3", "4.5.6"},
-         "brox version-remind: unexpected argument \"4.5.6\"; version-remind takes one version; "
-         "see 'brox version-remind --help'"},
-        {{"version-remind", "--force", "1.2.3"},
-         "brox version-remind: unknown option \"--force\"; see 'brox version-remind --help'"},
-        {{"version-status", "--bogus"},
-         "brox version-status: unknown option \"--bogus\"; see 'brox version-status --help'"},
-        {{"version-status", "--version"},
-         "brox version-status: unknown option \"--version\"; see 'brox version-status --help'"},
-        {{"version-status", "stray"},
-         "brox version-status: unexpected argument \"stray\"; version-status takes only "
-         "options; see 'brox version-status --help'"},
-        {{"version-status", "--session"},
-         "brox version-status: --session needs a session ID; see 'brox version-status --help'"},
-        {{"version-status", "--session", "--json"},
-         "brox version-status: --session needs a session ID; see 'brox version-status --help'"},
-        {{"version-status", "--session="},
-         "brox version-status: --session needs a session ID; see 'brox version-status --help'"},
-        {{"version-status", "--session", "a", "--session", "b"},
-         "brox version-status: --session is given 2 times; it takes one ID; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--input"},
-         "brox version-status: --input needs a FILE, or - for standard input; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--input", "-", "--input", "-"},
-         "brox version-status: --input is given 2 times; it takes one FILE; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--session", "s", "--input", "-"},
-         "brox version-status: --session and --input exclude each other, as the hook input "
-         "names its session; give one of them; see 'brox version-status --help'"},
-        {{"version-status", "--json=1"},
-         "brox version-status: --json takes no value, but was given \"1\"; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--block=false"},
-         "brox version-status: --block takes no value, but was given \"false\"; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--bogus\x1b[2J"},
-         "brox version-status: unknown option \"--bogus\\x1b[2J\"; see 'brox version-status "
-         "--help'"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(command_shown(c.args));
-        std::lock_guard<std::mutex> lock(env_lock());
-        const Sandbox sandbox;
-        Invocation invocation = hook_idle_command(sandbox.root(), kNewVersion);
-        invocation.args = c.args;
-
-        const CapturedOutput run = run_and_capture(invocation, "");
-        EXPECT_EQ(run.status.code(), 2) << debug_form(run.status);
-        EXPECT_EQ(run.stderr_bytes, std::string(c.line) + "\n");
-        EXPECT_EQ(run.stdout_bytes, "");
-        EXPECT_TRUE(fs::is_empty(sandbox.root())) << "a usage error touched the home";
-    }
-}
-
-// Every exit status the man page documents, each from one invocation that earns it, and no
-// status the man page does not list. Every line on stderr carries brox's prefix.
-TEST(ExitStatus, EachDocumentedStatusComesFromItsInvocation) {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* says;     // in stderr; nullptr: nothing asked of it
-        bool pending = true;  // the home holds a pending upgrade; false: no sentinel at all
-    };
-    const Case cases[] = {
-        {{}, 2, "brox: no command given"},
-        {{"frobnicate"}, 2, "brox: unknown command \"frobnicate\""},
-        {{"--help"}, 0, nullptr},
-        {{"--version"}, 0, nullptr},
-        {{"hook-idle"}, 0, nullptr},
-        {{"hook-idle", "stray"}, 0, "ignoring unexpected arguments (stray)"},
-        {{"hook-idle", "--session"}, 0, "ignoring unexpected arguments (--session)"},
-        {{"version-remind"}, 2, "brox version-remind: no version given"},
-        {{"version-remind", "not-a-version"}, 1, "is not a valid semver version"},
-        {{"version-remind", "1.10.9"}, 0, "last seen version set to 1.10.9"},
-        {{"version-status"}, 0, nullptr},
-        {{"version-status", "--session", "a", "--session", "b"}, 2, "--session is given 2 times"},
-        {{"version-status", "--input", "/nonexistent/input.json"},
-         1,
-         "cannot read the hook input: open /nonexistent/input.json: No such file or directory"},
-        {{"version-status", "--input", "/tmp"},
-         1,
-         "cannot read the hook input: --input /tmp is a directory: name the file that holds the "
-         "hook input, or - for standard input"},
-        // --block answers whether there is a block: the same with --json, which prints the
-        // whole report either way.
-        {{"version-status", "--block"}, 1, "no notice is pending, so there is no block", false},
-        {{"version-status", "--json", "--block"},
-         1,
-         "no notice is pending, so there is no block",
-         false},
-        {{"version-status", "--block"}, 0, nullptr},
-        {{"version-status", "--json", "--block"}, 0, nullptr},
-    };
-    std::set<int> tested;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(command_shown(c.args));
-        std::lock_guard<std::mutex> lock(env_lock());
-        const Sandbox sandbox;
-        if (c.pending) lay_pending_upgrade(sandbox.root());
-        Invocation invocation = hook_idle_command(sandbox.root(), kNewVersion);
-        invocation.args = c.args;
-
-        const CapturedOutput run = run_and_capture(invocation, "");
-        EXPECT_EQ(run.status.code(), c.status) << debug_form(run.status) << run.stderr_bytes;
-        if (c.says != nullptr) {
-            EXPECT_NE(run.stderr_bytes.find(c.says), std::string::npos) << run.stderr_bytes;
-        }
-        const std::string command_prefix = c.args.empty() ? "brox: " : "brox " + c.args[0] + ": ";
-        std::istringstream lines(run.stderr_bytes);
-        for (std::string line; std::getline(lines, line);) {
-            EXPECT_TRUE(line.starts_with("brox: ") || line.starts_with(command_prefix)) << line;
-        }
-        tested.insert(c.status);
-    }
-
-    // The man page's EXIT STATUS section: every number it names at the start of a tagged
-    // paragraph (".TP" then ".B <status>").
-    std::ifstream man(BROX_MAN_PAGE);
-    ASSERT_TRUE(man) << BROX_MAN_PAGE;
-    std::set<int> documented;
-    bool in_section = false;
-    std::string previous;
-    for (std::string line; std::getline(man, line); previous = line) {
-        if (line.starts_with(".SH")) in_section = line == ".SH EXIT STATUS";
-        if (in_section && previous == ".TP" && line.starts_with(".B ")) {
-            documented.insert(std::stoi(line.substr(3)));
-        }
-    }
-    EXPECT_EQ(documented, tested);
 }
 
 }  // namespace

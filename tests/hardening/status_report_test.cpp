@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(StatusReport, TheBlockUnderAnOverrideIsTheRowTheStopThenEnqueues) {
+TEST(status_report, the_block_under_an_override_is_the_row_the_stop_then_enqueues) {
     constexpr std::string_view kOverride = "1.10.8";  // not the built-in 1.10.10
     std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
@@ -44,7 +44,7 @@ TEST(StatusReport, TheBlockUnderAnOverrideIsTheRowTheStopThenEnqueues) {
     EXPECT_EQ(read_sentinel(home), sentinel_text(kOverride));
 }
 
-TEST(StatusReport, JsonGuardsReportEachVariableForItself) {
+TEST(status_report, json_guards_report_each_variable_for_itself) {
     struct Row {
         std::vector<EnvEdit> edits;
         bool echo_commune;

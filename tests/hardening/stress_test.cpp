@@ -47,7 +47,7 @@ std::int64_t version_change_rows(const std::filesystem::path& home,
     return rows;
 }
 
-TEST(Stress, ThirtyTwoStopsOfOneSessionAnnounceOnce) {
+TEST(stress, thirty_two_stops_of_one_session_announce_once) {
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
 
@@ -59,7 +59,7 @@ TEST(Stress, ThirtyTwoStopsOfOneSessionAnnounceOnce) {
     EXPECT_EQ(read_sentinel(sandbox.root()), sentinel_text(kNewVersion));
 }
 
-TEST(Stress, ThirtyTwoSessionsWithTheirOwnPerchesAnnounceOnceInAll) {
+TEST(stress, thirty_two_sessions_with_their_own_perches_announce_once_in_all) {
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
     std::vector<std::string> perch_ids{std::string(kPerchId)};  // laid above, never used

@@ -35,7 +35,7 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
     return std::nullopt;
 }
 
-TEST(Valgrind, AnnouncingRunIsCleanUnderMemcheck) {
+TEST(valgrind, announcing_run_is_clean_under_memcheck) {
     const std::optional<std::filesystem::path> valgrind = find_on_path("valgrind");
     if (!valgrind) GTEST_SKIP() << "valgrind is not installed; scripts/install-deps installs it";
     const Sandbox sandbox;

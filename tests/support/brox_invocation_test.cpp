@@ -11,19 +11,19 @@
 namespace brox_test {
 namespace {
 
-TEST(LocateBrox, DefaultsToTheBuiltBrox) {
+TEST(locate_brox, defaults_to_the_built_brox) {
     const ScopedEnvVar bin("BROX_BIN", std::nullopt);
     const std::filesystem::path brox = locate_brox();
     EXPECT_EQ(brox.filename(), "brox");
     EXPECT_TRUE(std::filesystem::is_regular_file(brox));
 }
 
-TEST(LocateBrox, BroxBinPointsAtAnotherBinary) {
+TEST(locate_brox, brox_bin_points_at_another_binary) {
     const ScopedEnvVar bin("BROX_BIN", kFakeChild.string());
     EXPECT_EQ(locate_brox(), kFakeChild);
 }
 
-TEST(LocateBrox, NoExecutableFileIsAnError) {
+TEST(locate_brox, no_executable_file_is_an_error) {
     const Sandbox sandbox;
     const std::filesystem::path plain = sandbox.root() / "plain";
     write_file(plain, "#!/bin/sh\n");
@@ -45,7 +45,7 @@ TEST(LocateBrox, NoExecutableFileIsAnError) {
     }
 }
 
-TEST(DescribeBroxUnderTest, NamesThePathAndTheVersionOrWhyNot) {
+TEST(describe_brox_under_test, names_the_path_and_the_version_or_why_not) {
     const Sandbox sandbox;
     const std::filesystem::path missing = sandbox.root() / "missing";
     const std::string built = [] {
@@ -86,7 +86,7 @@ std::string child_sees(Invocation invocation) {
     return run_and_capture(invocation, std::nullopt).stdout_bytes;
 }
 
-TEST(BroxCommands, HookIdleChildSeesTheSandboxAndNoBroxVariables) {
+TEST(brox_commands, hook_idle_child_sees_the_sandbox_and_no_brox_variables) {
     const ScopedEnvVar bin("BROX_BIN", kFakeChild.string());
     const ScopedEnvVar echo("BROX_ECHO_COMMUNE", "1");
     const ScopedEnvVar session("BROX_SESSION_ID", "suite-session");
@@ -112,7 +112,7 @@ TEST(BroxCommands, HookIdleChildSeesTheSandboxAndNoBroxVariables) {
     EXPECT_NE(child_sees(invocation).find("\nBROX_ECHO_COMMUNE=1\n"), std::string::npos);
 }
 
-TEST(BroxCommands, VersionRemindTakesPluginRootAndVersionFromTheScene) {
+TEST(brox_commands, version_remind_takes_plugin_root_and_version_from_the_scene) {
     const ScopedEnvVar bin("BROX_BIN", kFakeChild.string());
     const ScopedEnvVar session("BROX_SESSION_ID", "suite-session");
     const Scene scene("1.10.10");
@@ -132,7 +132,7 @@ TEST(BroxCommands, VersionRemindTakesPluginRootAndVersionFromTheScene) {
                                           "ZUB_NO_VERSION_NOTICE unset\n");
 }
 
-TEST(BroxCommands, VersionStatusRunsInTheEnvironmentOfTheStop) {
+TEST(brox_commands, version_status_runs_in_the_environment_of_the_stop) {
     const ScopedEnvVar bin("BROX_BIN", kFakeChild.string());
     const ScopedEnvVar echo("BROX_ECHO_COMMUNE", "1");
     const Scene scene("9.9.9");
@@ -142,7 +142,7 @@ TEST(BroxCommands, VersionStatusRunsInTheEnvironmentOfTheStop) {
     EXPECT_EQ(child_sees(invocation), child_sees(hook_idle_command(scene.root(), "1.10.8")));
 }
 
-TEST(BroxCommands, RunsThatCannotStartFailWithTheSubcommandsName) {
+TEST(brox_commands, runs_that_cannot_start_fail_with_the_subcommands_name) {
     Invocation invocation;
     invocation.program = "/nonexistent/brox";
     EXPECT_EQ(
@@ -153,7 +153,7 @@ TEST(BroxCommands, RunsThatCannotStartFailWithTheSubcommandsName) {
               "directory");
 }
 
-TEST(BroxCommands, RunsCaptureTheChildsResult) {
+TEST(brox_commands, runs_capture_the_childs_result) {
     const CapturedOutput hook =
         run_hook_idle(Invocation{kFakeChild, {"echo"}, {}}, "{\"session_id\":\"test-session\"}");
     EXPECT_EQ(hook.stdout_bytes, "{\"session_id\":\"test-session\"}");

@@ -24,14 +24,14 @@ constexpr CaseEntry kTable[] = {
     {"alpha_case", passes, "suite/cases.cpp", 10},
     {"beta_case", passes, "suite/cases.cpp", 20},
 };
-const bool kRegistered = (register_cases("RegisteredFromTable", kTable), true);
+const bool kRegistered = (register_cases("registered_from_table", kTable), true);
 
-TEST(CaseRegistry, RegistersEachEntryWithItsNameAndLocation) {
+TEST(case_registry, registers_each_entry_with_its_name_and_location) {
     ASSERT_TRUE(kRegistered);
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
     const testing::TestSuite* suite = nullptr;
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
-        if (std::string(unit.GetTestSuite(i)->name()) == "RegisteredFromTable") {
+        if (std::string(unit.GetTestSuite(i)->name()) == "registered_from_table") {
             suite = unit.GetTestSuite(i);
         }
     }
@@ -45,7 +45,7 @@ TEST(CaseRegistry, RegistersEachEntryWithItsNameAndLocation) {
     }
 }
 
-TEST(CaseRegistry, ReportsAnAbortAsAFatalFailureAtTheCase) {
+TEST(case_registry, reports_an_abort_as_a_fatal_failure_at_the_case) {
     struct Case {
         void (*body)();
         std::string message;
@@ -70,7 +70,7 @@ TEST(CaseRegistry, ReportsAnAbortAsAFatalFailureAtTheCase) {
     }
 }
 
-TEST(CaseRegistry, ACaseThatReturnsPasses) {
+TEST(case_registry, a_case_that_returns_passes) {
     testing::TestPartResultArray results;
     {
         const testing::ScopedFakeTestPartResultReporter reporter(

@@ -10,7 +10,7 @@
 namespace brox_test {
 namespace {
 
-TEST(DebugForm, QuotesAndEscapesTexts) {
+TEST(debug_form, quotes_and_escapes_texts) {
     struct Case {
         std::string_view text;
         std::string_view debug;
@@ -29,26 +29,26 @@ TEST(DebugForm, QuotesAndEscapesTexts) {
     for (const Case& c : cases) EXPECT_EQ(debug_form(c.text), c.debug) << debug_form(c.text);
 }
 
-TEST(DebugForm, NumbersInDecimal) {
+TEST(debug_form, numbers_in_decimal) {
     EXPECT_EQ(debug_form(std::int64_t{0}), "0");
     EXPECT_EQ(debug_form(std::int64_t{-5}), "-5");
     EXPECT_EQ(debug_form(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
 }
 
-TEST(CheckEq, ReportsMessageThenLeftAndRightInDebugForm) {
+TEST(check_eq, reports_message_then_left_and_right_in_debug_form) {
     EXPECT_EQ(failure_of([] { check_eq("got \"x\"\n", "want", "sentinel differs"); }),
               "sentinel differs\n  left: \"got \\\"x\\\"\\n\"\n right: \"want\"");
     EXPECT_EQ(failure_of([] { check_eq(std::int64_t{2}, std::int64_t{1}, "one row — exactly"); }),
               "one row — exactly\n  left: 2\n right: 1");
 }
 
-TEST(CheckEq, EqualValuesPass) {
+TEST(check_eq, equal_values_pass) {
     EXPECT_EQ(failure_of([] { check_eq("same", "same", "unused"); }), std::nullopt);
     EXPECT_EQ(failure_of([] { check_eq(std::int64_t{7}, std::int64_t{7}, "unused"); }),
               std::nullopt);
 }
 
-TEST(Checks, FixedMessages) {
+TEST(checks, fixed_messages) {
     EXPECT_EQ(failure_of([] { check(false, "stdout must be empty"); }), "stdout must be empty");
     EXPECT_EQ(failure_of([] { check(true, "unused"); }), std::nullopt);
     EXPECT_EQ(failure_of([] { BROX_ASSERT(1 + 1 == 3); }), "assertion failed: 1 + 1 == 3");

@@ -24,7 +24,7 @@ bool sigpipe_pending() {
     return ::sigismember(&pending, SIGPIPE) == 1;
 }
 
-TEST(ChildRun, ChildThatExitsWithoutReadingStdinStillYieldsItsResult) {
+TEST(child_run, child_that_exits_without_reading_stdin_still_yields_its_result) {
     // Far more than a pipe holds, so the writer meets the closed pipe.
     const std::string input(4 << 20, 'i');
     const CapturedOutput out = run_and_capture(fake_child({"exit", "7"}), input);
@@ -33,7 +33,7 @@ TEST(ChildRun, ChildThatExitsWithoutReadingStdinStillYieldsItsResult) {
     EXPECT_FALSE(sigpipe_pending());
 }
 
-TEST(ChildRun, FeedsAndDrainsMoreThanPipesHold) {
+TEST(child_run, feeds_and_drains_more_than_pipes_hold) {
     std::string input;
     for (int i = 0; input.size() < (2u << 20); ++i) input += std::to_string(i) + '\0' + "\xff\n";
     const CapturedOutput echoed = run_and_capture(fake_child({"echo"}), input);
@@ -47,7 +47,7 @@ TEST(ChildRun, FeedsAndDrainsMoreThanPipesHold) {
     EXPECT_TRUE(flooded.stderr_bytes == std::string(4 << 20, 'e'));
 }
 
-TEST(ChildRun, WithoutStdinBytesTheChildReadsAnEmptyInput) {
+TEST(child_run, without_stdin_bytes_the_child_reads_an_empty_input) {
     for (const std::optional<std::string_view> input :
          {std::optional<std::string_view>(), std::optional<std::string_view>("")}) {
         const CapturedOutput out = run_and_capture(fake_child({"echo"}), input);
@@ -56,7 +56,7 @@ TEST(ChildRun, WithoutStdinBytesTheChildReadsAnEmptyInput) {
     }
 }
 
-TEST(ChildRun, InvalidUtf8OutputIsCapturedRawAndDecodesToReplacements) {
+TEST(child_run, invalid_utf8_output_is_captured_raw_and_decodes_to_replacements) {
     const CapturedOutput out = run_and_capture(fake_child({"invalid-utf8"}), std::nullopt);
     EXPECT_EQ(out.stdout_bytes,
               "a\xff"
@@ -68,7 +68,7 @@ TEST(ChildRun, InvalidUtf8OutputIsCapturedRawAndDecodesToReplacements) {
     EXPECT_EQ(decode_utf8_lossy(out.stderr_bytes), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!");
 }
 
-TEST(ChildRun, ExitStatusTellsCodesAndSignalsApart) {
+TEST(child_run, exit_status_tells_codes_and_signals_apart) {
     struct Case {
         std::vector<std::string> args;
         bool success;
@@ -94,7 +94,7 @@ TEST(ChildRun, ExitStatusTellsCodesAndSignalsApart) {
     }
 }
 
-TEST(ChildRun, EnvironmentIsTheSuitesWithEditsAppliedInOrder) {
+TEST(child_run, environment_is_the_suites_with_edits_applied_in_order) {
     const ScopedEnvVar inherited("FAKE_INHERITED", "from suite");
     const ScopedEnvVar removed("FAKE_REMOVED", "from suite");
     const ScopedEnvVar overridden("FAKE_OVERRIDDEN", "from suite");
@@ -122,13 +122,13 @@ TEST(ChildRun, EnvironmentIsTheSuitesWithEditsAppliedInOrder) {
     EXPECT_EQ(env_value("FAKE_SET"), std::nullopt) << "edits must not touch the suite's process";
 }
 
-TEST(ChildRun, ArgumentsReachTheChildVerbatimWithoutAShell) {
+TEST(child_run, arguments_reach_the_child_verbatim_without_a_shell) {
     const CapturedOutput out = run_and_capture(
         fake_child({"args", "a b", "$HOME", "'q' \"d\"", "", ";true"}), std::nullopt);
     EXPECT_EQ(out.stdout_bytes, "6\nargs\na b\n$HOME\n'q' \"d\"\n\n;true\n");
 }
 
-TEST(ChildRun, StartedChildrenWaitForTheirInputAndFinishInAnyOrder) {
+TEST(child_run, started_children_wait_for_their_input_and_finish_in_any_order) {
     std::vector<StartedChild> children;
     for (int i = 0; i < 4; ++i) children.push_back(start_child(fake_child({"echo"})));
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -146,7 +146,7 @@ TEST(ChildRun, StartedChildrenWaitForTheirInputAndFinishInAnyOrder) {
     EXPECT_EQ(waiting.finish().status.signal(), SIGKILL);
 }
 
-TEST(ChildRun, AProgramThatCannotStartThrowsSystemError) {
+TEST(child_run, a_program_that_cannot_start_throws_system_error) {
     Invocation invocation;
     invocation.program = "/nonexistent/brox";
     EXPECT_THROW(run_and_capture(invocation, "{}"), std::system_error);

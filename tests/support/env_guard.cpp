@@ -16,7 +16,7 @@ constexpr const char* kHome = "ZUB_HOME";
 constexpr const char* kPluginRoot = "ZERIRA_PLUGIN_ROOT";
 constexpr const char* kVersion = "ZUB_OVERRIDE_PKG_VERSION";
 
-std::optional<std::string> read_text(const char* name) {
+std::optional<std::string> utf8_env_value(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
     return std::string(value);
@@ -34,9 +34,9 @@ void set_or_remove(const char* name, const std::optional<std::string>& value) {
 
 EnvGuard::EnvGuard(const std::filesystem::path& home, const std::filesystem::path& plugin_root,
                    std::optional<std::string> version)
-    : saved_home_(read_text(kHome)),
-      saved_plugin_root_(read_text(kPluginRoot)),
-      saved_version_(read_text(kVersion)) {
+    : saved_home_(utf8_env_value(kHome)),
+      saved_plugin_root_(utf8_env_value(kPluginRoot)),
+      saved_version_(utf8_env_value(kVersion)) {
     // The destructor does not run when this throws, so a variable already
     // changed is put back here.
     int changed = 0;

@@ -33,7 +33,7 @@ std::string describe(const ProductEnv& env) {
     return out;
 }
 
-TEST(EnvGuard, SetsTheThreeVariablesAndRestoresThem) {
+TEST(env_guard, sets_the_three_variables_and_restores_them) {
     struct Case {
         const char* name;
         ProductEnv before;
@@ -71,7 +71,7 @@ TEST(EnvGuard, SetsTheThreeVariablesAndRestoresThem) {
     }
 }
 
-TEST(Scene, TearsDownInReverseOnReturnAndOnAbort) {
+TEST(scene, tears_down_in_reverse_on_return_and_on_abort) {
     for (const bool aborts : {false, true}) {
         SCOPED_TRACE(aborts ? "aborting scene" : "returning scene");
         const ScopedEnvVar home("ZUB_HOME", "/old/home");

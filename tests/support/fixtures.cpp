@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "sys_check.h"
@@ -56,19 +57,6 @@ void write_perch_as(const std::filesystem::path& root, std::string_view perch_id
     // The tool checks that the recorded processes are alive; the suite's
     // own id is alive for as long as the tool runs.
     write_perch(root, perch_id, role.session_id, ::getpid(), role.mode, role.state);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    UniqueFd fd(sys_check(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "open " + path.string()));
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == -1 && errno == EINTR) continue;
-        sys_check(n, "read " + path.string());
-        if (n == 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 }  // namespace
@@ -154,10 +142,28 @@ void lay_pending_upgrade(const std::filesystem::path& root, std::string_view per
     write_sentinel(root, old_version);
 }
 
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    try {
+        const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid()) return std::nullopt;
+        std::string bytes;
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n == -1 && errno == EINTR) continue;
+            if (n == -1) return std::nullopt;
+            if (n == 0) return bytes;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> read_sentinel(const std::filesystem::path& root) {
     try {
-        std::string text = read_file(sentinel_path(root));
-        if (!is_valid_utf8(text)) return std::nullopt;
+        std::optional<std::string> text = read_file(sentinel_path(root));
+        if (text && !is_valid_utf8(*text)) return std::nullopt;
         return text;
     } catch (...) {
         return std::nullopt;

@@ -19,6 +19,9 @@ inline constexpr std::string_view kSessionId = "test-session";
 inline constexpr std::string_view kOldVersion = "1.10.9";
 inline constexpr std::string_view kNewVersion = "1.10.10";
 
+// A pid no process can have: above the kernel's largest pid_max.
+inline constexpr long long kDeadPid = 2147483647;
+
 std::filesystem::path sentinel_path(const std::filesystem::path& root);
 std::filesystem::path perch_dir(const std::filesystem::path& root, std::string_view perch_id);
 
@@ -49,6 +52,9 @@ void lay_perch_and_changelog(const std::filesystem::path& root, std::string_view
 // announce unless a guard stops it.
 void lay_pending_upgrade(const std::filesystem::path& root, std::string_view perch_id = kPerchId,
                          std::string_view old_version = kOldVersion);
+
+// The whole file's bytes; nothing when it is missing or cannot be read. Never throws.
+std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // The whole sentinel text; nothing when it is missing, unreadable or not
 // valid UTF-8. Never throws.

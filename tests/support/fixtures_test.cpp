@@ -21,59 +21,59 @@ std::string perch_record(std::string_view id, std::string_view mode, std::string
            "\",\"state\":\"" + std::string(state) + "\",\"project_history\":[]}";
 }
 
-TEST(Fixtures, WritePerchCreatesBroxeryAndTheRecord) {
+TEST(fixtures, write_perch_creates_broxery_and_the_record) {
     const Sandbox sandbox;
     write_perch(sandbox.root(), "test-brox");
     const std::filesystem::path dir = sandbox.root() / "broxery" / "test-brox";
     EXPECT_EQ(perch_dir(sandbox.root(), "test-brox"), dir);
-    EXPECT_EQ(read_bytes(dir / "ready"), "");
-    EXPECT_EQ(read_bytes(dir / "info.json"),
+    EXPECT_EQ(read_file(dir / "ready"), "");
+    EXPECT_EQ(read_file(dir / "info.json"),
               perch_record("test-brox", "listen", "test-session", "listener"));
 }
 
-TEST(Fixtures, WritePerchAgainReplacesBothFiles) {
+TEST(fixtures, write_perch_again_replaces_both_files) {
     const Sandbox sandbox;
     const std::filesystem::path dir = perch_dir(sandbox.root(), "test-brox");
     std::filesystem::create_directories(dir);
     write_file(dir / "ready", "left over");
     write_file(dir / "info.json", std::string(4096, 'x'));
     write_perch(sandbox.root(), "test-brox");
-    EXPECT_EQ(read_bytes(dir / "ready"), "");
-    EXPECT_EQ(read_bytes(dir / "info.json"),
+    EXPECT_EQ(read_file(dir / "ready"), "");
+    EXPECT_EQ(read_file(dir / "info.json"),
               perch_record("test-brox", "listen", "test-session", "listener"));
 }
 
-TEST(Fixtures, WritePerchWithPsycheWritesBothPerches) {
+TEST(fixtures, write_perch_with_psyche_writes_both_perches) {
     const Sandbox sandbox;
     write_perch_with_psyche(sandbox.root(), "test-live");
     const std::filesystem::path live = perch_dir(sandbox.root(), "test-live");
     const std::filesystem::path psyche = perch_dir(sandbox.root(), "test-live-psyche");
-    EXPECT_EQ(read_bytes(live / "info.json"),
+    EXPECT_EQ(read_file(live / "info.json"),
               perch_record("test-live", "live", "test-session-live", "live"));
-    EXPECT_EQ(read_bytes(psyche / "info.json"),
+    EXPECT_EQ(read_file(psyche / "info.json"),
               perch_record("test-live-psyche", "psyche", "test-session-psyche", "psyche"));
     EXPECT_TRUE(std::filesystem::is_regular_file(live / "ready"));
     EXPECT_TRUE(std::filesystem::is_regular_file(psyche / "ready"));
 }
 
-TEST(Fixtures, SentinelsAreWrittenByteForByte) {
+TEST(fixtures, sentinels_are_written_byte_for_byte) {
     const Sandbox sandbox;
     EXPECT_EQ(sentinel_path(sandbox.root()), sandbox.root() / "last-seen-version.json");
     write_sentinel(sandbox.root(), "1.10.10");
-    EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())), "{\"version\":\"1.10.10\"}");
-    EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())).size(), 21u);
+    EXPECT_EQ(read_file(sentinel_path(sandbox.root())), "{\"version\":\"1.10.10\"}");
+    EXPECT_EQ(read_file(sentinel_path(sandbox.root())).value_or("").size(), 21u);
 
     for (const std::string_view text : {std::string_view("this is { not json"),
                                         std::string_view("a\0\xff", 3), std::string_view("")}) {
         write_sentinel_text(sandbox.root(), text);
-        EXPECT_EQ(read_bytes(sentinel_path(sandbox.root())), text);
+        EXPECT_EQ(read_file(sentinel_path(sandbox.root())), text);
     }
 }
 
-TEST(Fixtures, ChangelogIs312BytesIn25Lines) {
+TEST(fixtures, changelog_is_312_bytes_in_25_lines) {
     const Sandbox sandbox;
     write_changelog(sandbox.root());
-    const std::string text = read_bytes(sandbox.root() / "CHANGELOG.md");
+    const std::string text = read_file(sandbox.root() / "CHANGELOG.md").value_or("");
     EXPECT_EQ(text, kSixEntryChangelog);
     EXPECT_EQ(text.size(), 312u);
     EXPECT_EQ(text.back(), '\n');
@@ -92,7 +92,7 @@ TEST(Fixtures, ChangelogIs312BytesIn25Lines) {
     for (std::size_t i = 1; i < 25; i += 2) EXPECT_EQ(lines[i], "") << "line " << i + 1;
 }
 
-TEST(Fixtures, ReadSentinelYieldsOnlyReadableUtf8) {
+TEST(fixtures, read_sentinel_yields_only_readable_utf8) {
     const Sandbox sandbox;
     EXPECT_EQ(read_sentinel(sandbox.root()), std::nullopt) << "missing";
 
@@ -107,7 +107,18 @@ TEST(Fixtures, ReadSentinelYieldsOnlyReadableUtf8) {
     EXPECT_EQ(read_sentinel(sandbox.root()), std::nullopt) << "a directory";
 }
 
-TEST(Fixtures, WriteFailuresThrowNamingThePath) {
+TEST(fixtures, read_file_yields_every_byte_or_nothing) {
+    const Sandbox sandbox;
+    const std::string bytes("not \xff UTF-8, with a \0 inside", 28);
+    write_file(sandbox.root() / "file", bytes);
+    EXPECT_EQ(read_file(sandbox.root() / "file"), bytes);
+    write_file(sandbox.root() / "empty", "");
+    EXPECT_EQ(read_file(sandbox.root() / "empty"), "");
+    EXPECT_EQ(read_file(sandbox.root() / "missing"), std::nullopt);
+    EXPECT_EQ(read_file(sandbox.root()), std::nullopt) << "a directory";
+}
+
+TEST(fixtures, write_failures_throw_naming_the_path) {
     const std::filesystem::path missing_root = "/nonexistent/sandbox";
     try {
         write_sentinel(missing_root, "1.10.9");

@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace brox_test {
 
@@ -17,6 +19,10 @@ class Sandbox {
     Sandbox& operator=(const Sandbox&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
+    // "<root>/<relative>" as text, the form of path brox's own functions take.
+    std::string operator/(std::string_view relative) const {
+        return root_.string() + "/" + std::string(relative);
+    }
 
   private:
     std::filesystem::path root_;

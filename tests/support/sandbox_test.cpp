@@ -11,7 +11,7 @@
 namespace brox_test {
 namespace {
 
-TEST(Sandbox, FreshEmptyDirectoryUnderTmpdir) {
+TEST(sandbox, fresh_empty_directory_under_tmpdir) {
     const Sandbox outer;
     const ScopedEnvVar tmpdir("TMPDIR", outer.root().string());
     const Sandbox sandbox;
@@ -19,9 +19,10 @@ TEST(Sandbox, FreshEmptyDirectoryUnderTmpdir) {
     EXPECT_TRUE(sandbox.root().filename().string().starts_with("version_changelog-"));
     EXPECT_TRUE(std::filesystem::is_directory(sandbox.root()));
     EXPECT_TRUE(std::filesystem::is_empty(sandbox.root()));
+    EXPECT_EQ(sandbox / "broxery/test-brox", sandbox.root().string() + "/broxery/test-brox");
 }
 
-TEST(Sandbox, EachScenesSandboxDiffersAndTheFirstIsGone) {
+TEST(sandbox, each_scenes_sandbox_differs_and_the_first_is_gone) {
     std::filesystem::path first;
     {
         const Sandbox sandbox;
@@ -34,12 +35,12 @@ TEST(Sandbox, EachScenesSandboxDiffersAndTheFirstIsGone) {
     EXPECT_NE(second.root(), first);
 }
 
-TEST(Sandbox, CreationFailureThrows) {
+TEST(sandbox, creation_failure_throws) {
     const ScopedEnvVar tmpdir("TMPDIR", "/nonexistent/tmp");
     EXPECT_THROW(Sandbox(), std::system_error);
 }
 
-TEST(Sandbox, KeptOnlyWhenAskedAndEndedByAnException) {
+TEST(sandbox, kept_only_when_asked_and_ended_by_an_exception) {
     struct Case {
         std::optional<std::string> keep;
         bool unwinding;

@@ -81,7 +81,7 @@ std::vector<std::filesystem::path> tree(const std::filesystem::path& root) {
     return paths;
 }
 
-TEST(SpoolProbes, MissingSpoolGivesNothingAndCreatesNothing) {
+TEST(spool_probes, missing_spool_gives_nothing_and_creates_nothing) {
     const Sandbox sandbox;
     EXPECT_EQ(spool_version_change_count(sandbox.root(), "test-brox"), 0);
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "test-brox"), std::nullopt);
@@ -94,7 +94,7 @@ TEST(SpoolProbes, MissingSpoolGivesNothingAndCreatesNothing) {
     EXPECT_EQ(tree(sandbox.root()), before) << "perch without spool";
 }
 
-TEST(SpoolProbes, OnlyRowsFromVersionChangeCount) {
+TEST(spool_probes, only_rows_from_version_change_count) {
     const Sandbox sandbox;
     make_spool(sandbox.root(), "test-brox",
                {{1, "echo-commune", std::string("hello")},
@@ -104,7 +104,7 @@ TEST(SpoolProbes, OnlyRowsFromVersionChangeCount) {
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "test-brox"), std::nullopt);
 }
 
-TEST(SpoolProbes, LatestIsTheLargestIdWhateverTheInsertOrder) {
+TEST(spool_probes, latest_is_the_largest_id_whatever_the_insert_order) {
     const Sandbox sandbox;
     make_spool(sandbox.root(), "test-brox",
                {{9, "version-change", std::string("newer")},
@@ -114,7 +114,7 @@ TEST(SpoolProbes, LatestIsTheLargestIdWhateverTheInsertOrder) {
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "test-brox"), "newer");
 }
 
-TEST(SpoolProbes, RowsToThePerchAreTheVersionChangesAddressedToIt) {
+TEST(spool_probes, rows_to_the_perch_are_the_version_changes_addressed_to_it) {
     const Sandbox sandbox;
     EXPECT_EQ(spool_version_changes_to_perch(sandbox.root(), "test-brox"), 0) << "no spool";
     EXPECT_TRUE(tree(sandbox.root()).empty()) << "the probe created something";
@@ -132,7 +132,7 @@ TEST(SpoolProbes, RowsToThePerchAreTheVersionChangesAddressedToIt) {
     EXPECT_EQ(spool_version_changes_to_perch(sandbox.root(), "garbage"), std::nullopt);
 }
 
-TEST(SpoolProbes, NewestBodyThatIsNotUtf8TextGivesNothingWithoutFallingBack) {
+TEST(spool_probes, newest_body_that_is_not_utf8_text_gives_nothing_without_falling_back) {
     const Value newest_bodies[] = {nullptr, std::int64_t{42}, 1.5, Blob{"<new>1.10.10</new>"},
                                    std::string("bad \xff text")};
     for (const Value& newest : newest_bodies) {
@@ -146,7 +146,7 @@ TEST(SpoolProbes, NewestBodyThatIsNotUtf8TextGivesNothingWithoutFallingBack) {
     }
 }
 
-TEST(SpoolProbes, BodiesComeBackByteForByte) {
+TEST(spool_probes, bodies_come_back_byte_for_byte) {
     const std::string bodies[] = {
         "<version-change>\n  <old>1.10.9</old>\n  <note say=\"it's $HOME & more\"/>\r\n"
         "\xe2\x80\x94 done\n</version-change>\n",
@@ -159,14 +159,14 @@ TEST(SpoolProbes, BodiesComeBackByteForByte) {
     }
 }
 
-TEST(SpoolProbes, SpoolsThatAreNotUsableGiveNothing) {
+TEST(spool_probes, spools_that_are_not_usable_give_nothing) {
     const Sandbox sandbox;
     write_perch(sandbox.root(), "garbage");
     const std::string garbage = "this is not an SQLite database, just text long enough\n";
     write_file(spool_path(sandbox.root(), "garbage"), garbage);
     EXPECT_EQ(spool_version_change_count(sandbox.root(), "garbage"), 0);
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "garbage"), std::nullopt);
-    EXPECT_EQ(read_bytes(spool_path(sandbox.root(), "garbage")), garbage);
+    EXPECT_EQ(read_file(spool_path(sandbox.root(), "garbage")), garbage);
 
     write_perch(sandbox.root(), "empty");
     write_file(spool_path(sandbox.root(), "empty"), "");  // a database without tables
@@ -174,7 +174,7 @@ TEST(SpoolProbes, SpoolsThatAreNotUsableGiveNothing) {
     EXPECT_EQ(spool_latest_version_change_body(sandbox.root(), "empty"), std::nullopt);
 }
 
-TEST(SpoolProbes, IntegrityIsOkForASoundSpoolAndNamesTheFaultOtherwise) {
+TEST(spool_probes, integrity_is_ok_for_a_sound_spool_and_names_the_fault_otherwise) {
     const Sandbox sandbox;
     EXPECT_EQ(spool_integrity(sandbox.root(), "test-brox"), std::nullopt);
     EXPECT_TRUE(tree(sandbox.root()).empty()) << "the probe created something";

@@ -76,4 +76,21 @@ std::string to_lower_full(std::string_view text) {
     return to_utf8(unicode);
 }
 
+std::string with_placeholders(std::string text, const std::filesystem::path& home) {
+    const std::string path = home.string();
+    for (std::size_t at = text.find(path); at != std::string::npos;
+         at = text.find(path, at + std::string_view("<home>").size())) {
+        text.replace(at, path.size(), "<home>");
+    }
+    constexpr std::string_view kTemporary = ".tmp.";
+    for (std::size_t at = text.find(kTemporary); at != std::string::npos;
+         at = text.find(kTemporary, at + kTemporary.size())) {
+        const std::size_t digits = at + kTemporary.size();
+        const std::size_t end = text.find_first_not_of("0123456789", digits);
+        const std::size_t count = (end == std::string::npos ? text.size() : end) - digits;
+        if (count > 0) text.replace(digits, count, "<pid>");
+    }
+    return text;
+}
+
 }  // namespace brox_test

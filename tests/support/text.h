@@ -1,6 +1,7 @@
 #pragma once
 // Text as the checks see it, through ICU.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ std::string to_lower_full(std::string_view text);
 inline bool contains(std::string_view text, std::string_view piece) {
     return text.find(piece) != std::string_view::npos;
 }
+
+// `text` with `home`'s path written "<home>" and the pid in the name of a temporary file
+// (".tmp.<pid>") written "<pid>": the form in which the tests write the lines brox prints.
+std::string with_placeholders(std::string text, const std::filesystem::path& home);
 
 }  // namespace brox_test

@@ -23,7 +23,7 @@ struct Mapping {
     std::string out;
 };
 
-TEST(Text, ValidUtf8IsStrict) {
+TEST(text, valid_utf8_is_strict) {
     struct Case {
         std::string_view bytes;
         bool valid;
@@ -43,7 +43,7 @@ TEST(Text, ValidUtf8IsStrict) {
     for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << debug_form(c.bytes);
 }
 
-TEST(Text, LossyDecodingReplacesEachInvalidSequence) {
+TEST(text, lossy_decoding_replaces_each_invalid_sequence) {
     const Mapping cases[] = {
         {"", ""},
         {"1.10.10 \xe2\x80\x94 ok", "1.10.10 \xe2\x80\x94 ok"},
@@ -62,7 +62,7 @@ TEST(Text, LossyDecodingReplacesEachInvalidSequence) {
     }
 }
 
-TEST(Text, TrimsUnicodeWhiteSpaceAtBothEnds) {
+TEST(text, trims_unicode_white_space_at_both_ends) {
     const Mapping cases[] = {
         {"", ""},
         {" \t\n\r\v\f", ""},
@@ -78,7 +78,7 @@ TEST(Text, TrimsUnicodeWhiteSpaceAtBothEnds) {
     }
 }
 
-TEST(Text, LowerCasesFully) {
+TEST(text, lower_cases_fully) {
     const Mapping cases[] = {
         {"Invalid SemVer", "invalid semver"},
         {"\xc3\x84\xc3\x96\xc3\x9c", "\xc3\xa4\xc3\xb6\xc3\xbc"},  // ÄÖÜ
@@ -87,6 +87,19 @@ TEST(Text, LowerCasesFully) {
         {"\xe1\xba\x9e", "\xc3\x9f"},                              // capital sharp s
     };
     for (const Mapping& c : cases) EXPECT_EQ(to_lower_full(c.in), c.out) << debug_form(c.in);
+}
+
+TEST(text, with_placeholders_writes_the_home_and_a_temporarys_pid) {
+    EXPECT_EQ(
+        with_placeholders("unlink /h/x/last-seen-version.json.tmp.4242: Read-only file system; "
+                          "/h/x is on a read-only file system",
+                          "/h/x"),
+        "unlink <home>/last-seen-version.json.tmp.<pid>: Read-only file system; <home> is on a "
+        "read-only file system");
+    EXPECT_EQ(with_placeholders("/h/x.tmp.; /h/x.tmp.7\n", "/h/x"),
+              "<home>.tmp.; <home>.tmp.<pid>\n")
+        << "a name without digits keeps its dot";
+    EXPECT_EQ(with_placeholders("no path here", "/h/x"), "no path here");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -14,7 +15,7 @@ Version v(std::string_view text) {
 }
 
 TEST(changelog, step_counts) {
-    ASSERT_EQ(test::kSixEntryChangelog.size(), 312u);
+    ASSERT_EQ(brox_test::kSixEntryChangelog.size(), 312u);
     struct Case {
         const char* name;
         std::string text;
@@ -22,7 +23,7 @@ TEST(changelog, step_counts) {
         const char* new_version;
         std::uint64_t steps;
     };
-    const std::string six(test::kSixEntryChangelog);
+    const std::string six(brox_test::kSixEntryChangelog);
     const Case cases[] = {
         {"one step", six, "1.10.9", "1.10.10", 1},
         {"five steps", six, "1.10.5", "1.10.10", 5},
@@ -113,7 +114,8 @@ TEST(changelog, step_counts) {
 }
 
 TEST(changelog, dates_of_old_and_new_entries) {
-    ChangelogSummary six = summarize_changelog(test::kSixEntryChangelog, v("1.10.5"), v("1.10.10"));
+    ChangelogSummary six =
+        summarize_changelog(brox_test::kSixEntryChangelog, v("1.10.5"), v("1.10.10"));
     EXPECT_EQ(six.old_date, "2026-05-11");
     EXPECT_EQ(six.new_date, "2026-05-16");
 
@@ -310,7 +312,7 @@ TEST(changelog, each_family_of_changelog) {
 // What the notice says when the changelog cannot answer in full, in the sentence hook-idle
 // writes to stderr and version-status shows.
 TEST(changelog, says_what_the_changelog_could_not_answer) {
-    const std::string six(test::kSixEntryChangelog);
+    const std::string six(brox_test::kSixEntryChangelog);
     struct Case {
         const char* name;
         std::string text;
@@ -411,31 +413,31 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
     EXPECT_NE(said.find(std::string(46, 'y') + "\"...;"), std::string::npos) << said;
 
     // Read from a file, the sentence names it; unread, it says why.
-    test::TempDir dir;
+    brox_test::Sandbox dir;
     EXPECT_EQ(
-        describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"), v("1.10.10")),
+        describe_changelog_shortfall(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")),
                                      v("1.10.5"), v("1.10.10")),
         dir / "CHANGELOG.md" +
             ": No such file or directory; the notice says 1 release and unknown dates");
-    test::write_text(dir / "CHANGELOG.md", "# Changelog\n");
+    brox_test::write_file(dir / "CHANGELOG.md", "# Changelog\n");
     EXPECT_EQ(
-        describe_changelog_shortfall(read_changelog_summary(dir.path(), v("1.10.5"), v("1.10.10")),
+        describe_changelog_shortfall(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")),
                                      v("1.10.5"), v("1.10.10")),
         dir / "CHANGELOG.md" +
             " has no release heading; the notice says 1 release and unknown dates");
 }
 
 TEST(changelog, missing_plugin_root_or_file_gives_one_step_and_unknown_dates) {
-    test::TempDir dir;
+    brox_test::Sandbox dir;
     for (const auto& root :
-         {std::optional<std::string>(), std::optional<std::string>(dir.path())}) {
+         {std::optional<std::string>(), std::optional<std::string>(dir.root())}) {
         ChangelogSummary summary = read_changelog_summary(root, v("1.10.5"), v("1.10.10"));
         EXPECT_EQ(summary.step_count, 1u);
         EXPECT_EQ(summary.old_date, "unknown");
         EXPECT_EQ(summary.new_date, "unknown");
     }
-    test::write_text(dir / "CHANGELOG.md", test::kSixEntryChangelog);
-    EXPECT_EQ(read_changelog_summary(dir.path(), v("1.10.5"), v("1.10.10")).step_count, 5u);
+    brox_test::write_file(dir / "CHANGELOG.md", brox_test::kSixEntryChangelog);
+    EXPECT_EQ(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")).step_count, 5u);
 }
 
 }  // namespace

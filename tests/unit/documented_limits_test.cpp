@@ -21,7 +21,8 @@
 #include "brox/status_text.h"
 #include "brox/stop_record.h"
 #include "brox/sys.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -54,8 +55,8 @@ TEST(documented_limits, sizes_are_named_as_people_write_them) {
 
 TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code) {
     const std::string root = BROX_PROJECT_ROOT;
-    const std::string readme = test::read_text(root + "/README.md").value_or("");
-    const std::string man = test::read_text(root + "/docs/brox.1.in").value_or("");
+    const std::string readme = brox_test::read_file(root + "/README.md").value_or("");
+    const std::string man = brox_test::read_file(root + "/docs/brox.1.in").value_or("");
     const std::string readme_limits = section(readme, "\n## Limits\n", "\n## ");
     const std::string man_limits = section(man, "\n.SH LIMITS\n", "\n.SH ");
     ASSERT_FALSE(readme_limits.empty()) << "README.md has no section \"## Limits\"";
@@ -100,8 +101,8 @@ TEST(documented_limits, the_readme_and_the_man_page_give_each_limit_of_the_code)
 // who sets it, and its entry in the man page's ENVIRONMENT.
 TEST(documented_limits, the_readme_and_the_man_page_name_each_variable_brox_reads) {
     const std::string root = BROX_PROJECT_ROOT;
-    const std::string readme = test::read_text(root + "/README.md").value_or("");
-    const std::string man = test::read_text(root + "/docs/brox.1.in").value_or("");
+    const std::string readme = brox_test::read_file(root + "/README.md").value_or("");
+    const std::string man = brox_test::read_file(root + "/docs/brox.1.in").value_or("");
     const std::string readme_table =
         section(readme, "\n## Configuration: who sets what, and where\n", "\n## ");
     const std::string man_environment = section(man, "\n.SH ENVIRONMENT\n", "\n.SH ");
@@ -121,7 +122,7 @@ TEST(documented_limits, the_readme_and_the_man_page_name_each_variable_brox_read
 // gives them.
 TEST(documented_limits, the_man_page_lists_the_keys_of_the_json_report_in_order) {
     const std::string man =
-        test::read_text(std::string(BROX_PROJECT_ROOT) + "/docs/brox.1.in").value_or("");
+        brox_test::read_file(std::string(BROX_PROJECT_ROOT) + "/docs/brox.1.in").value_or("");
     const std::string keys = section(man, "\n.SH JSON REPORT\n", "\n.SH ");
     std::vector<std::string> documented;
     for (std::size_t at = keys.find("\n.TP\n"); at != std::string::npos;
@@ -140,9 +141,9 @@ TEST(documented_limits, the_man_page_lists_the_keys_of_the_json_report_in_order)
         }
     }
 
-    test::TempDir home;
+    brox_test::Sandbox home;
     Environment env;
-    env.zub_home = home.path();
+    env.zub_home = home.root().string();
     const nlohmann::ordered_json report =
         nlohmann::ordered_json::parse(render_status_json(build_status(env, std::nullopt)));
     std::vector<std::string> given;

@@ -15,28 +15,28 @@
 #include "brox/status_text.h"
 #include "brox/stop_record.h"
 #include "pending_home.h"
-#include "test_files.h"
+#include "text.h"
 
 namespace brox {
 namespace {
 
-class hook_idle : public ::testing::Test, public test::PendingHome {};
+class hook_idle : public ::testing::Test, public brox_test::PendingHome {};
 
 TEST_F(hook_idle, guards_return_before_touching_any_file) {
-    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
     Environment commune = env;
     commune.echo_commune = "1";
-    EXPECT_EQ(test::outcome(
+    EXPECT_EQ(brox_test::outcome(
                   run_hook_idle(HookInput{"test-session", false, {}, {}}, commune, diagnostics)),
               "guarded");
-    EXPECT_EQ(test::outcome(run("test-session", true)), "guarded");
+    EXPECT_EQ(brox_test::outcome(run("test-session", true)), "guarded");
 
-    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
-    EXPECT_FALSE(test::exists(spool()));
-    EXPECT_FALSE(test::exists(sentinel_lock_path(home.path())));
-    EXPECT_FALSE(test::exists(home / "last-stop.json"));
+    EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
+    EXPECT_FALSE(brox_test::entry_exists(spool()));
+    EXPECT_FALSE(brox_test::entry_exists(sentinel_lock_path(home.root())));
+    EXPECT_FALSE(brox_test::entry_exists(home / "last-stop.json"));
     // Only the guard's mark, for version-status: the last of the two guards.
-    const GuardedStopRead mark = read_guarded_stop(home.path());
+    const GuardedStopRead mark = read_guarded_stop(home.root());
     ASSERT_EQ(mark.state, StopRecordState::ok);
     EXPECT_EQ(mark.record.guard, "stop_hook_active");
     EXPECT_EQ(mark.record.session, "test-session");
@@ -52,9 +52,10 @@ TEST_F(hook_idle, guards_return_before_touching_any_file) {
 // private, and the paths in messages carry no doubled slash.
 TEST_F(hook_idle, a_home_given_with_a_trailing_slash_is_created_as_without) {
     env.zub_home = home / "newhome/";
-    EXPECT_EQ(test::outcome(run()), "first_install");
+    EXPECT_EQ(brox_test::outcome(run()), "first_install");
     EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
-    EXPECT_EQ(test::read_text(home / "newhome/last-seen-version.json"), R"({"version":"1.10.10"})");
+    EXPECT_EQ(brox_test::read_file(home / "newhome/last-seen-version.json"),
+              R"({"version":"1.10.10"})");
     EXPECT_EQ(std::filesystem::status(home / "newhome").permissions(),
               std::filesystem::perms::owner_all);
 
@@ -95,13 +96,14 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
     for (const Case& c : cases) {
         std::filesystem::remove(sentinel());
         std::filesystem::remove(spool());
-        if (c.before != nullptr) test::write_text(sentinel(), c.before);
+        if (c.before != nullptr) brox_test::write_file(sentinel(), c.before);
 
         HookResult result = run(c.session);
 
-        EXPECT_EQ(test::outcome(result), c.outcome) << c.name;
+        EXPECT_EQ(brox_test::outcome(result), c.outcome) << c.name;
         EXPECT_FALSE(result.echo_commune_started) << c.name;
-        EXPECT_EQ(test::read_text(sentinel()), c.after != nullptr ? c.after : c.before) << c.name;
+        EXPECT_EQ(brox_test::read_file(sentinel()), c.after != nullptr ? c.after : c.before)
+            << c.name;
         EXPECT_EQ(version_change_rows(), c.rows) << c.name;
     }
 }
@@ -111,109 +113,132 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
 TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
     struct Case {
         const char* name;
-        void (*setup)(test::PendingHome& home);
+        void (*setup)(brox_test::PendingHome& home);
         const char* outcome;
-        const char* says;  // in the one diagnostic line; nullptr: no diagnostic
+        // The one diagnostic line, "<home>" for the home's path; nullptr: no diagnostic.
+        const char* says;
     };
     const Case cases[] = {
-        {"a pending notice", [](test::PendingHome&) {}, "pending", nullptr},
+        {"a pending notice", [](brox_test::PendingHome&) {}, "pending", nullptr},
         {"a directory as sentinel",
-         [](test::PendingHome& f) {
+         [](brox_test::PendingHome& f) {
              std::filesystem::remove(f.sentinel());
              std::filesystem::create_directory(f.sentinel());
          },
-         "unreadable", "cannot be read (not a regular file); it is left as it is"},
+         "unreadable",
+         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file); it is "
+         "left as it is and nothing is announced until it can be read: move it aside, and the "
+         "next Stop records the installed version as on a first install"},
         {"ZUB_HOME a file",
-         [](test::PendingHome& f) {
+         [](brox_test::PendingHome& f) {
              f.env.zub_home = f.home / "a-file";
-             test::write_text(*f.env.zub_home, "someone's notes");
+             brox_test::write_file(*f.env.zub_home, "someone's notes");
          },
-         "home_unusable", "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
+         "home_unusable",
+         "the home <home>/a-file (ZUB_HOME) is not a directory; point ZUB_HOME at a directory; "
+         "until then nothing is recorded or announced"},
         {"a home whose parent is missing",
-         [](test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; }, "home_unusable",
-         "/no/such does not exist; create"},
+         [](brox_test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
+         "home_unusable",
+         "the home <home>/no/such/.zub (ZUB_HOME) cannot be created because <home>/no/such does "
+         "not exist; create <home>/no/such or point ZUB_HOME at an existing directory; until "
+         "then nothing is recorded or announced"},
         // Taken from the host's working directory, or a "~" no shell expanded, either would
         // start a new home there and never read the user's sentinel.
-        {"a relative ZUB_HOME", [](test::PendingHome& f) { f.env.zub_home = "relhome"; },
+        {"a relative ZUB_HOME", [](brox_test::PendingHome& f) { f.env.zub_home = "relhome"; },
          "home_unusable",
          "ZUB_HOME=\"relhome\" is a relative path, which each Stop would take from the "
-         "directory the host runs it in; set it to an absolute path"},
+         "directory the host runs it in; set it to an absolute path; until then nothing is "
+         "recorded or announced"},
         {"ZUB_HOME with a ~ no shell expanded",
-         [](test::PendingHome& f) {
+         [](brox_test::PendingHome& f) {
              f.env.zub_home = "~/.zub";
              f.env.user_directory = "/home/u";
          },
          "home_unusable",
          "ZUB_HOME=\"~/.zub\" begins with ~, which only a shell expands, and none did here; set "
-         "it to an absolute path: ZUB_HOME=/home/u/.zub"},
-        {"an invalid override", [](test::PendingHome& f) { f.env.override_version = "v1.10.10"; },
-         "unknown_version",
+         "it to an absolute path: ZUB_HOME=/home/u/.zub; until then nothing is recorded or "
+         "announced"},
+        {"an invalid override",
+         [](brox_test::PendingHome& f) { f.env.override_version = "v1.10.10"; }, "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
          "version is unknown: nothing is announced, and the sentinel is left as it is; drop the "
          "leading v: "
          "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
         {"an override with a leading blank",
-         [](test::PendingHome& f) { f.env.override_version = " 1.10.10"; }, "unknown_version",
+         [](brox_test::PendingHome& f) { f.env.override_version = " 1.10.10"; }, "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\" 1.10.10\" is not a semantic version, so the installed "
          "version is unknown: nothing is announced, and the sentinel is left as it is; remove the "
          "white space around "
          "it"},
         {"an override with a trailing blank",
-         [](test::PendingHome& f) { f.env.override_version = "1.10.10 "; }, "unknown_version",
+         [](brox_test::PendingHome& f) { f.env.override_version = "1.10.10 "; }, "unknown_version",
          "ZUB_OVERRIDE_PKG_VERSION=\"1.10.10 \" is not a semantic version, so the installed "
          "version is unknown: nothing is announced, and the sentinel is left as it is; remove the "
          "white space around "
          "it"},
         {"no changelog",
-         [](test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); }, "pending",
-         "CHANGELOG.md: No such file or directory; the notice says 1 "
+         [](brox_test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
+         "pending",
+         "<home>/CHANGELOG.md: No such file or directory; the notice says 1 release and unknown "
+         "dates"},
+        {"no plugin root", [](brox_test::PendingHome& f) { f.env.plugin_root.reset(); }, "pending",
+         "ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read; the notice says 1 "
          "release and unknown dates"},
-        {"no plugin root", [](test::PendingHome& f) { f.env.plugin_root.reset(); }, "pending",
-         "ZERIRA_PLUGIN_ROOT is not set"},
         // While the notice waits, a perch record with a defect is named, in version-status's
         // words; a perch that is not ready, or whose process is gone, is how perches come and
         // go, and stays unsaid.
         {"the session's perch record an empty file",
-         [](test::PendingHome& f) { test::write_text(f.home / "broxery/test-brox/info.json", ""); },
-         "waiting", "perch test-brox was passed over: info.json is not JSON: at byte 1, "},
+         [](brox_test::PendingHome& f) {
+             brox_test::write_file(f.home / "broxery/test-brox/info.json", "");
+         },
+         "waiting",
+         "perch test-brox was passed over: info.json is not JSON: at byte 1, syntax error while "
+         "parsing value - unexpected end of input; expected '[', '{', or a literal; if it serves "
+         "session test-session, the notice 1.10.9 -> 1.10.10 stays pending until its owner "
+         "writes a valid info.json"},
         {"the session's perch pid a string",
-         [](test::PendingHome& f) {
-             test::write_text(f.home / "broxery/test-brox/info.json",
-                              R"({"session_id":"test-session","pid":"123"})");
+         [](brox_test::PendingHome& f) {
+             brox_test::write_file(f.home / "broxery/test-brox/info.json",
+                                   R"({"session_id":"test-session","pid":"123"})");
          },
          "waiting",
          "perch test-brox was passed over: info.json's pid is not an integer; if it serves session "
-         "test-session, the notice 1.10.9 -> 1.10.10 stays pending"},
+         "test-session, the notice 1.10.9 -> 1.10.10 stays pending until its owner writes a "
+         "valid info.json"},
         {"the session's perch not ready",
-         [](test::PendingHome& f) { std::filesystem::remove(f.home / "broxery/test-brox/ready"); },
+         [](brox_test::PendingHome& f) {
+             std::filesystem::remove(f.home / "broxery/test-brox/ready");
+         },
          "waiting", nullptr},
         {"the session's perch pid gone",
-         [](test::PendingHome& f) {
-             test::write_perch(f.home.path(), "test-brox", "test-session", test::kDeadPid);
+         [](brox_test::PendingHome& f) {
+             brox_test::write_perch(f.home.root(), "test-brox", "test-session",
+                                    brox_test::kDeadPid);
          },
          "waiting", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::PendingHome f;
-        test::write_text(f.sentinel(), R"({"version":"1.10.9"})");
+        brox_test::PendingHome f;
+        brox_test::write_file(f.sentinel(), R"({"version":"1.10.9"})");
         c.setup(f);
         const std::string zub_home = *f.env.zub_home;
         const bool home_is_file = std::filesystem::is_regular_file(zub_home);
 
-        EXPECT_EQ(test::outcome(f.run()), c.outcome);
+        EXPECT_EQ(brox_test::outcome(f.run()), c.outcome);
         if (c.says == nullptr) {
             EXPECT_TRUE(f.diagnostics.empty()) << f.diagnostics.front();
         } else {
             ASSERT_EQ(f.diagnostics.size(), 1u);
-            EXPECT_NE(f.diagnostics[0].find(c.says), std::string::npos) << f.diagnostics[0];
+            EXPECT_EQ(brox_test::with_placeholders(f.diagnostics[0], f.home.root()), c.says);
         }
         if (c.outcome != std::string("pending")) {
             EXPECT_EQ(f.version_change_rows(), 0);
             if (home_is_file) {
-                EXPECT_EQ(test::read_text(zub_home), "someone's notes");
+                EXPECT_EQ(brox_test::read_file(zub_home), "someone's notes");
             }
-            EXPECT_FALSE(test::exists(zub_home + "/last-seen-version.json.lock"));
+            EXPECT_FALSE(brox_test::entry_exists(zub_home + "/last-seen-version.json.lock"));
         }
     }
 }
@@ -221,57 +246,60 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
 // Opted out, a Stop writes nothing for the notice, so once the variable goes the next notice
 // covers every release since the last one the user heard of; the rest of the hook runs on.
 TEST_F(hook_idle, opting_out_writes_nothing_for_the_notice) {
-    test::write_perch(home.path(), "test-live", "test-session-live", ::getpid(), "live");
-    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(), "psyche");
+    brox_test::write_perch(home.root(), "test-live", "test-session-live", ::getpid(), "live");
+    brox_test::write_perch(home.root(), "test-live-psyche", "test-session-psyche", ::getpid(),
+                           "psyche");
     env.notice_off = "1";
 
-    EXPECT_EQ(test::outcome(run()), "off") << "first install";
-    EXPECT_FALSE(test::exists(sentinel()));
-    test::write_text(sentinel(), R"({"version":"1.10.5"})");
-    EXPECT_EQ(test::outcome(run()), "off") << "announcement";
+    EXPECT_EQ(brox_test::outcome(run()), "off") << "first install";
+    EXPECT_FALSE(brox_test::entry_exists(sentinel()));
+    brox_test::write_file(sentinel(), R"({"version":"1.10.5"})");
+    EXPECT_EQ(brox_test::outcome(run()), "off") << "announcement";
     HookResult live = run("test-session-live");
-    EXPECT_EQ(test::outcome(live), "off");
+    EXPECT_EQ(brox_test::outcome(live), "off");
     EXPECT_TRUE(live.echo_commune_started);
 
-    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.5"})");
-    EXPECT_FALSE(test::exists(sentinel_lock_path(home.path())));
-    EXPECT_FALSE(test::exists(spool()));
+    EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.5"})");
+    EXPECT_FALSE(brox_test::entry_exists(sentinel_lock_path(home.root())));
+    EXPECT_FALSE(brox_test::entry_exists(spool()));
     EXPECT_TRUE(diagnostics.empty());
 
     env.notice_off.reset();
-    EXPECT_EQ(test::outcome(run()), "pending");
+    EXPECT_EQ(brox_test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
 TEST_F(hook_idle, a_second_stop_after_an_announcement_is_quiet) {
-    test::write_text(sentinel(), R"({"version":"1.10.5"})");
-    EXPECT_EQ(test::outcome(run()), "pending");
-    EXPECT_EQ(test::outcome(run()), "up_to_date");
+    brox_test::write_file(sentinel(), R"({"version":"1.10.5"})");
+    EXPECT_EQ(brox_test::outcome(run()), "pending");
+    EXPECT_EQ(brox_test::outcome(run()), "up_to_date");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
 TEST_F(hook_idle, creates_a_missing_home_on_first_install) {
     env.zub_home = home / "fresh";
-    EXPECT_EQ(test::outcome(run()), "first_install");
-    EXPECT_EQ(test::read_text(home / "fresh/last-seen-version.json"), R"({"version":"1.10.10"})");
+    EXPECT_EQ(brox_test::outcome(run()), "first_install");
+    EXPECT_EQ(brox_test::read_file(home / "fresh/last-seen-version.json"),
+              R"({"version":"1.10.10"})");
 }
 
 TEST_F(hook_idle, echo_commune_starts_only_for_a_live_perch_without_announcement) {
-    test::write_perch(home.path(), "test-live", "test-session-live", ::getpid(), "live");
-    test::write_perch(home.path(), "test-live-psyche", "test-session-psyche", ::getpid(), "psyche");
+    brox_test::write_perch(home.root(), "test-live", "test-session-live", ::getpid(), "live");
+    brox_test::write_perch(home.root(), "test-live-psyche", "test-session-psyche", ::getpid(),
+                           "psyche");
     const std::string marker = home / "broxery/test-live-psyche/.more-done";
 
-    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
     HookResult announced = run("test-session-live");
-    EXPECT_EQ(test::outcome(announced), "pending");
+    EXPECT_EQ(brox_test::outcome(announced), "pending");
     EXPECT_FALSE(announced.echo_commune_started);
-    EXPECT_FALSE(test::exists(marker));
+    EXPECT_FALSE(brox_test::entry_exists(marker));
     EXPECT_EQ(version_change_rows("test-live"), 1);
 
     HookResult quiet = run("test-session-live");
-    EXPECT_EQ(test::outcome(quiet), "up_to_date");
+    EXPECT_EQ(brox_test::outcome(quiet), "up_to_date");
     EXPECT_TRUE(quiet.echo_commune_started);
-    EXPECT_TRUE(test::exists(marker));
+    EXPECT_TRUE(brox_test::entry_exists(marker));
     EXPECT_EQ(std::filesystem::status(marker).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // A marker that is there already is left as it is: the commune was started before.
@@ -282,46 +310,46 @@ TEST_F(hook_idle, echo_commune_starts_only_for_a_live_perch_without_announcement
     EXPECT_FALSE(run("test-session").echo_commune_started);
     std::filesystem::remove_all(home / "broxery/test-live-psyche");
     EXPECT_FALSE(run("test-session-live").echo_commune_started);
-    EXPECT_FALSE(test::exists(marker));
+    EXPECT_FALSE(brox_test::entry_exists(marker));
 }
 
 TEST_F(hook_idle, a_spool_that_is_not_a_database_keeps_the_notice_pending) {
     const std::string garbage = "not a database";
-    test::write_text(spool(), garbage);
-    test::write_text(sentinel(), R"({"version":"1.10.9"})");
-    EXPECT_EQ(test::outcome(run()), "pending/failed");
+    brox_test::write_file(spool(), garbage);
+    brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
+    EXPECT_EQ(brox_test::outcome(run()), "pending/failed");
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_NE(diagnostics[0].find("stays pending"), std::string::npos) << diagnostics[0];
-    EXPECT_NE(diagnostics[0].find("move it aside"), std::string::npos) << diagnostics[0];
-    EXPECT_EQ(test::read_text(spool()), garbage);
-    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
+    EXPECT_EQ(diagnostics[0],
+              "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool " + spool() +
+                  " is not a database: move it aside, and the next Stop creates a new spool");
+    EXPECT_EQ(brox_test::read_file(spool()), garbage);
+    EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
 
     std::filesystem::remove(spool());
-    EXPECT_EQ(test::outcome(run()), "pending");
+    EXPECT_EQ(brox_test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
 TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
     // Stands for a home that takes no new file (read-only, full) while the perch's spool does:
     // a directory where this process writes its next sentinel.
-    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
     const std::string blocker = sentinel() + ".tmp." + std::to_string(::getpid());
     std::filesystem::create_directory(blocker);
     for (int stop = 0; stop < 2; ++stop) {
         diagnostics.clear();
-        EXPECT_EQ(test::outcome(run()), "pending/failed");
+        EXPECT_EQ(brox_test::outcome(run()), "pending/failed");
         ASSERT_EQ(diagnostics.size(), 1u);
         // The cause's text once, then what to do about it.
-        EXPECT_NE(diagnostics[0].find("stays pending: unlink " + blocker + ": Is a directory; " +
-                                      blocker + " is a directory: move it aside"),
-                  std::string::npos)
-            << diagnostics[0];
+        EXPECT_EQ(diagnostics[0],
+                  "the version-change notice 1.10.9 -> 1.10.10 stays pending: unlink " + blocker +
+                      ": Is a directory; " + blocker + " is a directory: move it aside");
         EXPECT_EQ(version_change_rows(), 0) << "a row per Stop, and the sentinel never moves on";
-        EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
+        EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
     }
 
     std::filesystem::remove(blocker);
-    EXPECT_EQ(test::outcome(run()), "pending");
+    EXPECT_EQ(brox_test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
@@ -329,26 +357,26 @@ TEST_F(hook_idle, a_sentinel_that_cannot_be_replaced_keeps_the_notice_pending) {
 // busy timeout in turn; a Stop that finds the lock taken leaves at once instead.
 TEST_F(hook_idle, a_stop_that_finds_the_sentinel_locked_leaves_the_transition_to_the_holder) {
     {
-        FileLock holder(sentinel_lock_path(home.path()));
-        EXPECT_EQ(test::outcome(run()), "first_install/lock_taken") << "first install";
-        EXPECT_FALSE(test::exists(sentinel()));
+        FileLock holder(sentinel_lock_path(home.root()));
+        EXPECT_EQ(brox_test::outcome(run()), "first_install/lock_taken") << "first install";
+        EXPECT_FALSE(brox_test::entry_exists(sentinel()));
 
-        test::write_text(sentinel(), R"({"version":"1.10.9"})");
-        EXPECT_EQ(test::outcome(run()), "pending/lock_taken") << "announcement";
+        brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
+        EXPECT_EQ(brox_test::outcome(run()), "pending/lock_taken") << "announcement";
         EXPECT_EQ(version_change_rows(), 0);
-        EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.9"})");
+        EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
     }
-    EXPECT_EQ(test::outcome(run()), "pending");
+    EXPECT_EQ(brox_test::outcome(run()), "pending");
     EXPECT_EQ(version_change_rows(), 1);
 }
 
 TEST_F(hook_idle, concurrent_stops_announce_a_transition_once) {
-    test::write_text(sentinel(), R"({"version":"1.10.9"})");
+    brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
     constexpr int kStops = 8;
     std::vector<std::string> outcomes(kStops);
     std::vector<std::thread> threads;
     for (int i = 0; i < kStops; ++i) {
-        threads.emplace_back([&, i] { outcomes[i] = test::outcome(run()); });
+        threads.emplace_back([&, i] { outcomes[i] = brox_test::outcome(run()); });
     }
     for (std::thread& t : threads) t.join();
 
@@ -360,7 +388,7 @@ TEST_F(hook_idle, concurrent_stops_announce_a_transition_once) {
     }
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(version_change_rows(), 1);
-    EXPECT_EQ(test::read_text(sentinel()), R"({"version":"1.10.10"})");
+    EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.10"})");
 }
 
 }  // namespace

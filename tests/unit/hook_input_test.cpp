@@ -7,7 +7,8 @@
 #include <string>
 
 #include "brox/json_members.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -87,7 +88,7 @@ TEST(hook_input, deep_nesting_is_refused_without_crashing) {
 }
 
 TEST(hook_input, input_over_one_mebibyte_has_no_session) {
-    test::TempDir dir;
+    brox_test::Sandbox dir;
     const std::string prefix = R"({"session_id":"s","stop_hook_active":true,"pad":")";
     auto input_of_size = [&](std::size_t size) {
         std::string text = prefix;
@@ -97,7 +98,7 @@ TEST(hook_input, input_over_one_mebibyte_has_no_session) {
     };
     for (std::size_t size : {kMaxHookInputBytes, kMaxHookInputBytes + 1}) {
         std::string path = dir / "input.json";
-        test::write_text(path, input_of_size(size));
+        brox_test::write_file(path, input_of_size(size));
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         HookInput input = read_hook_input(fd);

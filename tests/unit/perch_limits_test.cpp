@@ -15,7 +15,8 @@
 #include <string>
 
 #include "brox/perch.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -29,20 +30,20 @@ std::string record_of_size(std::string_view session, long long pid, std::size_t 
 }
 
 TEST(perch_limits, a_record_of_exactly_the_cap_is_read_and_one_byte_more_is_not) {
-    test::TempDir home;
+    brox_test::Sandbox home;
     const long long self = ::getpid();
-    test::write_perch(home.path(), "a-over-the-cap", "s", self);
-    test::write_text(home / "broxery/a-over-the-cap/info.json",
-                     record_of_size("s", self, kMaxPerchRecordBytes + 1));
-    test::write_perch(home.path(), "b-at-the-cap", "s", self);
-    test::write_text(home / "broxery/b-at-the-cap/info.json",
-                     record_of_size("s", self, kMaxPerchRecordBytes));
+    brox_test::write_perch(home.root(), "a-over-the-cap", "s", self);
+    brox_test::write_file(home / "broxery/a-over-the-cap/info.json",
+                          record_of_size("s", self, kMaxPerchRecordBytes + 1));
+    brox_test::write_perch(home.root(), "b-at-the-cap", "s", self);
+    brox_test::write_file(home / "broxery/b-at-the-cap/info.json",
+                          record_of_size("s", self, kMaxPerchRecordBytes));
 
-    const std::optional<Perch> found = resolve_perch(home.path(), "s");
+    const std::optional<Perch> found = resolve_perch(home.root(), "s");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, "b-at-the-cap");
     std::filesystem::remove_all(home / "broxery/b-at-the-cap");
-    EXPECT_FALSE(resolve_perch(home.path(), "s")) << "a record over the cap was read";
+    EXPECT_FALSE(resolve_perch(home.root(), "s")) << "a record over the cap was read";
 }
 
 constexpr uid_t kNobody = 65534;
@@ -54,9 +55,9 @@ TEST(perch_limits, a_perch_whose_process_is_another_users_counts_as_running) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "not root: process_running(1) in perch_test.cpp meets EPERM already";
     }
-    test::TempDir home;
-    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0) << std::strerror(errno);
-    test::write_perch(home.path(), "root-perch", "s", ::getpid());
+    brox_test::Sandbox home;
+    ASSERT_EQ(::chmod(home.root().c_str(), 0755), 0) << std::strerror(errno);
+    brox_test::write_perch(home.root(), "root-perch", "s", ::getpid());
 
     const pid_t child = ::fork();
     ASSERT_NE(child, -1) << std::strerror(errno);
@@ -64,7 +65,7 @@ TEST(perch_limits, a_perch_whose_process_is_another_users_counts_as_running) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
             ::_exit(3);
         }
-        const std::optional<Perch> found = resolve_perch(home.path(), "s");
+        const std::optional<Perch> found = resolve_perch(home.root(), "s");
         ::_exit(!found ? 1 : found->id == "root-perch" ? 0 : 2);
     }
     int status = 0;

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "brox/sys.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -18,9 +19,9 @@ namespace {
 // is there, the directory it would be created in when it is not; an error no user can act on
 // has none, and a sentence built on it ends with the error.
 TEST(problem_text, names_the_entry_that_decides_and_ends_cleanly_without_a_remedy) {
-    test::TempDir dir;
+    brox_test::Sandbox dir;
     const std::string existing = dir / "existing";
-    test::write_text(existing, "");
+    brox_test::write_file(existing, "");
     const std::string missing = dir / "missing";
     const std::string user = std::to_string(::geteuid());
     struct Case {
@@ -33,15 +34,15 @@ TEST(problem_text, names_the_entry_that_decides_and_ends_cleanly_without_a_remed
         {"write access to what is there", EACCES, existing,
          "user " + user + " needs write access to " + existing},
         {"write access to where it is to be created", EACCES, missing,
-         "user " + user + " needs write access to " + dir.path()},
+         "user " + user + " needs write access to " + dir.root().string()},
         {"a read-only file system under what is there", EROFS, existing,
          existing + " is on a read-only file system: make it writable"},
         {"a read-only file system where it is to be created", EROFS, missing,
-         dir.path() + " is on a read-only file system: make it writable"},
+         dir.root().string() + " is on a read-only file system: make it writable"},
         {"a full file system", ENOSPC, missing,
-         "the file system of " + dir.path() + " is full: free some space"},
+         "the file system of " + dir.root().string() + " is full: free some space"},
         {"a quota reached", EDQUOT, existing,
-         "the file system of " + dir.path() + " is full: free some space"},
+         "the file system of " + dir.root().string() + " is full: free some space"},
         {"a name too long", ENAMETOOLONG, missing, ""},
     };
     for (const Case& c : cases) {

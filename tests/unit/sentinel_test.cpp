@@ -8,7 +8,8 @@
 
 #include "brox/file_lock.h"
 #include "brox/problem_text.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -34,9 +35,9 @@ TEST(sentinel, classifies_contents) {
         {R"({"nested":{"version":"1.10.9"}})", nullptr},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        std::string path = sentinel_path(dir.path());
-        if (c.text != nullptr) test::write_text(path, c.text);
+        brox_test::Sandbox dir;
+        std::string path = sentinel_path(dir.root());
+        if (c.text != nullptr) brox_test::write_file(path, c.text);
         Sentinel sentinel = read_sentinel(path);
         const char* shown = c.text != nullptr ? c.text : "(no file)";
         if (c.version == nullptr) {
@@ -51,18 +52,18 @@ TEST(sentinel, classifies_contents) {
 // Only a missing file or a readable one that holds no sentinel is a first install; what cannot
 // be read is someone else's business and must not be replaced.
 TEST(sentinel, states_of_missing_oversized_and_unreadable_files) {
-    test::TempDir dir;
-    std::string path = sentinel_path(dir.path());
+    brox_test::Sandbox dir;
+    std::string path = sentinel_path(dir.root());
     EXPECT_EQ(read_sentinel(path).state(), SentinelState::missing);
 
-    test::write_text(path, R"({"version":"1.10.9"})");
+    brox_test::write_file(path, R"({"version":"1.10.9"})");
     EXPECT_EQ(read_sentinel(path).state(), SentinelState::valid);
-    test::write_text(path, "not json");
+    brox_test::write_file(path, "not json");
     EXPECT_EQ(read_sentinel(path).state(), SentinelState::malformed);
 
     std::string padded =
         R"({"version":"1.10.9","pad":")" + std::string(kMaxSentinelBytes, ' ') + "\"}";
-    test::write_text(path, padded);
+    brox_test::write_file(path, padded);
     EXPECT_EQ(read_sentinel(path).state(), SentinelState::malformed);
     std::filesystem::remove(path);
 
@@ -94,34 +95,34 @@ TEST(sentinel, a_malformed_sentinel_is_quoted_by_its_first_forty_bytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.size());
-        test::TempDir dir;
-        const std::string path = sentinel_path(dir.path());
-        test::write_text(path, c.text);
+        brox_test::Sandbox dir;
+        const std::string path = sentinel_path(dir.root());
+        brox_test::write_file(path, c.text);
         EXPECT_EQ(sentinel_defect_text(read_sentinel(path)),
                   "it is not a JSON object; it held " + c.held);
     }
 }
 
 TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
-    test::TempDir dir;
-    std::string path = sentinel_path(dir.path());
-    test::write_text(path,
-                     "{\"version\":\"$(echo pwned)\", \"padding\": \"a much longer old text\"}");
-    std::optional<FileLock> lock(std::in_place, sentinel_lock_path(dir.path()));
+    brox_test::Sandbox dir;
+    std::string path = sentinel_path(dir.root());
+    brox_test::write_file(
+        path, "{\"version\":\"$(echo pwned)\", \"padding\": \"a much longer old text\"}");
+    std::optional<FileLock> lock(std::in_place, sentinel_lock_path(dir.root()));
     write_sentinel(path, *Version::parse("1.10.10"), *lock);
-    EXPECT_EQ(test::read_text(path), R"({"version":"1.10.10"})");
+    EXPECT_EQ(brox_test::read_file(path), R"({"version":"1.10.10"})");
 
     write_sentinel(path, *Version::parse("1.10.9"), *lock);
-    EXPECT_EQ(test::read_text(path), R"({"version":"1.10.9"})");
+    EXPECT_EQ(brox_test::read_file(path), R"({"version":"1.10.9"})");
     EXPECT_EQ(read_sentinel(path).version->text(), "1.10.9");
     EXPECT_EQ(std::filesystem::status(path).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     lock.reset();
-    std::filesystem::remove(sentinel_lock_path(dir.path()));
+    std::filesystem::remove(sentinel_lock_path(dir.root()));
 
     // Nothing but the sentinel is left behind in the directory.
     std::size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.root())) {
         EXPECT_EQ(entry.path().filename(), "last-seen-version.json");
         ++entries;
     }
@@ -129,26 +130,26 @@ TEST(sentinel, write_replaces_the_file_with_exact_compact_text) {
 }
 
 TEST(sentinel, write_into_a_missing_directory_fails_and_leaves_nothing) {
-    test::TempDir dir;
+    brox_test::Sandbox dir;
     std::string path = dir / "missing/last-seen-version.json";
     {
         FileLock lock(dir / "lock");
         EXPECT_THROW(write_sentinel(path, *Version::parse("1.10.10"), lock), std::system_error);
     }
     std::filesystem::remove(dir / "lock");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.root()));
 }
 
 TEST(sentinel, same_sentinel_compares_state_and_bytes) {
-    test::TempDir dir;
-    std::string path = sentinel_path(dir.path());
+    brox_test::Sandbox dir;
+    std::string path = sentinel_path(dir.root());
     Sentinel absent = read_sentinel(path);
     EXPECT_TRUE(same_sentinel(absent, read_sentinel(path)));
-    test::write_text(path, R"({"version":"1.10.9"})");
+    brox_test::write_file(path, R"({"version":"1.10.9"})");
     Sentinel first = read_sentinel(path);
     EXPECT_FALSE(same_sentinel(absent, first));
     EXPECT_TRUE(same_sentinel(first, read_sentinel(path)));
-    test::write_text(path, R"({"version": "1.10.9"})");
+    brox_test::write_file(path, R"({"version": "1.10.9"})");
     EXPECT_FALSE(same_sentinel(first, read_sentinel(path)));
 }
 

@@ -11,7 +11,8 @@
 
 #include "brox/problem_text.h"
 #include "brox/spool_inspection.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -53,8 +54,8 @@ std::filesystem::perms mode_of(const std::string& path) {
 constexpr auto kPrivate = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 TEST(spool, enqueue_creates_the_spool_and_appends_rows) {
-    test::TempDir dir;
-    const std::string path = spool_path(dir.path());
+    brox_test::Sandbox dir;
+    const std::string path = spool_path(dir.root());
     const std::string tricky =
         "line 1\n\"quoted\" $ZERIRA_PLUGIN_ROOT <tag> '); DROP TABLE messages; --";
     enqueue_message(path, "version-change", "test-brox", "first");
@@ -77,7 +78,7 @@ TEST(spool, enqueue_creates_the_spool_and_appends_rows) {
     EXPECT_EQ(query(path, "PRAGMA journal_mode")[0][0], "wal");
     // Messages are private to the user, whatever the umask: the database and its WAL files.
     for (const char* suffix : {"", "-wal", "-shm"}) {
-        ASSERT_TRUE(test::exists(path + suffix)) << suffix;
+        ASSERT_TRUE(brox_test::entry_exists(path + suffix)) << suffix;
         EXPECT_EQ(mode_of(path + suffix), kPrivate) << suffix;
     }
     // The newest row of a sender is found through the index, not by a scan.
@@ -98,10 +99,10 @@ TEST(spool, enqueue_creates_the_spool_and_appends_rows) {
 }
 
 TEST(spool, a_file_that_is_not_a_database_is_left_untouched) {
-    test::TempDir dir;
-    const std::string path = spool_path(dir.path());
+    brox_test::Sandbox dir;
+    const std::string path = spool_path(dir.root());
     const std::string garbage = "this is not an SQLite database, but someone's data\n";
-    test::write_text(path, garbage);
+    brox_test::write_file(path, garbage);
     try {
         enqueue_message(path, "version-change", "test-brox", "body");
         FAIL() << "enqueue into a non-database succeeded";
@@ -110,8 +111,8 @@ TEST(spool, a_file_that_is_not_a_database_is_left_untouched) {
                                   " is not a database: move it aside, and the next Stop creates "
                                   "a new spool");
     }
-    EXPECT_EQ(test::read_text(path), garbage);
-    EXPECT_FALSE(test::exists(path + "-wal"));
+    EXPECT_EQ(brox_test::read_file(path), garbage);
+    EXPECT_FALSE(brox_test::entry_exists(path + "-wal"));
 }
 
 // A spool that another program created keeps its journal mode and its schema: brox adds its
@@ -146,10 +147,10 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
-        const std::string path = spool_path(dir.path());
+        brox_test::Sandbox dir;
+        const std::string path = spool_path(dir.root());
         build_foreign(path, c.schema);
-        const std::optional<std::string> before = test::read_text(path);
+        const std::optional<std::string> before = brox_test::read_file(path);
 
         if (c.refusal != nullptr) {
             try {
@@ -158,7 +159,7 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
             } catch (const std::runtime_error& e) {
                 EXPECT_EQ(explain(e), "spool " + path + c.refusal);
             }
-            EXPECT_EQ(test::read_text(path), before) << "the file's bytes changed";
+            EXPECT_EQ(brox_test::read_file(path), before) << "the file's bytes changed";
         } else {
             enqueue_message(path, "version-change", "test-brox", "body");
             EXPECT_EQ(query(path, "SELECT body FROM messages WHERE from_id = 'version-change'"),
@@ -166,7 +167,7 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
         }
         EXPECT_EQ(query(path, "PRAGMA journal_mode")[0][0], "delete");
         for (const char* sibling : {"-wal", "-shm", "-journal"}) {
-            EXPECT_FALSE(test::exists(path + sibling)) << sibling;
+            EXPECT_FALSE(brox_test::entry_exists(path + sibling)) << sibling;
         }
         const auto indexes = query(path,
                                    "SELECT group_concat(name) FROM sqlite_master "
@@ -176,11 +177,11 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
 }
 
 TEST(spool, a_symlink_in_the_spools_place_is_not_followed) {
-    test::TempDir dir;
-    const std::string path = spool_path(dir.path());
+    brox_test::Sandbox dir;
+    const std::string path = spool_path(dir.root());
     const std::string target = dir / "elsewhere.db";
     build_foreign(target, "CREATE TABLE notes(text TEXT)");
-    const std::optional<std::string> before = test::read_text(target);
+    const std::optional<std::string> before = brox_test::read_file(target);
     std::filesystem::create_symlink(target, path);
     try {
         enqueue_message(path, "version-change", "test-brox", "body");
@@ -190,15 +191,15 @@ TEST(spool, a_symlink_in_the_spools_place_is_not_followed) {
                                   " is a symlink, which brox does not follow: replace it with "
                                   "the database itself, or move it aside");
     }
-    EXPECT_EQ(test::read_text(target), before);
+    EXPECT_EQ(brox_test::read_file(target), before);
     EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
 // A spool path lstat cannot examine is no missing spool that the Stop would create: the
 // inspection says it is unreadable, with the error and, where there is one, the remedy.
 TEST(spool, a_path_that_cannot_be_examined_is_unreadable_not_missing) {
-    test::TempDir dir;
-    test::write_text(dir / "a-file", "");
+    brox_test::Sandbox dir;
+    brox_test::write_file(dir / "a-file", "");
     struct Case {
         const char* name;
         std::string path;
@@ -207,7 +208,7 @@ TEST(spool, a_path_that_cannot_be_examined_is_unreadable_not_missing) {
     const std::string below_a_file = spool_path(dir / "a-file");
     const std::string too_long = spool_path(dir / std::string(300, 'x'));
     const Case cases[] = {
-        {"missing", spool_path(dir.path()), ""},
+        {"missing", spool_path(dir.root()), ""},
         {"a component that is a file", below_a_file,
          "spool " + below_a_file + " cannot be examined (Not a directory); " + below_a_file +
              " or a directory above it is not what brox expects: move it aside"},
@@ -223,10 +224,10 @@ TEST(spool, a_path_that_cannot_be_examined_is_unreadable_not_missing) {
 }
 
 TEST(spool, missing_perch_directory_is_an_error) {
-    test::TempDir dir;
+    brox_test::Sandbox dir;
     EXPECT_THROW(enqueue_message(spool_path(dir / "gone"), "version-change", "gone", "body"),
                  std::runtime_error);
-    EXPECT_FALSE(test::exists(dir / "gone"));
+    EXPECT_FALSE(brox_test::entry_exists(dir / "gone"));
 }
 
 }  // namespace

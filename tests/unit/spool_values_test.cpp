@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "brox/spool.h"
-#include "test_files.h"
+#include "sandbox.h"
 
 namespace brox {
 namespace {
@@ -60,8 +60,8 @@ TEST(spool_values, quotes_separators_and_comments_arrive_byte_for_byte) {
          "it's \"here\"; -- not a comment\n'); DROP TABLE messages; --"},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
-        const std::string path = spool_path(dir.path());
+        brox_test::Sandbox dir;
+        const std::string path = spool_path(dir.root());
         // A row before and after: a value that escaped into the SQL could change either.
         enqueue_message(path, "before", "neighbour", "first");
         try {

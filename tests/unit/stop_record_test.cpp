@@ -11,7 +11,7 @@
 #include "brox/status_report.h"
 #include "brox/status_text.h"
 #include "pending_home.h"
-#include "test_files.h"
+#include "text.h"
 
 namespace brox {
 namespace {
@@ -25,13 +25,13 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
     struct Case {
         const char* name;
         const char* sentinel;  // nullptr: none
-        void (*adjust)(test::PendingHome& home);
+        void (*adjust)(brox_test::PendingHome& home);
         const char* session;
         const char* verdict;  // nullptr: no record
         const char* did;
-        const char* said;  // in the one recorded stderr line; nullptr: none
+        const char* said;  // the one recorded stderr line, "<home>" for the home; nullptr: none
     };
-    auto keep = [](test::PendingHome&) {};
+    auto keep = [](brox_test::PendingHome&) {};
     const Case cases[] = {
         {"announces", R"({"version":"1.10.9"})", keep, "test-session", "pending",
          "announced 1.10.9 -> 1.10.10 into perch test-brox", nullptr},
@@ -42,45 +42,53 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
          "the session",
          nullptr},
         {"unknown version", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
+         [](brox_test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
          "unknown_version", "nothing: the installed version is unknown",
-         "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version"},
+         "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
+         "version is unknown: nothing is announced, and the sentinel is left as it is; drop the leading v: "
+         "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
         {"unreadable sentinel", nullptr,
-         [](test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
-         "unreadable", "nothing: the sentinel could not be used", "cannot be read"},
+         [](brox_test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
+         "unreadable", "nothing: the sentinel could not be used",
+         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file); it is "
+         "left as it is and nothing is announced until it can be read: move it aside, and the "
+         "next Stop records the installed version as on a first install"},
         {"a failed announcement", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { fs::create_directory(h.spool()); }, "test-session", "pending",
+         [](brox_test::PendingHome& h) { fs::create_directory(h.spool()); }, "test-session",
+         "pending",
          "could not announce 1.10.9 -> 1.10.10 into perch test-brox; the notice stays pending",
-         "stays pending"},
+         "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+         "<home>/broxery/test-brox/spool.db: open: unable to open database file; "
+         "<home>/broxery/test-brox/spool.db is a directory: move it aside"},
         {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"opted out", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { h.env.notice_off = "1"; }, "test-session", "off", "nothing",
-         nullptr},
+         [](brox_test::PendingHome& h) { h.env.notice_off = "1"; }, "test-session", "off",
+         "nothing", nullptr},
         // The installed version is decided before the home; without a usable home there is
         // nowhere to keep a record.
         {"unknown version, no home", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) {
+         [](brox_test::PendingHome& h) {
              h.env.override_version = "v1.10.10";
              h.env.zub_home = "relative";
          },
          "test-session", nullptr, nullptr, nullptr},
         {"guarded", R"({"version":"1.10.9"})",
-         [](test::PendingHome& h) { h.env.echo_commune = "1"; }, "test-session", nullptr, nullptr,
-         nullptr},
+         [](brox_test::PendingHome& h) { h.env.echo_commune = "1"; }, "test-session", nullptr,
+         nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::PendingHome h;
-        if (c.sentinel != nullptr) test::write_text(h.sentinel(), c.sentinel);
+        brox_test::PendingHome h;
+        if (c.sentinel != nullptr) brox_test::write_file(h.sentinel(), c.sentinel);
         c.adjust(h);
         h.run(c.session);
 
-        const StopRecordRead read = read_stop_record(h.home.path());
+        const StopRecordRead read = read_stop_record(h.home.root());
         if (c.verdict == nullptr) {
             EXPECT_EQ(read.state, StopRecordState::missing) << read.record.verdict;
-            EXPECT_FALSE(test::exists(h.home / "last-stop.json"));
-            EXPECT_FALSE(test::exists("relative/last-stop.json"));
+            EXPECT_FALSE(brox_test::entry_exists(h.home / "last-stop.json"));
+            EXPECT_FALSE(brox_test::entry_exists("relative/last-stop.json"));
             continue;
         }
         ASSERT_EQ(read.state, StopRecordState::ok) << stop_record_problem_text(read);
@@ -88,7 +96,7 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         EXPECT_EQ(record.verdict, c.verdict);
         EXPECT_EQ(record.did, c.did);
         EXPECT_EQ(record.session, c.session);
-        EXPECT_EQ(record.home, h.home.path());
+        EXPECT_EQ(record.home, h.home.root());
         EXPECT_LE(std::abs(record.time - std::time(nullptr)), 60);
         EXPECT_EQ(record.installed, h.env.override_version == "1.10.10"
                                         ? std::optional<std::string>("1.10.10")
@@ -100,8 +108,7 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         } else {
             ASSERT_EQ(record.stderr_lines, h.diagnostics);
             ASSERT_EQ(record.stderr_lines.size(), 1u);
-            EXPECT_NE(record.stderr_lines[0].find(c.said), std::string::npos)
-                << record.stderr_lines[0];
+            EXPECT_EQ(brox_test::with_placeholders(record.stderr_lines[0], h.home.root()), c.said);
         }
         EXPECT_EQ(fs::status(h.home / "last-stop.json").permissions(),
                   fs::perms::owner_read | fs::perms::owner_write);
@@ -112,44 +119,44 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
 // opt-out Stop, which comes at every Stop, costs no rewrite; the record read back has the later
 // time.
 TEST(stop_record, the_same_record_again_only_marks_its_time) {
-    test::TempDir home;
+    brox_test::Sandbox home;
     StopRecord record;
     record.time = 1000000000;
     record.brox_version = "1.10.10";
     record.session = "s";
-    record.home = home.path();
+    record.home = home.root();
     record.verdict = "off";
     record.did = "nothing";
-    EXPECT_EQ(write_stop_record(home.path(), record), Kept::written);
-    const std::optional<std::string> first = test::read_text(home / "last-stop.json");
+    EXPECT_EQ(write_stop_record(home.root(), record), Kept::written);
+    const std::optional<std::string> first = brox_test::read_file(home / "last-stop.json");
     record.time += 60;
-    EXPECT_EQ(write_stop_record(home.path(), record), Kept::marked);
-    EXPECT_EQ(test::read_text(home / "last-stop.json"), first) << "rewritten";
-    const StopRecordRead read = read_stop_record(home.path());
+    EXPECT_EQ(write_stop_record(home.root(), record), Kept::marked);
+    EXPECT_EQ(brox_test::read_file(home / "last-stop.json"), first) << "rewritten";
+    const StopRecordRead read = read_stop_record(home.root());
     ASSERT_EQ(read.state, StopRecordState::ok);
     EXPECT_GT(read.record.time, 1000000000) << "the mark's time is the record's";
 
     record.did = "something else";
-    EXPECT_EQ(write_stop_record(home.path(), record), Kept::written);
+    EXPECT_EQ(write_stop_record(home.root(), record), Kept::written);
 
     GuardedStop mark{1000000000, "1.10.10", "s", "BROX_ECHO_COMMUNE", "1"};
-    EXPECT_EQ(write_guarded_stop(home.path(), mark), Kept::written);
+    EXPECT_EQ(write_guarded_stop(home.root(), mark), Kept::written);
     mark.time += 60;
-    EXPECT_EQ(write_guarded_stop(home.path(), mark), Kept::marked);
+    EXPECT_EQ(write_guarded_stop(home.root(), mark), Kept::marked);
     mark.session = "t";
-    EXPECT_EQ(write_guarded_stop(home.path(), mark), Kept::written);
-    EXPECT_EQ(read_guarded_stop(home.path()).record.session, "t");
+    EXPECT_EQ(write_guarded_stop(home.root(), mark), Kept::written);
+    EXPECT_EQ(read_guarded_stop(home.root()).record.session, "t");
 }
 
 // A Stop whose record would be huge (a session of 100 KB, long lines) keeps it to a few KiB.
 TEST(stop_record, stays_a_few_kib) {
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.9"})");
     h.env.plugin_root = "/" + std::string(10000, 'p');
     h.run(std::string(100000, 's'));
     const auto size = fs::file_size(h.home / "last-stop.json");
     EXPECT_LE(size, kMaxWrittenStopRecordBytes);
-    const StopRecordRead read = read_stop_record(h.home.path());
+    const StopRecordRead read = read_stop_record(h.home.root());
     ASSERT_EQ(read.state, StopRecordState::ok) << stop_record_problem_text(read);
     EXPECT_TRUE(read.record.session.ends_with("...")) << read.record.session.size();
     EXPECT_EQ(read.record.session.size(), 256u) << "a session is kept to 256 bytes";
@@ -158,7 +165,7 @@ TEST(stop_record, stays_a_few_kib) {
 // Control characters take six bytes each in JSON: a record of settings, a session and lines
 // full of them is still one that the next Stop and version-status read as brox's own.
 TEST(stop_record, full_of_control_characters_stays_readable) {
-    test::PendingHome h;
+    brox_test::PendingHome h;
     const std::string controls(10000, '\x01');
     h.env.plugin_root = "/" + controls;
     h.env.override_version = controls;
@@ -166,19 +173,19 @@ TEST(stop_record, full_of_control_characters_stays_readable) {
     h.run(controls);
     const auto size = fs::file_size(h.home / "last-stop.json");
     EXPECT_LE(size, kMaxWrittenStopRecordBytes);
-    const StopRecordRead read = read_stop_record(h.home.path());
+    const StopRecordRead read = read_stop_record(h.home.root());
     ASSERT_EQ(read.state, StopRecordState::ok)
         << stop_record_problem_text(read) << ", " << size << " bytes";
     h.run(controls);
-    EXPECT_EQ(read_stop_record(h.home.path()).state, StopRecordState::ok);
+    EXPECT_EQ(read_stop_record(h.home.root()).state, StopRecordState::ok);
 }
 
 // version-status made in another environment than the host's names each setting that differs,
 // and what a Stop of the session decides with the host's settings, which is what the host's
 // Stops will do.
 TEST(stop_record, version_status_names_where_its_environment_differs_from_the_hosts) {
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.5"})");
     h.run("other-session");  // waits, and records the host's settings
 
     Environment shell = h.env;
@@ -219,8 +226,8 @@ TEST(stop_record, version_status_names_where_its_environment_differs_from_the_ho
 // and, for a shell that differs from the host, each setting both ways (unset is null, set to
 // nothing is "").
 TEST(stop_record, version_status_shows_the_record_in_text_and_json) {
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.9"})");
     h.env.override_version = "v1.10.10";
     h.run("host-session");
     ASSERT_EQ(h.diagnostics.size(), 1u);
@@ -266,13 +273,16 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
     };
     const Case cases[] = {
         {"missing", [](const std::string&) {}, "last Stop: none recorded in ", true},
-        {"not JSON", [](const std::string& p) { test::write_text(p, "{\"brox_stop_record\":1,"); },
+        {"not JSON",
+         [](const std::string& p) { brox_test::write_file(p, "{\"brox_stop_record\":1,"); },
          "last-stop.json is no JSON object", true},
         {"a field amiss",
-         [](const std::string& p) { test::write_text(p, R"({"brox_stop_record":1,"time":3})"); },
+         [](const std::string& p) {
+             brox_test::write_file(p, R"({"brox_stop_record":1,"time":3})");
+         },
          "last-stop.json is no record brox can read: its time is not a string", true},
         {"another program's JSON",
-         [](const std::string& p) { test::write_text(p, R"({"theirs":true})"); },
+         [](const std::string& p) { brox_test::write_file(p, R"({"theirs":true})"); },
          "last-stop.json is a JSON object, but no record of brox's", false},
         {"a directory", [](const std::string& p) { fs::create_directory(p); },
          "last-stop.json is not a regular file", false},
@@ -281,8 +291,8 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::PendingHome h;
-        test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+        brox_test::PendingHome h;
+        brox_test::write_file(h.sentinel(), R"({"version":"1.10.9"})");
         const std::string path = h.home / "last-stop.json";
         c.lay(path);
 
@@ -290,9 +300,9 @@ TEST(stop_record, a_missing_foreign_or_malformed_record_is_reported_and_breaks_n
             render_status_text(build_status(h.env, std::string("test-session")));
         EXPECT_NE(text.find(c.status_says), std::string::npos) << text;
 
-        EXPECT_EQ(test::outcome(h.run()), "pending");
+        EXPECT_EQ(brox_test::outcome(h.run()), "pending");
         EXPECT_EQ(h.version_change_rows(), 1);
-        EXPECT_EQ(read_stop_record(h.home.path()).state == StopRecordState::ok, c.stop_replaces);
+        EXPECT_EQ(read_stop_record(h.home.root()).state == StopRecordState::ok, c.stop_replaces);
         if (c.stop_replaces) {
             EXPECT_TRUE(h.diagnostics.empty()) << h.diagnostics.front();
         } else {

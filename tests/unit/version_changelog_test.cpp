@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "test_files.h"
+#include "fixtures.h"
 
 namespace brox {
 namespace {
@@ -18,7 +18,7 @@ std::string canonical_block() {
     Version new_version = *Version::parse("1.10.10");
     return render_version_changelog(
         old_version, new_version,
-        summarize_changelog(test::kSixEntryChangelog, old_version, new_version));
+        summarize_changelog(brox_test::kSixEntryChangelog, old_version, new_version));
 }
 
 TEST(version_changelog, block_holds_every_required_piece) {
@@ -67,7 +67,7 @@ TEST(version_changelog, unchecked_dates_render_as_unknown) {
 TEST(version_changelog, DISABLED_print_canonical_block_reason_for_reference) {
     const std::string block = canonical_block();
     if (const char* out = std::getenv("BROX_REFERENCE_OUT"); out != nullptr && *out != '\0') {
-        test::write_text(out, block);
+        brox_test::write_file(out, block);
     } else {
         std::cout << block << '\n';
     }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "brox/environment.h"
-#include "test_files.h"
+#include "fixtures.h"
+#include "sandbox.h"
+#include "text.h"
 
 namespace brox {
 namespace {
@@ -14,29 +16,44 @@ namespace {
 class version_remind : public ::testing::Test {
   protected:
     void SetUp() override {
-        env.zub_home = home.path();
-        env.override_version = "1.10.10";
+        env.zub_home = home.root().string();
+        env.override_version = std::string(brox_test::kNewVersion);
     }
-    std::string sentinel() const { return home / "last-seen-version.json"; }
+    std::string sentinel() const { return brox_test::sentinel_path(home.root()).string(); }
 
-    test::TempDir home;
+    brox_test::Sandbox home;
     Environment env;
 };
 
 TEST_F(version_remind, writes_older_equal_and_newer_versions) {
-    test::write_text(sentinel(), R"({"version":"1.10.10"})");
-    for (const char* version : {"1.10.9", "1.10.10", "2.0.0-rc.1"}) {
-        RemindResult result = run_version_remind(version, env);
-        EXPECT_EQ(result.exit_code, 0) << version;
-        EXPECT_EQ(test::read_text(sentinel()), "{\"version\":\"" + std::string(version) + "\"}");
-        EXPECT_NE(result.message.find(version), std::string::npos) << result.message;
-        EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
+    brox_test::write_file(sentinel(), R"({"version":"1.10.10"})");
+    const struct {
+        const char* version;
+        const char* message;  // the one line that confirms it
+    } cases[] = {
+        {"1.10.9",
+         "last seen version set to 1.10.9 in <home>/last-seen-version.json; the next hook-idle "
+         "with a perch will announce 1.10.9 -> 1.10.10"},
+        {"1.10.10",
+         "last seen version set to 1.10.10 in <home>/last-seen-version.json; the installed "
+         "version is the same, so hook-idle will announce nothing"},
+        {"2.0.0-rc.1",
+         "last seen version set to 2.0.0-rc.1 in <home>/last-seen-version.json; it is newer than "
+         "the installed 1.10.10, so hook-idle will announce nothing until a newer version is "
+         "installed"},
+    };
+    for (const auto& c : cases) {
+        RemindResult result = run_version_remind(c.version, env);
+        EXPECT_EQ(result.exit_code, 0) << c.version;
+        EXPECT_EQ(brox_test::read_file(sentinel()),
+                  "{\"version\":\"" + std::string(c.version) + "\"}");
+        EXPECT_EQ(brox_test::with_placeholders(result.message, home.root()), c.message);
     }
-    EXPECT_NE(run_version_remind("1.10.9", env).message.find("announce 1.10.9 -> 1.10.10"),
-              std::string::npos);
-    EXPECT_EQ(run_version_remind("1.10.10", env).message,
-              "last seen version set to 1.10.10 in " + sentinel() +
-                  "; the installed version is the same, so hook-idle will announce nothing");
+    // Set back from a newer version, the line is the same.
+    EXPECT_EQ(brox_test::with_placeholders(run_version_remind("1.10.9", env).message, home.root()),
+              cases[0].message);
+    EXPECT_EQ(brox_test::with_placeholders(run_version_remind("1.10.10", env).message, home.root()),
+              cases[1].message);
 }
 
 // What the next Stop does is judged as the Stop judges it: the opt-out set here is said, with
@@ -78,7 +95,7 @@ TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
         EXPECT_EQ(result.exit_code, 1) << c.argument;
         EXPECT_EQ(result.message, c.message);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(home.root()));
 }
 
 // A home or sentinel version-remind cannot use is refused in hook-idle's words, with the fix,
@@ -87,49 +104,57 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
     struct Case {
         const char* name;
         void (*setup)(Environment& env, const std::string& home);
-        const char* says;
+        const char* says;  // the whole message; "<home>" for the home's path
     };
     const Case cases[] = {
         {"ZUB_HOME a file",
          [](Environment& e, const std::string& home) {
              e.zub_home = home + "/a-file";
-             test::write_text(*e.zub_home, "notes");
+             brox_test::write_file(*e.zub_home, "notes");
          },
-         "(ZUB_HOME) is not a directory; point ZUB_HOME at a directory"},
+         "the home <home>/a-file (ZUB_HOME) is not a directory; point ZUB_HOME at a directory; "
+         "until then nothing is recorded or announced; the sentinel is not set"},
         {"$HOME/.zub a file",
          [](Environment& e, const std::string& home) {
              e.zub_home.reset();
              e.user_directory = home;
-             test::write_text(home + "/.zub", "notes");
+             brox_test::write_file(home + "/.zub", "notes");
          },
-         "($HOME/.zub) is not a directory; move it aside, or point ZUB_HOME at a directory"},
+         "the home <home>/.zub ($HOME/.zub) is not a directory; move it aside, or point ZUB_HOME "
+         "at a directory; until then nothing is recorded or announced; the sentinel is not set"},
         {"HOME and ZUB_HOME set but empty",
          [](Environment& e, const std::string&) {
              e.zub_home.reset();
              e.user_directory.reset();
              e.empty_home_variable = true;
          },
-         "ZUB_HOME and HOME are unset or empty (an empty value counts as unset); set ZUB_HOME"},
+         "there is no home: ZUB_HOME and HOME are unset or empty (an empty value counts as "
+         "unset); set ZUB_HOME to the home's directory; until then nothing is recorded or "
+         "announced; the sentinel is not set"},
         {"a relative ZUB_HOME", [](Environment& e, const std::string&) { e.zub_home = "rel"; },
-         "ZUB_HOME=\"rel\" is a relative path"},
+         "ZUB_HOME=\"rel\" is a relative path, which each Stop would take from the directory the "
+         "host runs it in; set it to an absolute path; until then nothing is recorded or "
+         "announced; the sentinel is not set"},
         {"a sentinel that cannot be read",
          [](Environment&, const std::string& home) {
              std::filesystem::create_directory(home + "/last-seen-version.json");
          },
-         "the sentinel " /* path */},
+         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file); it is "
+         "left as it is and nothing is announced until it can be read: move it aside, and the "
+         "next Stop records the installed version as on a first install; the sentinel is not "
+         "set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
+        brox_test::Sandbox dir;
         Environment e = env;
-        e.zub_home = dir.path();
-        c.setup(e, dir.path());
+        e.zub_home = dir.root();
+        c.setup(e, dir.root());
         RemindResult result = run_version_remind("1.10.9", e);
         EXPECT_EQ(result.exit_code, 1);
-        EXPECT_NE(result.message.find(c.says), std::string::npos) << result.message;
-        EXPECT_NE(result.message.find("; the sentinel is not set"), std::string::npos)
-            << result.message;
-        EXPECT_FALSE(test::exists(dir / "last-seen-version.json.lock")) << "the lock was made";
+        EXPECT_EQ(brox_test::with_placeholders(result.message, dir.root()), c.says);
+        EXPECT_FALSE(brox_test::entry_exists(dir / "last-seen-version.json.lock"))
+            << "the lock was made";
     }
 }
 
@@ -146,7 +171,8 @@ TEST_F(version_remind, a_failed_write_says_what_and_what_to_do) {
 TEST_F(version_remind, creates_a_missing_home) {
     env.zub_home = home / "fresh";
     EXPECT_EQ(run_version_remind("1.10.9", env).exit_code, 0);
-    EXPECT_EQ(test::read_text(home / "fresh/last-seen-version.json"), R"({"version":"1.10.9"})");
+    EXPECT_EQ(brox_test::read_file(home / "fresh/last-seen-version.json"),
+              R"({"version":"1.10.9"})");
 }
 
 TEST(environment, installed_version_and_home) {

@@ -12,7 +12,7 @@
 #include "brox/status_report.h"
 #include "brox/status_text.h"
 #include "pending_home.h"
-#include "test_files.h"
+#include "text.h"
 
 namespace brox {
 namespace {
@@ -28,12 +28,12 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
     struct Case {
         const char* name;
         const char* sentinel;  // nullptr: none
-        void (*adjust)(test::PendingHome& home);
+        void (*adjust)(brox_test::PendingHome& home);
         const char* session;
         const char* verdict;
         const char* line;  // the start of the first line
     };
-    auto keep = [](test::PendingHome&) {};
+    auto keep = [](brox_test::PendingHome&) {};
     const Case cases[] = {
         {"pending", R"({"version":"1.10.5"})", keep, "test-session", "pending",
          "pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session test-session "
@@ -51,40 +51,40 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", "downgrade",
          "downgrade: last seen 2.0.0 is newer than installed 1.10.10; nothing is announced"},
         {"opted out", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) { h.env.notice_off = "0"; }, "test-session", "off",
+         [](brox_test::PendingHome& h) { h.env.notice_off = "0"; }, "test-session", "off",
          "off: ZUB_NO_VERSION_NOTICE is set (to \"0\"); a Stop writes nothing for the notice"},
         {"guarded", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) { h.env.echo_commune = ""; }, "test-session", "guarded",
+         [](brox_test::PendingHome& h) { h.env.echo_commune = ""; }, "test-session", "guarded",
          "guarded: BROX_ECHO_COMMUNE is set (to \"\"); a Stop"},
         {"a relative home", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) { h.env.zub_home = "relhome"; }, "test-session", "home_unusable",
-         "home unusable: ZUB_HOME=\"relhome\" is a relative path"},
+         [](brox_test::PendingHome& h) { h.env.zub_home = "relhome"; }, "test-session",
+         "home_unusable", "home unusable: ZUB_HOME=\"relhome\" is a relative path"},
         {"unknown version", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
+         [](brox_test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
          "unknown_version",
          "unknown version: ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version"},
         {"unreadable sentinel", nullptr,
-         [](test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
+         [](brox_test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
          "unreadable", "unreadable: the sentinel "},
         {"home a file", R"({"version":"1.10.5"})",
-         [](test::PendingHome& h) {
+         [](brox_test::PendingHome& h) {
              h.env.zub_home = h.home / "a-file";
-             test::write_text(*h.env.zub_home, "");
+             brox_test::write_file(*h.env.zub_home, "");
          },
          "test-session", "home_unusable", "home unusable: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::PendingHome h;
-        if (c.sentinel != nullptr) test::write_text(h.sentinel(), c.sentinel);
+        brox_test::PendingHome h;
+        if (c.sentinel != nullptr) brox_test::write_file(h.sentinel(), c.sentinel);
         c.adjust(h);
-        const std::string before = tree_snapshot(h.home.path());
+        const std::string before = tree_snapshot(h.home.root());
 
         StatusReport report = build_status(h.env, std::string(c.session));
         const std::string text = render_status_text(report);
         const auto json = nlohmann::json::parse(render_status_json(report));
 
-        EXPECT_EQ(tree_snapshot(h.home.path()), before) << "the report changed the home";
+        EXPECT_EQ(tree_snapshot(h.home.root()), before) << "the report changed the home";
         EXPECT_TRUE(text.starts_with(c.line)) << text;
         EXPECT_EQ(text.substr(0, text.find('\n')), verdict_line(report.here));
         EXPECT_EQ(json["verdict"], c.verdict);
@@ -99,20 +99,20 @@ TEST(version_status, verdict_matches_what_the_stop_then_does) {
         }
 
         Diagnostics diagnostics;
-        EXPECT_EQ(
-            test::outcome(run_hook_idle(HookInput{c.session, false, {}, {}}, h.env, diagnostics)),
-            c.verdict);
+        EXPECT_EQ(brox_test::outcome(
+                      run_hook_idle(HookInput{c.session, false, {}, {}}, h.env, diagnostics)),
+                  c.verdict);
     }
 }
 
 TEST(version_status, explains_the_perches_it_passed_over) {
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
-    test::write_perch(h.home.path(), "a-dead", "test-session", test::kDeadPid);
-    test::write_perch(h.home.path(), "a-not-ready", "test-session", ::getpid());
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.9"})");
+    brox_test::write_perch(h.home.root(), "a-dead", "test-session", brox_test::kDeadPid);
+    brox_test::write_perch(h.home.root(), "a-not-ready", "test-session", ::getpid());
     fs::remove(h.home / "broxery/a-not-ready/ready");
     fs::create_directory(h.home / "broxery/a-broken");
-    test::write_perch(h.home.path(), "other", "other-session", ::getpid());
+    brox_test::write_perch(h.home.root(), "other", "other-session", ::getpid());
 
     const std::string text = render_status_text(build_status(h.env, std::string("test-session")));
     for (const char* line : {
@@ -162,22 +162,22 @@ TEST(version_status, names_each_perch_defect) {
         {"h-a-directory", "<dir>", "info.json is not a regular file"},
         {"i-no-record", "<none>", "no info.json"},
     };
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.9"})");
     for (const Case& c : cases) {
         const fs::path dir = fs::path(h.home / "broxery") / c.id;
         fs::create_directories(dir);
-        test::write_text(dir / "ready", "");
+        brox_test::write_file(dir / "ready", "");
         if (c.record == "<dir>") {
             fs::create_directory(dir / "info.json");
         } else if (c.record != "<none>") {
-            test::write_text(dir / "info.json", c.record);
+            brox_test::write_file(dir / "info.json", c.record);
         }
     }
     // The echo commune's sibling of test-brox, and a live perch whose pid is gone.
-    test::write_perch(h.home.path(), "test-brox-psyche", "test-session-psyche", ::getpid(),
-                      "psyche");
-    test::write_perch(h.home.path(), "z-gone", "test-session", test::kDeadPid, "live");
+    brox_test::write_perch(h.home.root(), "test-brox-psyche", "test-session-psyche", ::getpid(),
+                           "psyche");
+    brox_test::write_perch(h.home.root(), "z-gone", "test-session", brox_test::kDeadPid, "live");
 
     const StatusReport report = build_status(h.env, std::string("test-session"));
     const std::string text = render_status_text(report);
@@ -209,28 +209,37 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
         const char* name;
         const char* sentinel_version;
         const char* changelog;  // nullptr: the six-entry one
-        const char* says;       // in the sentence; nullptr: the changelog answers in full
+        // The whole sentence, "<home>" for the home's path; nullptr: the changelog answers in
+        // full.
+        const char* says;
     };
     const Case cases[] = {
         {"both listed", "1.10.5", nullptr, nullptr},
         {"no release heading", "1.10.5", "# Changelog\n\nSoon.\n",
-         "CHANGELOG.md has no release heading; the notice says 1 release and unknown dates"},
+         "<home>/CHANGELOG.md has no release heading; the notice says 1 release and unknown "
+         "dates"},
         {"the installed version missing", "1.10.5",
          "## [1.10.9] - 2026-05-15\n## [1.10.5] - 2026-05-11\n",
-         "has no release heading for the installed version 1.10.10; the notice says 1 release"},
+         "<home>/CHANGELOG.md has no release heading for the installed version 1.10.10; the "
+         "notice says 1 release, counted from the headings after 1.10.5 up to 1.10.10 (at least "
+         "1), and an unknown new date"},
         {"the last seen version missing", "1.10.4", nullptr,
-         "has no release heading for the last seen version 1.10.4; the notice says 6 releases"},
-        {"no changelog", "1.10.5", "", "CHANGELOG.md: No such file or directory; the notice"},
+         "<home>/CHANGELOG.md has no release heading for the last seen version 1.10.4; the "
+         "notice says 6 releases, counted from the headings after 1.10.4 up to 1.10.10 (at least "
+         "1), and an unknown old date"},
+        {"no changelog", "1.10.5", "",
+         "<home>/CHANGELOG.md: No such file or directory; the notice says 1 release and unknown "
+         "dates"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::PendingHome h;
-        test::write_text(h.sentinel(),
-                         std::string(R"({"version":")") + c.sentinel_version + R"("})");
+        brox_test::PendingHome h;
+        brox_test::write_file(h.sentinel(),
+                              std::string(R"({"version":")") + c.sentinel_version + R"("})");
         if (c.changelog != nullptr && *c.changelog == '\0') {
             fs::remove(h.home / "CHANGELOG.md");
         } else if (c.changelog != nullptr) {
-            test::write_text(h.home / "CHANGELOG.md", c.changelog);
+            brox_test::write_file(h.home / "CHANGELOG.md", c.changelog);
         }
 
         const StatusReport report = build_status(h.env, std::string("test-session"));
@@ -238,7 +247,7 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
         const auto json = nlohmann::json::parse(render_status_json(report));
         const nlohmann::json& problem = json["transition"]["changelog_problem"];
         Diagnostics diagnostics;
-        ASSERT_EQ(test::outcome(
+        ASSERT_EQ(brox_test::outcome(
                       run_hook_idle(HookInput{"test-session", false, {}, {}}, h.env, diagnostics)),
                   "pending");
 
@@ -249,7 +258,7 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
         }
         ASSERT_TRUE(problem.is_string()) << problem;
         const std::string sentence = problem;
-        EXPECT_NE(sentence.find(c.says), std::string::npos) << sentence;
+        EXPECT_EQ(brox_test::with_placeholders(sentence, h.home.root()), c.says);
         EXPECT_NE(text.find("\nchangelog: " + sentence + "\n"), std::string::npos) << text;
         EXPECT_EQ(diagnostics, Diagnostics{sentence});
     }
@@ -257,17 +266,17 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
 
 // The block the report shows is the one the Stop then enqueues, byte for byte.
 TEST(version_status, block_is_the_one_the_stop_enqueues) {
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.5"})");
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.5"})");
     const std::optional<Notice> notice =
         build_status(h.env, std::string("test-session")).here.decision.notice;
     ASSERT_TRUE(notice);
     const std::string shown = notice->block;
 
     Diagnostics diagnostics;
-    ASSERT_EQ(
-        test::outcome(run_hook_idle(HookInput{"test-session", false, {}, {}}, h.env, diagnostics)),
-        "pending");
+    ASSERT_EQ(brox_test::outcome(
+                  run_hook_idle(HookInput{"test-session", false, {}, {}}, h.env, diagnostics)),
+              "pending");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((h.home / "broxery/test-brox/spool.db").c_str(), &db,
                               SQLITE_OPEN_READONLY, nullptr),
@@ -297,21 +306,21 @@ TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
     struct Case {
         const char* name;
         const char* sentinel;
-        void (*adjust)(test::PendingHome& home);
+        void (*adjust)(brox_test::PendingHome& home);
         const char* line;  // the text's "echo commune:" line, after the perch's directory
         const char* plan;  // in the JSON
         bool starts;
     };
-    auto live = [](test::PendingHome& h) {
-        test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+    auto live = [](brox_test::PendingHome& h) {
+        brox_test::write_perch(h.home.root(), "test-brox", "test-session", ::getpid(), "live");
         fs::create_directory(h.home / "broxery/test-brox-psyche");
     };
     const Case cases[] = {
         {"a live perch, up to date", R"({"version":"1.10.10"})", live,
          "echo commune: the next Stop starts it, creating ", "starts", true},
         {"started already", R"({"version":"1.10.10"})",
-         [](test::PendingHome& h) {
-             test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+         [](brox_test::PendingHome& h) {
+             brox_test::write_perch(h.home.root(), "test-brox", "test-session", ::getpid(), "live");
              fs::create_directory(h.home / "broxery/test-brox-psyche");
              // A dangling link counts as there: the Stop's exclusive create meets it.
              fs::create_symlink(h.home / "nowhere", h.home / "broxery/test-brox-psyche/.more-done");
@@ -319,16 +328,16 @@ TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
          "echo commune: started already (", "started_already", false},
         {"the notice goes out first", R"({"version":"1.10.9"})", live,
          "echo commune: not started by the Stop that announces", "notice_first", false},
-        {"not live", R"({"version":"1.10.10"})", [](test::PendingHome&) {},
+        {"not live", R"({"version":"1.10.10"})", [](brox_test::PendingHome&) {},
          "echo commune: none, as perch test-brox is not live", "not_live", false},
         {"no psyche directory", R"({"version":"1.10.10"})",
-         [](test::PendingHome& h) {
-             test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+         [](brox_test::PendingHome& h) {
+             brox_test::write_perch(h.home.root(), "test-brox", "test-session", ::getpid(), "live");
          },
          "echo commune: none, as perch test-brox has no directory ", "no_psyche", false},
         {"guarded", R"({"version":"1.10.10"})",
-         [](test::PendingHome& h) {
-             test::write_perch(h.home.path(), "test-brox", "test-session", ::getpid(), "live");
+         [](brox_test::PendingHome& h) {
+             brox_test::write_perch(h.home.root(), "test-brox", "test-session", ::getpid(), "live");
              fs::create_directory(h.home / "broxery/test-brox-psyche");
              h.env.echo_commune = "1";
          },
@@ -336,8 +345,8 @@ TEST(version_status, tells_whether_the_stop_starts_the_echo_commune) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::PendingHome h;
-        test::write_text(h.sentinel(), c.sentinel);
+        brox_test::PendingHome h;
+        brox_test::write_file(h.sentinel(), c.sentinel);
         c.adjust(h);
         const StatusReport report = build_status(h.env, std::string("test-session"));
         const std::string text = render_status_text(report);
@@ -364,9 +373,9 @@ namespace {
 // is printed escaped, so that the verdict stays the first line and nothing reaches the
 // terminal raw.
 TEST(version_status, prints_sessions_and_ids_escaped) {
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.9"})");
-    test::write_perch(h.home.path(), "evil\x1b]0;id\x07", "s\n\x1b[2Jsession", ::getpid());
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.9"})");
+    brox_test::write_perch(h.home.root(), "evil\x1b]0;id\x07", "s\n\x1b[2Jsession", ::getpid());
 
     const std::string text = render_status_text(build_status(h.env, std::nullopt));
     EXPECT_TRUE(text.starts_with("waiting: no session given; ")) << text;
@@ -390,8 +399,8 @@ namespace {
 
 // The installed version's source, in the text and the JSON: the override, or the build.
 TEST(version_status, names_where_the_installed_version_comes_from) {
-    test::PendingHome h;
-    test::write_text(h.sentinel(), R"({"version":"1.10.10"})");
+    brox_test::PendingHome h;
+    brox_test::write_file(h.sentinel(), R"({"version":"1.10.10"})");
     StatusReport report = build_status(h.env, std::string("test-session"));
     EXPECT_NE(render_status_text(report).find("\ninstalled: 1.10.10 (ZUB_OVERRIDE_PKG_VERSION)\n"),
               std::string::npos);
