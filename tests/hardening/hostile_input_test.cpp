@@ -623,7 +623,8 @@ const Row kRows[] = {
      no_change,
      session_input,
      {.stderr_line = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semantic version, so the "
-                     "installed version is unknown: nothing is announced, and the sentinel is left as it is; set it to "
+                     "installed version is unknown: nothing is announced, and the sentinel is left "
+                     "as it is; set it to "
                      "a semantic version such as 1.10.10 (MAJOR.MINOR.PATCH), or unset it to use "
                      "the built-in version"},
      "1.10"},
@@ -631,7 +632,8 @@ const Row kRows[] = {
      no_change,
      session_input,
      {.stderr_line = "ZUB_OVERRIDE_PKG_VERSION=\"v1.3.0\" is not a semantic version, so the "
-                     "installed version is unknown: nothing is announced, and the sentinel is left as it is; drop the "
+                     "installed version is unknown: nothing is announced, and the sentinel is left "
+                     "as it is; drop the "
                      "leading v: ZUB_OVERRIDE_PKG_VERSION=1.3.0"},
      "v1.3.0"},
 };

@@ -45,7 +45,8 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
          [](brox_test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
          "unknown_version", "nothing: the installed version is unknown",
          "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
-         "version is unknown: nothing is announced, and the sentinel is left as it is; drop the leading v: "
+         "version is unknown: nothing is announced, and the sentinel is left as it is; drop the "
+         "leading v: "
          "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
         {"unreadable sentinel", nullptr,
          [](brox_test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
