@@ -86,9 +86,11 @@ void prepare_messages_table(sqlite3* db, const std::string& path) {
 
 void enqueue_message(const std::string& db_path, std::string_view from_id, std::string_view to_id,
                      std::string_view body) {
-    // Before SQLite opens anything: it would refuse a link beside spool.db only as it goes, and
-    // follow nothing that tells which file was at fault.
-    if (SpoolProblem problem = sibling_problem(db_path)) throw SpoolError(SQLITE_CANTOPEN, problem);
+    // Before SQLite opens anything, and as version-status judges it: SQLite would refuse a link
+    // or a directory only as it goes, in words that do not say which file was at fault.
+    if (SpoolProblem problem = spool_files_problem(db_path)) {
+        throw SpoolError(SQLITE_CANTOPEN, problem);
+    }
     create_if_missing(db_path);
     Database db = open_spool_database(db_path, SQLITE_OPEN_READWRITE);
     // The commit below already syncs the row into the write-ahead log; checkpointing it into

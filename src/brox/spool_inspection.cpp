@@ -22,16 +22,6 @@ SpoolInspection refused(SpoolState state, SpoolProblem::Kind kind, const std::st
     return {state, spool_problem(kind, path, error)};
 }
 
-// A file beside spool.db that the Stop refuses, as the Stop words it.
-std::optional<SpoolInspection> sibling_in_the_way(const std::string& db_path) {
-    SpoolProblem problem = sibling_problem(db_path);
-    if (!problem) return std::nullopt;
-    const SpoolState state = problem.kind == SpoolProblem::Kind::sibling_symlink
-                                 ? SpoolState::symlink
-                                 : SpoolState::not_regular;
-    return SpoolInspection{state, std::move(problem)};
-}
-
 // Whether `path` exists and may be opened for reading and writing.
 bool usable_file(const std::string& path) {
     return access_error(path, R_OK | W_OK) == 0;
@@ -157,18 +147,21 @@ std::string_view spool_state_key(SpoolState state) {
 }
 
 SpoolInspection inspect_spool(const std::string& db_path) {
-    struct stat st;
     using Kind = SpoolProblem::Kind;
-    if (::lstat(db_path.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-            return refused(SpoolState::unreadable, Kind::cannot_examine, db_path, errno);
+    if (SpoolProblem problem = spool_files_problem(db_path)) {
+        switch (problem.kind) {
+            case Kind::symlink:
+            case Kind::sibling_symlink:
+                return {SpoolState::symlink, std::move(problem)};
+            case Kind::not_regular:
+            case Kind::sibling_not_regular:
+                return {SpoolState::not_regular, std::move(problem)};
+            default:
+                return {SpoolState::unreadable, std::move(problem)};
         }
-        if (std::optional<SpoolInspection> sibling = sibling_in_the_way(db_path)) return *sibling;
-        return with_directory(SpoolState::missing, db_path);
     }
-    if (S_ISLNK(st.st_mode)) return refused(SpoolState::symlink, Kind::symlink, db_path);
-    if (!S_ISREG(st.st_mode)) return refused(SpoolState::not_regular, Kind::not_regular, db_path);
-    if (std::optional<SpoolInspection> sibling = sibling_in_the_way(db_path)) return *sibling;
+    struct stat st;
+    if (::lstat(db_path.c_str(), &st) != 0) return with_directory(SpoolState::missing, db_path);
     if (SpoolProblem problem = spool_access_problem(db_path)) {
         return {SpoolState::unreadable, std::move(problem)};
     }

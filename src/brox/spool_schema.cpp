@@ -81,6 +81,18 @@ SpoolProblem sibling_problem(const std::string& path) {
     return {};
 }
 
+SpoolProblem spool_files_problem(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return spool_problem(SpoolProblem::Kind::cannot_examine, path, errno);
+    } else if (S_ISLNK(st.st_mode)) {
+        return spool_problem(SpoolProblem::Kind::symlink, path);
+    } else if (!S_ISREG(st.st_mode)) {
+        return spool_problem(SpoolProblem::Kind::not_regular, path);
+    }
+    return sibling_problem(path);
+}
+
 SpoolProblem spool_access_problem(const std::string& path) {
     int error = access_error(path, R_OK | W_OK);
     if (error == 0) return {};

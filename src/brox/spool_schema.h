@@ -67,6 +67,13 @@ struct Schema {
 
 Schema examine_schema(sqlite3* db, const std::string& path);
 
+// What stands in the place of the spool at `path` or of the files SQLite keeps beside it, as the
+// Stop and version-status alike judge it before SQLite opens anything: spool.db a symlink or
+// no regular file, or a file beside it so (sibling_problem), or a path that cannot be looked at;
+// kind none when spool.db is a regular file or absent and the files beside it are files or
+// absent.
+SpoolProblem spool_files_problem(const std::string& path);
+
 // What stands at the files SQLite keeps beside the spool at `path` (its write-ahead log and
 // shared memory, or its rollback journal): a symlink, which SQLite would refuse, or anything but
 // a regular file; kind none when they are files or absent.

@@ -41,6 +41,17 @@ void build_database(const fs::path& home, const char* sql) {
           "cannot build the database in the spool's place");
 }
 
+constexpr const char* kBroxSchema =
+    "CREATE TABLE messages(id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL, to_id "
+    "TEXT NOT NULL, body TEXT NOT NULL, created_at TEXT NOT NULL)";
+
+// A spool of brox's shape, and a symlink beside it at spool.db<suffix> to a file elsewhere.
+void lay_spool_with_link_beside(const fs::path& home, const char* suffix) {
+    build_database(home, kBroxSchema);
+    write_file(home / "elsewhere", "");
+    fs::create_symlink(home / "elsewhere", spool_path(home, kPerchId).string() + suffix);
+}
+
 // Whose Stop it is and where it runs.
 enum class Runs {
     as_root_or_caller,
@@ -151,9 +162,51 @@ const Row kRows[] = {
      [](const fs::path& h) { fs::create_directory(spool_path(h, kPerchId)); },
      "spool <home>/broxery/test-brox/spool.db is not a regular file: move it aside",
      "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db: open: unable to open database file; "
-     "<home>/broxery/test-brox/spool.db is a directory: move it aside",
-     "not_regular"},
+     "<home>/broxery/test-brox/spool.db is not a regular file: move it aside",
+     "not_regular", Runs::as_root_or_caller, nullptr, "home", true},
+    // The files SQLite keeps beside a working spool: the one at fault is named, and the fix
+    // never moves the spool itself aside.
+    {"a symlink at the spool's write-ahead log",
+     [](const fs::path& h) { lay_spool_with_link_beside(h, "-wal"); },
+     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it "
+     "is a symlink, which brox does not follow: replace the link with the file it points to, "
+     "and leave spool.db where it is",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it is a "
+     "symlink, which brox does not follow: replace the link with the file it points to, and "
+     "leave spool.db where it is",
+     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
+    {"a symlink at the spool's shared memory",
+     [](const fs::path& h) { lay_spool_with_link_beside(h, "-shm"); },
+     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-shm beside it "
+     "is a symlink, which brox does not follow: replace the link with the file it points to, "
+     "and leave spool.db where it is",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-shm beside it is a "
+     "symlink, which brox does not follow: replace the link with the file it points to, and "
+     "leave spool.db where it is",
+     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
+    {"a symlink at the spool's rollback journal",
+     [](const fs::path& h) { lay_spool_with_link_beside(h, "-journal"); },
+     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-journal beside "
+     "it is a symlink, which brox does not follow: replace the link with the file it points to, "
+     "and leave spool.db where it is",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-journal beside it is "
+     "a symlink, which brox does not follow: replace the link with the file it points to, and "
+     "leave spool.db where it is",
+     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
+    {"a directory at the spool's write-ahead log",
+     [](const fs::path& h) {
+         build_database(h, kBroxSchema);
+         fs::create_directory(h / "broxery/test-brox/spool.db-wal");
+     },
+     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it "
+     "is not a regular file: move it aside, and leave spool.db where it is",
+     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
+     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it is not "
+     "a regular file: move it aside, and leave spool.db where it is",
+     "not_regular", Runs::as_root_or_caller, nullptr, "home", true},
     {"another program's messages table",
      [](const fs::path& h) { build_database(h, "CREATE TABLE messages(topic TEXT)"); },
      "spool <home>/broxery/test-brox/spool.db: its messages table has no column from_id, to_id, "

@@ -597,8 +597,7 @@ const Row kRows[] = {
      [](const fs::path& home) { fs::create_directory(spool_path(home, kPerchId)); },
      session_input,
      {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-                     "<home>/broxery/test-brox/spool.db: open: unable to open database file; "
-                     "<home>/broxery/test-brox/spool.db is a directory: move it aside"}},
+                     "<home>/broxery/test-brox/spool.db is not a regular file: move it aside"}},
 
     // The record of the last Stop, for version-status. A file in its place that is no record
     // of brox's is left as it is and said once; the notice goes out all the same.
