@@ -14,22 +14,27 @@ namespace {
 
 // What fixes a sentinel that is there but cannot be read: a directory or a FIFO is no file to
 // fix the permissions of.
-std::string unreadable_sentinel_fix(const Reads& reads) {
+// What fixes a sentinel that is there but cannot be read: a directory or a FIFO is no file to
+// fix the permissions of. For the Stop, which then records the installed version afresh, or for
+// version-remind, which then writes the version it was given.
+std::string unreadable_sentinel_fix(const Reads& reads, bool for_the_stop) {
     const FileText& file = reads.seen.file;
+    const std::string_view afresh = for_the_stop ? " to start afresh" : ", and set it again";
     if (file.status == ReadStatus::not_regular) {
-        return "move it aside, and the next Stop records the installed version as on a first "
-               "install";
+        return for_the_stop ? "move it aside, and the next Stop records the installed version as "
+                              "on a first install"
+                            : "move it aside, and set it again";
     }
     switch (file.error) {
         case EACCES:
         case EPERM:
-            return fmt::format("give user {} read access to it, or remove it to start afresh",
-                               ::geteuid());
+            return fmt::format("give user {} read access to it, or remove it{}", ::geteuid(),
+                               afresh);
         case EIO:
-            return "an I/O error: check the disk and its file system, or remove it to start "
-                   "afresh";
+            return fmt::format("an I/O error: check the disk and its file system, or remove it{}",
+                               afresh);
         default:
-            return "remove it to start afresh";
+            return fmt::format("remove it{}", afresh);
     }
 }
 
@@ -40,7 +45,7 @@ std::string unreadable_sentinel(const Reads& reads) {
     return fmt::format(
         "the sentinel {} cannot be read ({}); it is left as it is and nothing is announced until "
         "it can be read: {}",
-        reads.sentinel_path, reads.seen.file.describe(), unreadable_sentinel_fix(reads));
+        reads.sentinel_path, reads.seen.file.describe(), unreadable_sentinel_fix(reads, true));
 }
 
 std::string running_sessions(const VerdictContext& context) {
@@ -445,6 +450,13 @@ std::string invalid_version(std::string_view argument) {
 
 std::string sentinel_not_set(std::string_view why) {
     return fmt::format("{}; the sentinel is not set", why);
+}
+
+std::string remind_refusal(const Reads& reads) {
+    if (reads.home_problem) return sentinel_not_set(home_problem_text(*reads.home_problem));
+    return fmt::format("the sentinel {} cannot be read ({}), so it is not set: {}",
+                       reads.sentinel_path, reads.seen.file.describe(),
+                       unreadable_sentinel_fix(reads, false));
 }
 
 std::string sentinel_set(const Version& version, const Decision& next) {

@@ -12,13 +12,10 @@ namespace brox {
 RemindResult run_version_remind(std::string_view argument, const Environment& env) {
     std::optional<Version> version = Version::parse(argument);
     if (!version) return {1, invalid_version(argument)};
-    // The home and the sentinel as a Stop sees them, refused in its words.
+    // The home and the sentinel as a Stop sees them, refused with what fixes them.
     const Reads reads = decide(HookInput{}, env, Look::report).reads;
-    if (reads.home_problem) {
-        return {1, sentinel_not_set(stop_problem(Verdict::home_unusable, reads))};
-    }
-    if (reads.seen.state() == SentinelState::unreadable) {
-        return {1, sentinel_not_set(stop_problem(Verdict::unreadable, reads))};
+    if (reads.home_problem || reads.seen.state() == SentinelState::unreadable) {
+        return {1, remind_refusal(reads)};
     }
     try {
         make_directory(reads.home, 0700);

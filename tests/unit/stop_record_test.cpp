@@ -59,8 +59,7 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
          "pending",
          "could not announce 1.10.9 -> 1.10.10 into perch test-brox; the notice stays pending",
          "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-         "<home>/broxery/test-brox/spool.db: open: unable to open database file; "
-         "<home>/broxery/test-brox/spool.db is a directory: move it aside"},
+         "<home>/broxery/test-brox/spool.db is not a regular file: move it aside"},
         {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"opted out", R"({"version":"1.10.9"})",

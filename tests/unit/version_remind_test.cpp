@@ -112,8 +112,8 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
              e.zub_home = home + "/a-file";
              brox_test::write_file(*e.zub_home, "notes");
          },
-         "the home <home>/a-file (ZUB_HOME) is not a directory; point ZUB_HOME at a directory; "
-         "until then nothing is recorded or announced; the sentinel is not set"},
+         "the home <home>/a-file (ZUB_HOME) is not a directory; point ZUB_HOME at a directory; the "
+         "sentinel is not set"},
         {"$HOME/.zub a file",
          [](Environment& e, const std::string& home) {
              e.zub_home.reset();
@@ -121,7 +121,7 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
              brox_test::write_file(home + "/.zub", "notes");
          },
          "the home <home>/.zub ($HOME/.zub) is not a directory; move it aside, or point ZUB_HOME "
-         "at a directory; until then nothing is recorded or announced; the sentinel is not set"},
+         "at a directory; the sentinel is not set"},
         {"HOME and ZUB_HOME set but empty",
          [](Environment& e, const std::string&) {
              e.zub_home.reset();
@@ -129,20 +129,16 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
              e.empty_home_variable = true;
          },
          "there is no home: ZUB_HOME and HOME are unset or empty (an empty value counts as "
-         "unset); set ZUB_HOME to the home's directory; until then nothing is recorded or "
-         "announced; the sentinel is not set"},
+         "unset); set ZUB_HOME to the home's directory; the sentinel is not set"},
         {"a relative ZUB_HOME", [](Environment& e, const std::string&) { e.zub_home = "rel"; },
          "ZUB_HOME=\"rel\" is a relative path, which each Stop would take from the directory the "
-         "host runs it in; set it to an absolute path; until then nothing is recorded or "
-         "announced; the sentinel is not set"},
+         "host runs it in; set it to an absolute path; the sentinel is not set"},
         {"a sentinel that cannot be read",
          [](Environment&, const std::string& home) {
              std::filesystem::create_directory(home + "/last-seen-version.json");
          },
-         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file); it is "
-         "left as it is and nothing is announced until it can be read: move it aside, and the "
-         "next Stop records the installed version as on a first install; the sentinel is not "
-         "set"},
+         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file), so it is "
+         "not set: move it aside, and set it again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
