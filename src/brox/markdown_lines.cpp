@@ -100,7 +100,7 @@ std::optional<Heading> parse_atx_heading(std::string_view line) {
     if (level == 0 || level > 6) return std::nullopt;
     std::string_view rest = body->substr(level);
     if (!rest.empty() && !is_blank(rest.front())) return std::nullopt;  // "#5" is no heading
-    return Heading{static_cast<int>(level), trim_blanks(rest)};
+    return Heading{static_cast<int>(level), trim_blanks(rest), line};
 }
 
 bool is_setext_underline(std::string_view line) {
@@ -171,7 +171,9 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
         if (state_ == State::paragraph) {
             state_ = State::none;
             std::string_view text(first_, static_cast<std::size_t>(end_ - first_));
-            return Heading{c == '=' ? 1 : 2, trim_blanks(text)};
+            const auto written = static_cast<std::size_t>(line.data() + line.size() - first_line_);
+            return Heading{c == '=' ? 1 : 2, trim_blanks(text),
+                           std::string_view(first_line_, written)};
         }
         // Under no paragraph of its own, "---" is a thematic break and "-" an empty list item;
         // "=" and "--" are text.
@@ -206,6 +208,7 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
         if (is_link_definition(*body)) return std::nullopt;
         state_ = State::paragraph;
         first_ = body->data();
+        first_line_ = line.data();
     }
     continue_paragraph(line);
     return std::nullopt;

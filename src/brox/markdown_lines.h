@@ -17,6 +17,10 @@ struct Heading {
     // it is no part of anything a release heading reads. A setext heading's title is the whole
     // text of its paragraph, from its first line to its last, the line ends between included.
     std::string_view title;
+    // The heading as written: its line, or a setext heading's paragraph and underline, from the
+    // first byte of its first line (indentation included) to the end of its last line (its line
+    // end excluded).
+    std::string_view lines;
 };
 
 // `line` without its line end. Up to three spaces may precede the opening "#"s; a blank or the
@@ -65,8 +69,9 @@ class Paragraphs {
     // `nested`: a paragraph in a list item or block quote.
     enum class State { none, paragraph, nested };
     State state_ = State::none;
-    const char* first_ = nullptr;  // where the paragraph's text starts
-    const char* end_ = nullptr;    // where its last line so far ends
+    const char* first_ = nullptr;       // where the paragraph's text starts
+    const char* first_line_ = nullptr;  // where its first line starts
+    const char* end_ = nullptr;         // where its last line so far ends
 };
 
 // The end of the line that starts at `from`, searching for LF and CR each from where its last

@@ -223,7 +223,7 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
          "CHANGELOG.md has no release heading; the notice says 1 release and unknown dates"},
         {"the installed version missing", "1.10.5",
          "## [1.10.9] - 2026-05-15\n## [1.10.5] - 2026-05-11\n",
-         "has no release heading for the installed version 1.10.10; the notice says 1 release"},
+         "has no release heading for the installed version 1.10.10; the notice says 2 releases"},
         {"the last seen version missing", "1.10.4", nullptr,
          "has no release heading for the last seen version 1.10.4; the notice says 6 releases"},
         {"no changelog", "1.10.5", "", "CHANGELOG.md: No such file or directory; the notice"},
