@@ -159,6 +159,11 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
     std::optional<std::string_view> body = unindented(line);
     if (!body || body->front() == '\t') {
         // Indented code where no paragraph runs, and a line of the paragraph where one does.
+        if (state_ == State::definitions) {
+            std::size_t text = 0;
+            while (text < line.size() && is_blank(line[text])) ++text;
+            start_paragraph(line, line.substr(text));
+        }
         continue_paragraph(line);
         return std::nullopt;
     }
@@ -174,6 +179,13 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
             const auto written = static_cast<std::size_t>(line.data() + line.size() - first_line_);
             return Heading{c == '=' ? 1 : 2, trim_blanks(text),
                            std::string_view(first_line_, written)};
+        }
+        // Under link reference definitions alone, an underline underlines nothing and is the
+        // first line of a paragraph's text.
+        if (state_ == State::definitions) {
+            start_paragraph(line, *body);
+            continue_paragraph(line);
+            return std::nullopt;
         }
         // Under no paragraph of its own, "---" is a thematic break and "-" an empty list item;
         // "=" and "--" are text.
@@ -204,14 +216,21 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
         case Opening::none:
             break;
     }
-    if (state_ == State::none) {
-        if (is_link_definition(*body)) return std::nullopt;
-        state_ = State::paragraph;
-        first_ = body->data();
-        first_line_ = line.data();
+    if (state_ == State::none || state_ == State::definitions) {
+        if (is_link_definition(*body)) {
+            state_ = State::definitions;
+            return std::nullopt;
+        }
+        start_paragraph(line, *body);
     }
     continue_paragraph(line);
     return std::nullopt;
+}
+
+void Paragraphs::start_paragraph(std::string_view line, std::string_view text) {
+    state_ = State::paragraph;
+    first_ = text.data();
+    first_line_ = line.data();
 }
 
 void Paragraphs::continue_paragraph(std::string_view line) {

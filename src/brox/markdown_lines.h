@@ -64,10 +64,13 @@ class Paragraphs {
     void interrupt() { state_ = State::none; }
 
   private:
+    void start_paragraph(std::string_view line, std::string_view text);
     void continue_paragraph(std::string_view line);
 
-    // `nested`: a paragraph in a list item or block quote.
-    enum class State { none, paragraph, nested };
+    // `nested`: a paragraph in a list item or block quote. `definitions`: link reference
+    // definitions, which a paragraph's text may follow as if they were none: what cannot
+    // interrupt a paragraph continues it, and starts its text.
+    enum class State { none, paragraph, nested, definitions };
     State state_ = State::none;
     const char* first_ = nullptr;       // where the paragraph's text starts
     const char* first_line_ = nullptr;  // where its first line starts

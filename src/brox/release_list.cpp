@@ -17,12 +17,39 @@ namespace {
 constexpr int kDeepestLevelAlwaysRead = 3;
 constexpr int kDeepestLevel = 6;
 
-// A release as read from one heading or line, with what the file's convention is decided on.
-struct Candidate {
-    Release release;
+// What the file's convention is decided on, beside each release read from a heading or line.
+struct Shape {
     std::string_view prefix;  // ReleaseTitle::prefix
     std::string_view title;   // a heading's title; empty for a release line
     char marker = 0;          // a release line's list marker ("*", "-", "+"), or 0
+};
+
+// The releases read so far, each with its shape. The two are kept apart, and the releases built
+// in place, so that a long changelog's releases are neither copied nor held twice.
+struct Candidates {
+    std::vector<Release> releases;
+    std::vector<Shape> shapes;
+
+    std::size_t size() const { return releases.size(); }
+    bool empty() const { return releases.empty(); }
+    void push(Release&& release, const Shape& shape) {
+        releases.push_back(std::move(release));
+        shapes.push_back(shape);
+    }
+    template <typename Drop>
+    void drop_if(Drop drop) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < size(); ++i) {
+            if (drop(i)) continue;
+            if (kept != i) {
+                releases[kept] = std::move(releases[i]);
+                shapes[kept] = shapes[i];
+            }
+            ++kept;
+        }
+        releases.resize(kept);
+        shapes.resize(kept);
+    }
 };
 
 bool is_blank(char c) {
@@ -70,10 +97,8 @@ std::size_t offset_in(std::string_view text, std::string_view part) {
     return static_cast<std::size_t>(part.data() - text.data());
 }
 
-Candidate candidate_of(ReleaseTitle&& title, std::string_view written, int level,
-                       std::size_t begin) {
-    Candidate candidate;
-    Release& release = candidate.release;
+Release release_of(ReleaseTitle&& title, std::string_view written, int level, std::size_t begin) {
+    Release release;
     release.versions = std::move(title.versions);
     release.date = title.date;
     release.unread_date = title.unread_date;
@@ -81,29 +106,28 @@ Candidate candidate_of(ReleaseTitle&& title, std::string_view written, int level
     release.level = level;
     release.not_released = title.not_released;
     release.begin = begin;
-    candidate.prefix = title.prefix;
-    return candidate;
+    return release;
 }
 
 // The headings whose titles name a release, before the file's convention is applied.
-std::vector<Candidate> heading_candidates(std::string_view text) {
-    std::vector<Candidate> candidates;
+Candidates heading_candidates(std::string_view text) {
+    Candidates candidates;
     Headings headings(text);
     while (std::optional<Heading> heading = headings.next()) {
         std::optional<ReleaseTitle> title = read_release_title(heading->title);
         if (!title) continue;
-        Candidate candidate = candidate_of(std::move(*title), heading->lines, heading->level,
-                                           offset_in(text, heading->lines));
-        candidate.title = heading->title;
-        candidates.push_back(std::move(candidate));
+        const Shape shape{title->prefix, heading->title, 0};
+        candidates.push(release_of(std::move(*title), heading->lines, heading->level,
+                                   offset_in(text, heading->lines)),
+                        shape);
     }
     return candidates;
 }
 
 // The first lines of paragraphs and of list items that name a release, in a file without
 // release headings.
-std::vector<Candidate> line_candidates(std::string_view text) {
-    std::vector<Candidate> candidates;
+Candidates line_candidates(std::string_view text) {
+    Candidates candidates;
     VerbatimBlocks verbatim;
     bool block_start = true;
     for (std::size_t at = 0; at < text.size();) {
@@ -130,9 +154,8 @@ std::vector<Candidate> line_candidates(std::string_view text) {
             (marker != 0 ? indent <= 1 : block_start && indent <= 3) && !is_link_definition(item);
         if (may_name_one && !item.empty()) {
             if (std::optional<ReleaseTitle> title = read_release_title(item)) {
-                Candidate candidate = candidate_of(std::move(*title), line, 0, begin);
-                candidate.marker = marker;
-                candidates.push_back(std::move(candidate));
+                const Shape shape{title->prefix, {}, marker};
+                candidates.push(release_of(std::move(*title), line, 0, begin), shape);
             }
         }
         // A heading or a rule ends the paragraph; a line under a list item continues it.
@@ -143,7 +166,7 @@ std::vector<Candidate> line_candidates(std::string_view text) {
 
 // A candidate's shape: its list marker (0 for none) and its words before the version, in
 // lower case.
-std::string shape_of(const Candidate& c) {
+std::string shape_of(const Shape& c) {
     std::string shape(1, c.marker);
     shape += lowercase(c.prefix);
     return shape;
@@ -152,15 +175,16 @@ std::string shape_of(const Candidate& c) {
 // Keeps the candidates of the file's own shape: the words before the version that most of them
 // share, when at least two share them and they outnumber those of the most common shape
 // without words; else that shape. Fewer than `least` of it are none.
-void keep_the_files_shape(std::vector<Candidate>& candidates, std::size_t least) {
+void keep_the_files_shape(Candidates& candidates, std::size_t least) {
+    const std::vector<Shape>& shapes = candidates.shapes;
     // Most files: every candidate a bare heading, and nothing to choose.
-    if (std::all_of(candidates.begin(), candidates.end(),
-                    [](const Candidate& c) { return c.prefix.empty() && c.marker == 0; })) {
-        if (candidates.size() < least) candidates.clear();
+    if (std::all_of(shapes.begin(), shapes.end(),
+                    [](const Shape& c) { return c.prefix.empty() && c.marker == 0; })) {
+        if (candidates.size() < least) candidates.drop_if([](std::size_t) { return true; });
         return;
     }
     std::unordered_map<std::string, std::size_t> counts;
-    for (const Candidate& c : candidates) ++counts[shape_of(c)];
+    for (const Shape& c : shapes) ++counts[shape_of(c)];
     std::string best_named;
     std::size_t named = 0;
     std::string best_bare;
@@ -174,22 +198,19 @@ void keep_the_files_shape(std::vector<Candidate>& candidates, std::size_t least)
         }
     }
     const bool by_name = named >= 2 && named > bare;
-    if ((by_name ? named : bare) < least) {
-        candidates.clear();
-        return;
-    }
     const std::string& keep = by_name ? best_named : best_bare;
-    std::erase_if(candidates, [&](const Candidate& c) { return shape_of(c) != keep; });
+    const bool too_few = (by_name ? named : bare) < least;
+    candidates.drop_if([&](std::size_t i) { return too_few || shape_of(shapes[i]) != keep; });
 }
 
 // Keeps levels 1 to 3, and a deeper level where the file keeps most of its release headings.
-void keep_release_levels(std::vector<Candidate>& candidates) {
+void keep_release_levels(Candidates& candidates) {
     std::array<std::size_t, kDeepestLevel + 1> counts{};
-    for (const Candidate& c : candidates) ++counts[static_cast<std::size_t>(c.release.level)];
+    for (const Release& r : candidates.releases) ++counts[static_cast<std::size_t>(r.level)];
     const std::size_t most = *std::max_element(counts.begin() + 1, counts.end());
-    std::erase_if(candidates, [&](const Candidate& c) {
-        return c.release.level > kDeepestLevelAlwaysRead &&
-               counts[static_cast<std::size_t>(c.release.level)] < most;
+    candidates.drop_if([&](std::size_t i) {
+        const int level = candidates.releases[i].level;
+        return level > kDeepestLevelAlwaysRead && counts[static_cast<std::size_t>(level)] < most;
     });
 }
 
@@ -201,9 +222,9 @@ bool same_minor(const ReleaseVersion& group, const ReleaseVersion& v) {
     return t.size() > dot && t.compare(0, dot + 1, g, 0, dot + 1) == 0 && !v.two_part;
 }
 
-bool is_group_version(const Candidate& c) {
-    return c.release.versions.size() == 1 && c.release.versions[0].two_part &&
-           c.release.versions[0].hotfix == 0 && !is_prerelease(c.release.versions[0]);
+bool is_group_version(const Release& r) {
+    return r.level > 0 && r.versions.size() == 1 && r.versions[0].two_part &&
+           r.versions[0].hotfix == 0 && !is_prerelease(r.versions[0]);
 }
 
 // The patch release a list item under the group heading of X.Y names: "- **.3**: ..." or
@@ -231,61 +252,61 @@ std::optional<ReleaseVersion> patch_item(std::string_view line, const ReleaseVer
 
 // Replaces each two-part version that heads a group of its patch releases below it by the
 // releases of the group: deeper headings (which are there already) or list items.
-void read_groups(std::string_view text, std::vector<Candidate>& candidates) {
-    std::vector<Candidate> out;
-    out.reserve(candidates.size());
+void read_groups(std::string_view text, Candidates& candidates) {
+    const std::vector<Release>& releases = candidates.releases;
+    if (std::none_of(releases.begin(), releases.end(), is_group_version)) return;
+    Candidates out;
+    out.releases.reserve(candidates.size());
+    out.shapes.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        Candidate& c = candidates[i];
-        if (c.release.level == 0 || !is_group_version(c)) {
-            out.push_back(std::move(c));
+        Release& c = candidates.releases[i];
+        if (!is_group_version(c)) {
+            out.push(std::move(c), candidates.shapes[i]);
             continue;
         }
-        const ReleaseVersion& group = c.release.versions[0];
+        const ReleaseVersion& group = c.versions[0];
         std::size_t next = i + 1;
         bool heads_group = false;
-        for (; next < candidates.size() && candidates[next].release.level > c.release.level;
-             ++next) {
-            for (const ReleaseVersion& v : candidates[next].release.versions) {
+        for (; next < candidates.size() && releases[next].level > c.level; ++next) {
+            for (const ReleaseVersion& v : releases[next].versions) {
                 heads_group = heads_group || same_minor(group, v);
             }
         }
         if (heads_group) continue;
+        // Its list items stand before the next release heading, of any level.
         const std::size_t section_end =
-            next < candidates.size() ? candidates[next].release.begin : text.size();
-        std::vector<Candidate> patches;
-        std::size_t at = start_of_next_line(text, c.release.begin + c.release.heading.size());
+            i + 1 < candidates.size() ? releases[i + 1].begin : text.size();
+        const std::size_t pushed = out.size();
+        std::size_t at = start_of_next_line(text, c.begin + c.heading.size());
         while (at < section_end) {
             const std::size_t end = end_of_line(text, at);
             const std::string_view line = text.substr(at, end - at);
             if (std::optional<ReleaseVersion> patch = patch_item(line, group)) {
-                Candidate item;
-                item.release.versions.push_back(std::move(*patch));
-                item.release.heading = line;
-                item.release.begin = at;
-                patches.push_back(std::move(item));
+                Release item;
+                item.versions.push_back(std::move(*patch));
+                item.heading = line;
+                item.begin = at;
+                out.push(std::move(item), Shape{});
             }
             at = start_of_next_line(text, end);
         }
-        if (patches.empty()) {
-            out.push_back(std::move(c));
-        } else {
-            for (Candidate& p : patches) out.push_back(std::move(p));
-        }
+        if (out.size() == pushed) out.push(std::move(c), candidates.shapes[i]);
     }
     candidates = std::move(out);
 }
 
 // The line under a release's heading: the rest of a setext title after its first line, or the
 // first non-blank line after the heading, unless that is where the next release starts.
-std::string_view line_under(std::string_view text, const Candidate& c, std::size_t next_begin) {
-    const std::string_view title = c.title;
+std::string_view line_under(std::string_view text, const Release& release, const Shape& shape,
+                            std::size_t next_begin) {
+    const std::string_view title = shape.title;
     for (std::size_t i = 0; i < title.size(); ++i) {
         if (!is_line_end(title[i])) continue;
         std::size_t start = i + 1;
         if (title[i] == '\r' && start < title.size() && title[start] == '\n') ++start;
         return title.substr(start);
     }
-    std::size_t at = start_of_next_line(text, c.release.begin + c.release.heading.size());
+    std::size_t at = start_of_next_line(text, release.begin + release.heading.size());
     while (at < next_begin) {
         const std::size_t end = end_of_line(text, at);
         const std::string_view line = text.substr(at, end - at);
@@ -295,13 +316,15 @@ std::string_view line_under(std::string_view text, const Candidate& c, std::size
     return {};
 }
 
-void read_dates_under(std::string_view text, std::vector<Candidate>& candidates) {
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        Release& release = candidates[i].release;
+void read_dates_under(std::string_view text, Candidates& candidates) {
+    std::vector<Release>& releases = candidates.releases;
+    for (std::size_t i = 0; i < releases.size(); ++i) {
+        Release& release = releases[i];
         if (release.date) continue;
         const std::size_t next_begin =
-            i + 1 < candidates.size() ? candidates[i + 1].release.begin : text.size();
-        LineDate under = read_line_date(line_under(text, candidates[i], next_begin));
+            i + 1 < releases.size() ? releases[i + 1].begin : text.size();
+        LineDate under =
+            read_line_date(line_under(text, release, candidates.shapes[i], next_begin));
         if (under.date) {
             release.date = under.date;
             release.unread_date = {};
@@ -326,6 +349,7 @@ std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t
 }
 
 void set_spans(std::string_view text, std::vector<Release>& releases) {
+    if (releases.empty()) return;
     const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
     std::size_t line = 1;
     std::size_t counted_to = 0;
@@ -336,7 +360,6 @@ void set_spans(std::string_view text, std::vector<Release>& releases) {
         release.line = line;
         release.end = i + 1 < releases.size() ? releases[i + 1].begin : text.size();
     }
-    if (releases.empty()) return;
     // The line after the last: one past the last line end, or past the last line's text.
     std::size_t after_last = line + count_line_ends(text, counted_to, text.size(), has_cr);
     if (!is_line_end(text.back())) ++after_last;
@@ -348,7 +371,7 @@ void set_spans(std::string_view text, std::vector<Release>& releases) {
 }  // namespace
 
 std::vector<Release> read_releases(std::string_view text) {
-    std::vector<Candidate> candidates = heading_candidates(text);
+    Candidates candidates = heading_candidates(text);
     keep_the_files_shape(candidates, 1);
     keep_release_levels(candidates);
     if (candidates.empty()) {
@@ -359,11 +382,8 @@ std::vector<Release> read_releases(std::string_view text) {
         read_groups(text, candidates);
     }
     read_dates_under(text, candidates);
-    std::vector<Release> releases;
-    releases.reserve(candidates.size());
-    for (Candidate& c : candidates) releases.push_back(std::move(c.release));
-    set_spans(text, releases);
-    return releases;
+    set_spans(text, candidates.releases);
+    return std::move(candidates.releases);
 }
 
 }  // namespace brox

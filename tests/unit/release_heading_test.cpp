@@ -223,6 +223,7 @@ const Row kRows[] = {
     {"#### 2.3\n- **.1**: A fix.\n    - Details.\n- **.0**: First.\n#### 2.2\n- **.4**: More.\n",
      "2.3.1/2.3.0/2.2.4"},
     {"## 2.3\n### 2.3.1 - 2026-04-02\n### 2.3.0\n## 2.2\n", "2.3.1/2.3.0/2.2.0", "2026-04-02"},
+    {"## 2.3\n### 3.1\n- **.2**: A fix of 3.1.\n", "2.3.0/3.1.2"},
 
     // Dates as people write them.
     {"## 2.3.1 (2026-4-2)", "2.3.1", "2026-04-02"},
@@ -354,6 +355,12 @@ TEST(release_heading, headings_of_a_document) {
         {"A\n```\n---\n```\n---\n", {}},
         {"A\n<!-- c -->\nB\n---\n", {"2 B"}},
         {"#5 is fixed\n---\n", {"2 #5 is fixed"}},
+        // Link reference definitions: the text after them is a paragraph's, underlined or not,
+        // and an underline right under them is text.
+        {"[a]: /u\n2. b\n---\n", {"2 2. b"}},
+        {"[a]: /u\n[b]: /v\n    c\n===\n", {"1 c"}},
+        {"[a]: /u\n---\nc\n===\n", {"1 ---\nc"}},
+        {"[a]: /u\n\n---\nc\n===\n", {"1 c"}},
         {"<b>x</b>\n===\n", {"1 <b>x</b>"}},
         {"`a`\n===\n", {"1 `a`"}},
         // The last line without a line end.
