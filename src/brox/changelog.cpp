@@ -19,24 +19,190 @@ bool is_line_end(char c) {
     return c == '\n' || c == '\r';
 }
 
-// The number of distinct versions among `steps`. A changelog lists its releases newest first,
-// each once: while that holds, they are distinct as they come and are only counted; otherwise
-// they are sorted and deduplicated. On a long changelog this keeps the count linear.
-std::size_t distinct_versions(std::vector<const ReleaseVersion*>& steps) {
-    bool descending = true;
-    for (std::size_t i = 1; i < steps.size() && descending; ++i) {
-        descending = compare_versions(*steps[i - 1], *steps[i]) > 0;
+// Steps collected out of order are sorted and deduplicated whenever they have doubled: a long
+// changelog that lists one release many times costs no more memory than its distinct ones.
+constexpr std::size_t kStepsBeforeCompacting = 1024;
+
+// The counting rule, given one release at a time in file order: which releases count, how many
+// distinct versions, and the first releases of the old and new versions. A changelog lists its
+// releases newest first, each once: while that holds, the steps are distinct as they come and
+// are only counted; otherwise the tally asks for every release again and collects the steps,
+// sorted and deduplicated at the end. On a long changelog this keeps the count linear and its
+// memory small.
+class ReleaseTally : public ReleaseVisitor {
+  public:
+    // Without `record_counted`, which releases count is not kept, only how many versions.
+    ReleaseTally(const Version& old_version, const Version& new_version, bool record_counted)
+        : old_(old_version),
+          new_(new_version),
+          old_key_(key_of(old_version)),
+          new_key_(key_of(new_version)),
+          record_counted_(record_counted) {}
+
+    bool visit(std::size_t index, const Release& release) override {
+        refs_.clear();
+        for (const ReleaseVersion& v : release.versions) refs_.push_back(Ref{nullptr, &v});
+        return visit_refs(index, release);
     }
-    if (descending) return steps.size();
-    auto less = [](const ReleaseVersion* a, const ReleaseVersion* b) {
-        return compare_versions(*a, *b) < 0;
+
+    // The dates of the two entries alone are wanted, and read afterwards (read_dates); plain
+    // versions are compared as keys.
+    bool wants_dates() const override { return false; }
+    bool wants_keys() const override { return true; }
+    bool visit_keyed(std::size_t index, const Release& release,
+                     const std::vector<VersionKey>& keys) override {
+        refs_.clear();
+        for (const VersionKey& k : keys) refs_.push_back(Ref{&k, nullptr});
+        for (const ReleaseVersion& v : release.versions) refs_.push_back(Ref{nullptr, &v});
+        return visit_refs(index, release);
+    }
+
+    void restart() override {
+        range_ = ReleaseRange{};
+        old_entry_.reset();
+        new_entry_.reset();
+        old_next_begin_.reset();
+        new_next_begin_.reset();
+        awaiting_after_old_ = awaiting_after_new_ = false;
+        any_ = false;
+        last_key_.reset();
+        last_full_.reset();
+        in_order_ = 0;
+        steps_.clear();
+        compacted_ = 0;
+    }
+
+    // The range, once every release has been given.
+    ReleaseRange finish() {
+        std::size_t distinct = in_order_;
+        if (collecting_) {
+            compact();
+            distinct = steps_.size();
+        }
+        range_.step_count = distinct + 1;
+        return range_;
+    }
+
+    bool has_releases() const { return any_; }
+    // Copies of the first releases of the old and new versions, and where the release after
+    // each starts (none: the text's end).
+    const std::optional<Release>& old_entry() const { return old_entry_; }
+    const std::optional<Release>& new_entry() const { return new_entry_; }
+    std::optional<std::size_t> old_next_begin() const { return old_next_begin_; }
+    std::optional<std::size_t> new_next_begin() const { return new_next_begin_; }
+
+  private:
+    // One version of a release: its key when it is plain and given so, else the version.
+    struct Ref {
+        const VersionKey* key;
+        const ReleaseVersion* full;
     };
-    auto equal = [](const ReleaseVersion* a, const ReleaseVersion* b) {
-        return compare_versions(*a, *b) == 0;
-    };
-    std::sort(steps.begin(), steps.end(), less);
-    return static_cast<std::size_t>(std::unique(steps.begin(), steps.end(), equal) - steps.begin());
-}
+
+    static ReleaseVersion whole(const Ref& v) { return v.full ? *v.full : version_of(*v.key); }
+
+    // `v` against a version brox was given, compared as keys when both are plain.
+    static int compare_to(const Ref& v, const Version& given,
+                          const std::optional<VersionKey>& key) {
+        if (v.key && key) return compare_keys(*v.key, *key);
+        return compare_versions(v.full ? *v.full : version_of(*v.key), given);
+    }
+
+    bool visit_refs(std::size_t index, const Release& release) {
+        any_ = true;
+        if (awaiting_after_old_) old_next_begin_ = release.begin;
+        if (awaiting_after_new_) new_next_begin_ = release.begin;
+        awaiting_after_old_ = awaiting_after_new_ = false;
+        bool counted = false;
+        for (const Ref& v : refs_) {
+            const int to_old = compare_to(v, old_, old_key_);
+            const int to_new = compare_to(v, new_, new_key_);
+            if (to_old == 0 && !range_.old_release) {
+                range_.old_release = index;
+                old_entry_ = release;
+                awaiting_after_old_ = true;
+            }
+            if (to_new == 0 && !range_.new_release) {
+                range_.new_release = index;
+                new_entry_ = release;
+                awaiting_after_new_ = true;
+            }
+            if (to_old <= 0 || to_new > 0) continue;
+            // The installed version counts however the file marks it.
+            if (to_new == 0) {
+                counted = true;
+                continue;
+            }
+            const bool prerelease = v.full != nullptr && is_prerelease(*v.full);
+            if (release.not_released || (prerelease && !old_.is_prerelease())) continue;
+            counted = true;
+            if (!add_step(v)) return false;
+        }
+        if (counted && record_counted_) range_.counted.push_back(index);
+        return true;
+    }
+
+    // False when the steps stop descending before the tally collects them.
+    bool add_step(const Ref& v) {
+        if (collecting_) {
+            steps_.push_back(whole(v));
+            if (steps_.size() >= 2 * compacted_ + kStepsBeforeCompacting) compact();
+            return true;
+        }
+        const bool has_last = last_key_ || last_full_;
+        int to_last = 0;
+        if (has_last && v.key && last_key_) {
+            to_last = compare_keys(*v.key, *last_key_);
+        } else if (has_last) {
+            to_last = compare_versions(whole(v), last_full_ ? *last_full_ : version_of(*last_key_));
+        }
+        if (has_last && to_last >= 0) {
+            collecting_ = true;
+            return false;
+        }
+        if (v.key) {
+            last_key_ = *v.key;
+            last_full_.reset();
+        } else {
+            last_full_ = *v.full;
+            last_key_.reset();
+        }
+        ++in_order_;
+        return true;
+    }
+
+    void compact() {
+        auto less = [](const ReleaseVersion& a, const ReleaseVersion& b) {
+            return compare_versions(a, b) < 0;
+        };
+        auto equal = [](const ReleaseVersion& a, const ReleaseVersion& b) {
+            return compare_versions(a, b) == 0;
+        };
+        std::sort(steps_.begin(), steps_.end(), less);
+        steps_.erase(std::unique(steps_.begin(), steps_.end(), equal), steps_.end());
+        compacted_ = steps_.size();
+    }
+
+    const Version& old_;
+    const Version& new_;
+    const std::optional<VersionKey> old_key_;
+    const std::optional<VersionKey> new_key_;
+    const bool record_counted_;
+    std::vector<Ref> refs_;
+    ReleaseRange range_;
+    std::optional<Release> old_entry_;
+    std::optional<Release> new_entry_;
+    std::optional<std::size_t> old_next_begin_;
+    std::optional<std::size_t> new_next_begin_;
+    bool awaiting_after_old_ = false;
+    bool awaiting_after_new_ = false;
+    bool any_ = false;
+    bool collecting_ = false;
+    std::optional<VersionKey> last_key_;
+    std::optional<ReleaseVersion> last_full_;
+    std::size_t in_order_ = 0;
+    std::vector<ReleaseVersion> steps_;
+    std::size_t compacted_ = 0;
+};
 
 bool starts_version_word(std::string_view text, std::size_t at) {
     if (at == 0) return true;
@@ -85,36 +251,31 @@ VersionLine line_at(std::string_view text, std::size_t at) {
     while (start > 0 && !is_line_end(text[start - 1])) --start;
     VersionLine line;
     line.text = kept_line(text.substr(start));
-    std::uint64_t number = 1;
-    for (std::size_t i = 0; i < start; ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= start || text[i + 1] != '\n'))) {
-            ++number;
-        }
-    }
-    line.number = number;
+    line.number = line_at_offset(text, start);
     return line;
 }
 
-// What the summary says of one of the two versions.
-void describe_entry(std::string_view text, const std::vector<Release>& list,
-                    const std::optional<std::size_t>& index, const Version& version, bool& listed,
+// What the summary says of one of the two versions: its release, completed with a date on the
+// line under its heading and its line number, or where the text names it otherwise.
+void describe_entry(std::string_view text, std::optional<Release> release,
+                    std::optional<std::size_t> next_begin, const Version& version, bool& listed,
                     std::string& date, std::string& unread_date, VersionLine& line) {
-    if (!index) {
+    if (!release) {
         const std::size_t at = find_version_word(text, version);
         if (at != std::string_view::npos) line = line_at(text, at);
         return;
     }
-    const Release& release = list[*index];
+    read_dates(text, *release, next_begin.value_or(text.size()));
     listed = true;
-    line.number = release.line;
-    line.text = kept_line(release.heading);
-    line.marked_not_released = release.not_released;
-    if (release.date) {
-        date = iso_text(*release.date);
+    line.number = line_at_offset(text, release->begin);
+    line.text = kept_line(release->heading);
+    line.marked_not_released = release->not_released;
+    if (release->date) {
+        date = iso_text(*release->date);
     } else {
-        unread_date = release.unread_date;
-        const char* heading_end = release.heading.data() + release.heading.size();
-        line.unread_date_under = !unread_date.empty() && release.unread_date.data() >= heading_end;
+        unread_date = release->unread_date;
+        const char* heading_end = release->heading.data() + release->heading.size();
+        line.unread_date_under = !unread_date.empty() && release->unread_date.data() >= heading_end;
     }
 }
 
@@ -122,30 +283,18 @@ void describe_entry(std::string_view text, const std::vector<Release>& list,
 
 ReleaseRange releases_between(const std::vector<Release>& releases, const Version& old_version,
                               const Version& new_version) {
-    ReleaseRange range;
-    const bool counts_prereleases = old_version.is_prerelease();
-    std::vector<const ReleaseVersion*> steps;
-    for (std::size_t i = 0; i < releases.size(); ++i) {
-        const Release& release = releases[i];
-        bool counted = false;
-        for (const ReleaseVersion& v : release.versions) {
-            const int to_old = compare_versions(v, old_version);
-            const int to_new = compare_versions(v, new_version);
-            if (to_old == 0 && !range.old_release) range.old_release = i;
-            if (to_new == 0 && !range.new_release) range.new_release = i;
-            if (to_old <= 0 || to_new > 0) continue;
-            if (to_new == 0) {
-                counted = true;
-                continue;
-            }
-            if (release.not_released || (is_prerelease(v) && !counts_prereleases)) continue;
-            counted = true;
-            steps.push_back(&v);
+    ReleaseTally tally(old_version, new_version, true);
+    auto give_all = [&] {
+        for (std::size_t i = 0; i < releases.size(); ++i) {
+            if (!tally.visit(i, releases[i])) return false;
         }
-        if (counted) range.counted.push_back(i);
+        return true;
+    };
+    if (!give_all()) {
+        tally.restart();
+        give_all();
     }
-    range.step_count = distinct_versions(steps) + 1;
-    return range;
+    return tally.finish();
 }
 
 std::string releases(std::uint64_t count) {
@@ -154,15 +303,16 @@ std::string releases(std::uint64_t count) {
 
 ChangelogSummary summarize_changelog(std::string_view text, const Version& old_version,
                                      const Version& new_version) {
-    const std::vector<Release> list = read_releases(text);
-    const ReleaseRange range = releases_between(list, old_version, new_version);
+    ReleaseTally tally(old_version, new_version, false);
+    visit_releases(text, tally);
+    const ReleaseRange range = tally.finish();
     ChangelogSummary summary;
     summary.step_count = range.step_count;
-    summary.has_release_heading = !list.empty();
-    describe_entry(text, list, range.old_release, old_version, summary.old_listed, summary.old_date,
-                   summary.old_unread_date, summary.old_line);
-    describe_entry(text, list, range.new_release, new_version, summary.new_listed, summary.new_date,
-                   summary.new_unread_date, summary.new_line);
+    summary.has_release_heading = tally.has_releases();
+    describe_entry(text, tally.old_entry(), tally.old_next_begin(), old_version, summary.old_listed,
+                   summary.old_date, summary.old_unread_date, summary.old_line);
+    describe_entry(text, tally.new_entry(), tally.new_next_begin(), new_version, summary.new_listed,
+                   summary.new_date, summary.new_unread_date, summary.new_line);
     return summary;
 }
 

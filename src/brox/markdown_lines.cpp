@@ -1,6 +1,9 @@
 #include "brox/markdown_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "brox/ascii.h"
 
@@ -254,7 +257,6 @@ std::size_t LineEnds::next_line(std::size_t end) const {
 
 namespace {
 
-constexpr std::string_view kMarks = "#`~<=-";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view without_byte_order_mark(std::string_view text) {
@@ -269,9 +271,7 @@ bool is_line_end(char c) {
 }  // namespace
 
 Headings::Headings(std::string_view text)
-    : text_(without_byte_order_mark(text)), line_ends_(text_) {
-    for (std::size_t i = 0; i < kMarks.size(); ++i) next_mark_[i] = text_.find(kMarks[i]);
-}
+    : text_(without_byte_order_mark(text)), line_ends_(text_) {}
 
 std::optional<Heading> Headings::next() {
     for (;;) {
@@ -329,13 +329,38 @@ bool Headings::underlines_at(std::size_t mark) const {
     return at == text_.size() || is_line_end(text_[at]);
 }
 
-// Where the line that holds `mark` starts, if nothing but up to three spaces precede the mark
-// on it; npos otherwise.
-std::size_t Headings::line_start_of(std::size_t mark) const {
-    std::size_t start = mark;
-    for (int spaces = 0; spaces < 3 && start > 0 && text_[start - 1] == ' '; ++spaces) --start;
-    return start == 0 || is_line_end(text_[start - 1]) ? start : std::string_view::npos;
+namespace {
+
+// The first LF or CR at or after `from`, or the text's size: eight bytes at a time, as the line
+// walk below passes over most lines of a changelog without a call.
+std::size_t find_line_end(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kLf = 0x0a0a0a0a0a0a0a0aULL;
+    constexpr std::uint64_t kCr = 0x0d0d0d0d0d0d0d0dULL;
+    std::size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, 8);
+            const std::uint64_t lf = word ^ kLf;
+            const std::uint64_t cr = word ^ kCr;
+            // The lowest byte flagged is the first LF or CR of the eight, exactly.
+            const std::uint64_t found = ((lf - kOnes) & ~lf & kHigh) | ((cr - kOnes) & ~cr & kHigh);
+            if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (is_line_end(text[at])) return at;
+    }
+    return text.size();
 }
+
+bool is_mark(char c) {
+    return c == '#' || c == '`' || c == '~' || c == '<' || c == '=' || c == '-';
+}
+
+}  // namespace
 
 // The start of the next line at or after at_ that may matter in the current state: the line
 // that ends an open comment, a line that may close an open fence, or otherwise a line starting
@@ -351,29 +376,22 @@ std::size_t Headings::next_candidate() {
         return start;
     }
     const char fence = verbatim_.fence_char();
-    for (;;) {
-        std::size_t best = std::string_view::npos;
-        std::size_t best_mark = 0;
-        for (std::size_t i = 0; i < kMarks.size(); ++i) {
-            if (fence != '\0' && kMarks[i] != fence) continue;
-            std::size_t& position = next_mark_[i];
-            if (position != std::string_view::npos && position < at_) {
-                position = text_.find(kMarks[i], at_);
-            }
-            if (position < best) {
-                best = position;
-                best_mark = i;
+    for (std::size_t start = at_; start < text_.size();) {
+        std::size_t mark = start;
+        while (mark < text_.size() && mark - start < 3 && text_[mark] == ' ') ++mark;
+        if (mark < text_.size()) {
+            const char c = text_[mark];
+            if (fence != '\0' ? c == fence
+                              : is_mark(c) && ((c != '-' && c != '=') || underlines_at(mark))) {
+                return start;
             }
         }
-        if (best == std::string_view::npos) return best;
-        std::size_t start = line_start_of(best);
-        const bool underline_mark = kMarks[best_mark] == '-' || kMarks[best_mark] == '=';
-        if (start != std::string_view::npos &&
-            (!underline_mark || fence != '\0' || underlines_at(best))) {
-            return start;
-        }
-        next_mark_[best_mark] = text_.find(kMarks[best_mark], best + 1);
+        const std::size_t end = find_line_end(text_, mark);
+        if (end >= text_.size()) break;
+        start = end + 1;
+        if (text_[end] == '\r' && start < text_.size() && text_[start] == '\n') ++start;
     }
+    return std::string_view::npos;
 }
 
 }  // namespace brox

@@ -97,11 +97,11 @@ class LineEnds {
 
 // The headings of a document, outside fenced code blocks and HTML comments. A leading UTF-8
 // byte-order mark is no part of the first line. The lines in between are never split off: the
-// few characters that can start a line that matters ("#", "`", "~", "<", "=", "-", or "-->" to
-// end a comment) are searched for with memchr, each from where its last search ended, so a
-// long changelog is passed over at memchr's speed rather than at a call per line. Only a line
-// that can be a setext underline makes the lines above it be read one by one, and only back to
-// the last line that ended every paragraph.
+// walk looks at the first character of each line (after up to three spaces) for one that can
+// start a line that matters ("#", "`", "~", "<", "=", "-"), and finds the next line's start
+// eight bytes at a time; inside a comment, "-->" is searched for with memchr. Only a line that
+// can be a setext underline makes the lines above it be read one by one, and only back to the
+// last line that ended every paragraph.
 class Headings {
   public:
     explicit Headings(std::string_view text);
@@ -111,7 +111,6 @@ class Headings {
 
   private:
     std::size_t next_candidate();
-    std::size_t line_start_of(std::size_t mark) const;
     bool underlines_at(std::size_t mark) const;
     std::optional<Heading> read_lines_up_to_at();
     void end_paragraphs();
@@ -124,9 +123,6 @@ class Headings {
     // paragraphs_ has been given (or has been told to end the paragraphs of) every line before
     // this one.
     std::size_t read_to_ = 0;
-    // For each character that can start a line that matters, its first position at or after
-    // where it was last searched from (npos: none after it).
-    std::array<std::size_t, 6> next_mark_{};
 };
 
 }  // namespace brox

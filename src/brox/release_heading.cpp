@@ -1,6 +1,7 @@
 #include "brox/release_heading.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "brox/ascii.h"
@@ -42,9 +43,21 @@ std::string_view trim_spaces(std::string_view text) {
 }
 
 std::string_view first_line(std::string_view text) {
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    return text.substr(0, end);
+    // A short title is looked through byte by byte; a setext heading's paragraph may be long.
+    constexpr std::size_t kShort = 64;
+    if (text.size() <= kShort) {
+        std::size_t end = 0;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        return text.substr(0, end);
+    }
+    const void* lf = std::memchr(text.data(), '\n', text.size());
+    const std::size_t end =
+        lf == nullptr ? text.size()
+                      : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+    const void* cr = std::memchr(text.data(), '\r', end);
+    return text.substr(
+        0,
+        cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()));
 }
 
 bool same_word(std::string_view text, std::string_view lower_word) {
@@ -125,8 +138,21 @@ std::size_t past_separators(std::string_view text, std::size_t at) {
     }
 }
 
+// Whether `text` may begin with a date: a month's name, a year (four digits) or a day (one or
+// two digits and a blank, or an ordinal suffix).
+bool may_start_with_date(std::string_view text) {
+    if (text.empty()) return false;
+    if (is_letter(text.front())) return true;
+    std::size_t digits = 0;
+    while (digits < text.size() && is_digit(text[digits])) ++digits;
+    if (digits == 4) return true;
+    return (digits == 1 || digits == 2) && digits < text.size() &&
+           (is_blank(text[digits]) || is_letter(text[digits]));
+}
+
 // Reads up to four words and then a version list at `at`; the end of the list, or npos.
-std::size_t read_prefix_and_versions(std::string_view line, std::size_t at, ReleaseTitle& out) {
+std::size_t read_prefix_and_versions(std::string_view line, std::size_t at, ReleaseTitle& out,
+                                     bool keys) {
     const std::size_t prefix_begin = at;
     std::size_t prefix_end = at;
     std::size_t words = 0;
@@ -134,11 +160,10 @@ std::size_t read_prefix_and_versions(std::string_view line, std::size_t at, Rele
         const std::size_t start = past_markup(line, at);
         if (start < line.size() &&
             (is_digit(line[start]) || line[start] == 'v' || line[start] == 'V')) {
-            if (std::optional<VersionList> list = read_versions(line.substr(start))) {
-                out.versions = std::move(list->versions);
+            if (read_versions(line.substr(start), out.versions, keys)) {
                 std::string_view prefix = line.substr(prefix_begin, prefix_end - prefix_begin);
                 out.prefix = is_release_word(prefix) ? std::string_view() : prefix;
-                return start + list->length;
+                return start + out.versions.length;
             }
         }
         if (words == kMaxPrefixWords) return std::string_view::npos;
@@ -191,7 +216,12 @@ bool marks_not_released(std::string_view text) {
     std::string_view previous;
     std::size_t words = 0;
     bool next = false;
+    // Most rests ("] - 2026-05-17") hold no letter at all: passed over without a branch a byte.
     std::size_t at = 0;
+    while (at < text.size() && static_cast<unsigned char>(
+                                   (static_cast<unsigned char>(text[at]) | 0x20U) - 'a') >= 26U) {
+        ++at;
+    }
     while (at < text.size()) {
         if (!is_letter(text[at])) {
             ++at;
@@ -260,31 +290,69 @@ std::string_view without_trailing_markup(std::string_view text) {
     }
 }
 
+// The rest of a title after its versions end at `end`: its date when wanted, and whether it
+// marks the release as none.
+void read_rest(std::string_view line, std::size_t end, ReleaseTitle& out, bool with_date) {
+    const std::string_view rest = after_link(line.substr(end));
+    if (with_date && !out.date) out.date = find_date_outside_links(rest);
+    if (with_date && !out.date && has_year(rest)) out.unread_date = trim_spaces(rest);
+    out.not_released = marks_not_released(rest);
+}
+
+// "1.2.0 ...", "[1.2.0] ...", "v1.2.0 ...": a plain version alone first, no markup or words
+// before it, read as its key (read_lone_key). False for any other title.
+bool read_plain_title(std::string_view line, ReleaseTitle& out, bool with_date) {
+    const std::size_t at = line.starts_with('[') ? 1 : 0;
+    if (at >= line.size() || may_start_with_date(line.substr(at))) return false;
+    VersionKey key;
+    std::size_t length = 0;
+    if (!read_lone_key(line.substr(at), key, length)) return false;
+    out.versions.versions.clear();
+    out.versions.keys.clear();
+    out.versions.keys.push_back(key);
+    out.versions.length = length;
+    read_rest(line, at + length, out, with_date);
+    return true;
+}
+
 }  // namespace
 
 std::optional<ReleaseTitle> read_release_title(std::string_view title) {
-    const std::string_view line = first_line(title);
     ReleaseTitle out;
+    if (!read_release_title(title, out)) return std::nullopt;
+    return out;
+}
+
+bool read_release_title(std::string_view title, ReleaseTitle& out, bool with_date, bool keys) {
+    const std::string_view line = first_line(title);
+    out.prefix = {};
+    out.dated_prefix = false;
+    out.date.reset();
+    out.unread_date = {};
+    out.not_released = false;
+    // Most titles are a plain version, bare or in brackets, and the rest: read at once, as
+    // below.
+    if (keys && read_plain_title(line, out, with_date)) return true;
     const std::size_t start = past_markup(line, 0);
     std::size_t end = std::string_view::npos;
+    std::optional<CalendarDate> date;
     // A date first, when a version follows it: "12 May 2026: app 1.2.0". Else "2026.08.19" is
-    // a calendar version.
+    // a calendar version. Most titles begin with a version, whose first number is no year, and
+    // no day standing alone.
     std::size_t date_length = 0;
-    if (std::optional<CalendarDate> date = date_at(line.substr(start), date_length)) {
+    if (may_start_with_date(line.substr(start)) &&
+        (date = date_at(line.substr(start), date_length))) {
         const std::size_t after = past_separators(line, start + date_length);
-        if (after > start + date_length) end = read_prefix_and_versions(line, after, out);
+        if (after > start + date_length) end = read_prefix_and_versions(line, after, out, keys);
         if (end != std::string_view::npos) {
             out.date = date;
             out.dated_prefix = true;
         }
     }
-    if (end == std::string_view::npos) end = read_prefix_and_versions(line, start, out);
-    if (end == std::string_view::npos) return std::nullopt;
-    const std::string_view rest = after_link(line.substr(end));
-    if (!out.date) out.date = find_date_outside_links(rest);
-    if (!out.date && has_year(rest)) out.unread_date = trim_spaces(rest);
-    out.not_released = marks_not_released(rest);
-    return out;
+    if (end == std::string_view::npos) end = read_prefix_and_versions(line, start, out, keys);
+    if (end == std::string_view::npos) return false;
+    read_rest(line, end, out, with_date);
+    return true;
 }
 
 LineDate read_line_date(std::string_view line) {

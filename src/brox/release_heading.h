@@ -23,7 +23,7 @@
 namespace brox {
 
 struct ReleaseTitle {
-    std::vector<ReleaseVersion> versions;  // one or more
+    VersionList versions;  // one or more (with keys wanted, some may be keys)
     // The words before the version, as written, without the markup around them, a date before
     // them, or a lone "Version", "Release" or "Released" (any letter case, a colon after it or
     // not): "Rails" in "Rails 7.1.2", "About release" in "About release 0.40.0", empty in
@@ -44,6 +44,12 @@ struct ReleaseTitle {
 // list (release_version.h). The date is the one before the version, else the first after it
 // outside link destinations. Only the title's first line is read.
 std::optional<ReleaseTitle> read_release_title(std::string_view title);
+// The same into `out`, whose vector is reused from one title to the next: false if `title`
+// names no release. Without `with_date`, a date after the version is not looked for (one
+// before it is read all the same: the version starts after it). With `keys`, plain versions
+// are read as keys (VersionList::keys).
+bool read_release_title(std::string_view title, ReleaseTitle& out, bool with_date = true,
+                        bool keys = false);
 
 // The date a line right under a release heading gives when the heading has none: the line,
 // without its markup ("#"s, ">", a list marker, emphasis, brackets), is a date alone, with a

@@ -47,4 +47,42 @@ struct Release {
 
 std::vector<Release> read_releases(std::string_view text);
 
+// Is given the releases of a changelog one by one, in file order, without their being held: the
+// Stop counts a long changelog's releases so, at the speed of its scan.
+class ReleaseVisitor {
+  public:
+    virtual ~ReleaseVisitor() = default;
+    // `index` counts the releases from 0 in file order; `release` lives for the call only, and
+    // its date is its title's: its span, its line numbers and a date on the line under its
+    // heading are not read yet (read_date_under, line_at_offset). Returning false asks for every
+    // release again, from the first, once.
+    virtual bool visit(std::size_t index, const Release& release) = 0;
+    // Every release is given again, from the first: forget those given so far.
+    virtual void restart() = 0;
+    // False: the releases may come without the dates after their versions, which take time to
+    // read on a long changelog (read_dates reads a release's afterwards).
+    virtual bool wants_dates() const { return true; }
+    // True: the plain versions of each release come as keys (VersionKey), not built as
+    // Versions, to visit_keyed; release.versions holds the others.
+    virtual bool wants_keys() const { return false; }
+    virtual bool visit_keyed(std::size_t index, const Release& release,
+                             const std::vector<VersionKey>& keys) {
+        static_cast<void>(keys);
+        return visit(index, release);
+    }
+};
+
+void visit_releases(std::string_view text, ReleaseVisitor& visitor);
+
+// A release's date from the line under its heading when its title has none (read_line_date),
+// up to `next_begin`, where the next release starts (or the end of the text).
+void read_date_under(std::string_view text, Release& release, std::size_t next_begin);
+
+// A release given without its dates: its date and unread date read from its heading, and then
+// from the line under it (read_date_under).
+void read_dates(std::string_view text, Release& release, std::size_t next_begin);
+
+// The 1-based number of the line that holds the byte at `offset`.
+std::size_t line_at_offset(std::string_view text, std::size_t offset);
+
 }  // namespace brox

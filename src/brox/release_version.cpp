@@ -88,12 +88,12 @@ struct Numbers {
 };
 
 // "1.2", "1.2.3" or "1.2.3.4" at `at`.
-std::optional<Numbers> read_numbers(std::string_view text, std::size_t at) {
-    Numbers numbers;
+bool read_numbers(std::string_view text, std::size_t at, Numbers& numbers) {
+    numbers.count = 0;
     std::size_t pos = at;
     for (;;) {
         const std::size_t n = digits_at(text, pos);
-        if (n == 0 || n > kMaxDigits * 2) return std::nullopt;
+        if (n == 0 || n > kMaxDigits * 2) return false;
         numbers.parts[numbers.count++] = text.substr(pos, n);
         pos += n;
         if (numbers.count == 4 || pos + 1 >= text.size() || text[pos] != '.' ||
@@ -102,9 +102,18 @@ std::optional<Numbers> read_numbers(std::string_view text, std::size_t at) {
         }
         ++pos;
     }
-    if (numbers.count < 2) return std::nullopt;
+    if (numbers.count < 2) return false;
     numbers.end = pos;
-    return numbers;
+    return true;
+}
+
+// Three numbers without leading zeros: "1.2.0" is a semantic version as it stands.
+bool is_semantic_core(const Numbers& numbers) {
+    if (numbers.count != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (numbers.parts[i].size() > 1 && numbers.parts[i].front() == '0') return false;
+    }
+    return true;
 }
 
 std::optional<ReleaseVersion> make_version(const Numbers& numbers, std::string_view prerelease,
@@ -128,10 +137,68 @@ std::optional<ReleaseVersion> make_version(const Numbers& numbers, std::string_v
 }
 
 // One version at `at` (after its "v"), and where it ends.
+// Whether `c`, right after three numbers, ends a plain version: no pre-release, build, hotfix
+// letter or more of a word follows.
+bool ends_plain_version(char c) {
+    return !(is_alnum(c) || c == '-' || c == '.' || c == '+' || c == '_' || c == '{');
+}
+
+// Whether the numbers read end a plain version: three of them, as semantic versioning writes
+// them, and nothing but a blank or punctuation after them. A word after a blank may still make
+// one a pre-release ("3.0.0 Beta").
+bool is_plain(std::string_view text, const Numbers& numbers) {
+    const std::size_t pos = numbers.end;
+    return is_semantic_core(numbers) &&
+           (pos == text.size() ||
+            (ends_plain_version(text[pos]) &&
+             !(is_blank(text[pos]) && pos + 1 < text.size() && is_letter(text[pos + 1]))));
+}
+
+// A plain version at `at` as its key alone, when its numbers fit one: three numbers without
+// leading zeros, each read in the one pass that finds it, and what is_plain lets end it.
+bool read_key(std::string_view text, std::size_t at, std::size_t& end, VersionKey& key) {
+    std::size_t pos = at;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != '.') return false;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        std::uint64_t value = 0;
+        while (pos < text.size() && is_digit(text[pos]) && pos - start < kMaxDigits) {
+            value = value * 10 + static_cast<std::uint64_t>(text[pos] - '0');
+            ++pos;
+        }
+        const std::size_t digits = pos - start;
+        if (digits == 0 || (digits > 1 && text[start] == '0')) return false;
+        key.core[i] = value;
+    }
+    if (pos < text.size()) {
+        const char c = text[pos];
+        // More digits (a number too long for a key), a fourth number, a pre-release, a build, a
+        // hotfix letter or a word after a blank: read as a whole version.
+        if (!ends_plain_version(c) ||
+            (is_blank(c) && pos + 1 < text.size() && is_letter(text[pos + 1]))) {
+            return false;
+        }
+    }
+    key.hotfix = 0;
+    end = pos;
+    return true;
+}
+
 std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, std::size_t& end) {
-    std::optional<Numbers> numbers = read_numbers(text, at);
-    if (!numbers) return std::nullopt;
+    Numbers storage;
+    if (!read_numbers(text, at, storage)) return std::nullopt;
+    const Numbers* numbers = &storage;
     std::size_t pos = numbers->end;
+    // Most versions are written as semantic versioning has them: read as they stand.
+    if (is_plain(text, *numbers)) {
+        std::optional<Version> plain = Version::parse(text.substr(at, pos - at));
+        if (!plain) return std::nullopt;
+        end = pos;
+        return ReleaseVersion{std::move(*plain), 0, false};
+    }
     std::uint64_t hotfix = 0;
     if (numbers->count == 4) {
         if (numbers->parts[3].size() > kMaxDigits) return std::nullopt;
@@ -266,6 +333,35 @@ std::size_t after_separator(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+int compare_keys(const VersionKey& a, const VersionKey& b) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (a.core[i] != b.core[i]) return a.core[i] < b.core[i] ? -1 : 1;
+    }
+    if (a.hotfix == b.hotfix) return 0;
+    return a.hotfix < b.hotfix ? -1 : 1;
+}
+
+std::optional<VersionKey> key_of(const Version& v) {
+    const std::string& text = v.text();
+    if (text.find_first_of("-+") != std::string::npos) return std::nullopt;
+    std::size_t end = 0;
+    VersionKey key;
+    if (!read_key(text, 0, end, key) || end != text.size()) return std::nullopt;
+    return key;
+}
+
+std::optional<VersionKey> key_of(const ReleaseVersion& v) {
+    std::optional<VersionKey> key = key_of(v.version);
+    if (key) key->hotfix = v.hotfix;
+    return key;
+}
+
+ReleaseVersion version_of(const VersionKey& key) {
+    std::string text = std::to_string(key.core[0]) + "." + std::to_string(key.core[1]) + "." +
+                       std::to_string(key.core[2]);
+    return ReleaseVersion{*Version::parse(text), key.hotfix, false};
+}
+
 int compare_versions(const ReleaseVersion& a, const ReleaseVersion& b) {
     const int c = compare_precedence(a.version, b.version);
     if (c != 0) return c;
@@ -289,21 +385,44 @@ std::optional<VersionList> read_version(std::string_view text) {
     return list;
 }
 
-std::optional<VersionList> read_versions(std::string_view text) {
-    VersionList list;
-    if (read_brace_list(text, 0, list)) return list;
-    std::optional<VersionList> first = read_version(text);
-    if (!first) return std::nullopt;
-    list = std::move(*first);
+bool read_versions(std::string_view text, VersionList& list, bool keys) {
+    list.versions.clear();
+    list.keys.clear();
+    list.length = 0;
+    if (read_brace_list(text, 0, list)) return true;
+    // One version at `at` into the list: a plain one as its key when keys are wanted.
+    auto read_into = [&](std::size_t at) {
+        std::size_t end = 0;
+        VersionKey key;
+        if (keys && read_key(text, at, end, key)) {
+            list.keys.push_back(key);
+        } else if (std::optional<ReleaseVersion> version = read_one(text, at, end)) {
+            list.versions.push_back(std::move(*version));
+        } else {
+            return false;
+        }
+        list.length = end;
+        return true;
+    };
+    if (!read_into(after_v(text, 0))) return false;
     for (;;) {
         const std::size_t next = after_separator(text, list.length);
-        if (next == std::string_view::npos) break;
-        std::size_t end = 0;
-        std::optional<ReleaseVersion> version = read_one(text, after_v(text, next), end);
-        if (!version) break;
-        list.versions.push_back(std::move(*version));
-        list.length = end;
+        if (next == std::string_view::npos || !read_into(after_v(text, next))) break;
     }
+    return true;
+}
+
+bool read_lone_key(std::string_view text, VersionKey& key, std::size_t& length) {
+    std::size_t end = 0;
+    if (!read_key(text, after_v(text, 0), end, key)) return false;
+    if (after_separator(text, end) != std::string_view::npos) return false;
+    length = end;
+    return true;
+}
+
+std::optional<VersionList> read_versions(std::string_view text) {
+    VersionList list;
+    if (!read_versions(text, list)) return std::nullopt;
     return list;
 }
 
