@@ -165,6 +165,14 @@ void check_changelog(std::string_view text) {
     FUZZ_CHECK(is_clean_date(summary.new_date));
     FUZZ_CHECK(summary.old_listed == range.old_release.has_value() &&
                summary.new_listed == range.new_release.has_value());
+    // The summary counts and dates as it goes, its versions read as keys where they are plain:
+    // it agrees with the releases read whole.
+    auto date_of = [&](const std::optional<std::size_t>& i) {
+        return i && releases[*i].date ? brox::iso_text(*releases[*i].date)
+                                      : std::string(brox::kUnknownDate);
+    };
+    FUZZ_CHECK(summary.old_date == date_of(range.old_release));
+    FUZZ_CHECK(summary.new_date == date_of(range.new_release));
     // What is said on stderr quotes the changelog, escaped: no control character reaches the
     // terminal.
     for (char c : brox::describe_changelog_shortfall(summary, old_version, new_version)) {
