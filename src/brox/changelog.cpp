@@ -454,7 +454,7 @@ std::string describe_changelog_shortfall(const ChangelogSummary& summary,
     }
     const std::string file = summary.path.empty() ? "the changelog" : summary.path;
     const std::string missing = missing_headings(summary, file, old_version, new_version);
-    const std::string dates = describe_dates(summary, file, missing, old_version, new_version);
+    std::string dates = describe_dates(summary, file, missing, old_version, new_version);
     const std::string marks =
         joined({not_released_clause(summary.old_line, "last seen version", old_version,
                                     summary.old_listed, summary.old_date, "old"),

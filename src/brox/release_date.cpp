@@ -207,10 +207,8 @@ std::optional<CalendarDate> find_date(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (!is_digit(text[at]) && !is_letter(text[at])) continue;
         if (!starts_word(text, at)) continue;
-        const std::string_view from = text.substr(at);
-        std::optional<Reading> reading;
         std::size_t length = 0;
-        if (std::optional<CalendarDate> date = date_at(from, length)) return date;
+        if (std::optional<CalendarDate> date = date_at(text.substr(at), length)) return date;
     }
     return std::nullopt;
 }

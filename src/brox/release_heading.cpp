@@ -81,9 +81,8 @@ bool is_one_of(std::string_view word, const std::array<std::string_view, N>& wor
 std::size_t past_markup(std::string_view text, std::size_t at) {
     while (at < text.size()) {
         const char c = text[at];
-        if (is_blank(c) || c == '*' || c == '_' || c == '~' || c == '`' || c == '[') {
-            ++at;
-        } else if (c == '\\' && at + 1 < text.size() && is_punctuation(text[at + 1])) {
+        const bool escape = c == '\\' && at + 1 < text.size() && is_punctuation(text[at + 1]);
+        if (is_blank(c) || c == '*' || c == '_' || c == '~' || c == '`' || c == '[' || escape) {
             ++at;
         } else if (c == '<' && at + 1 < text.size() &&
                    (is_letter(text[at + 1]) || text[at + 1] == '/')) {

@@ -229,7 +229,7 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
         if (letters == 1 && digits == 0 && numbers->count == 3 && text[pos] >= 'a' &&
             text[pos] <= 'z') {
             // "1.92.9b": a hotfix after 1.92.9.
-            hotfix = static_cast<std::uint64_t>(text[pos] - 'a' + 1);
+            hotfix = static_cast<std::uint64_t>(text[pos] - 'a') + 1;
         } else if (is_prerelease_word(word) || same_word(word, "a") || same_word(word, "b")) {
             // Python's "2.19.0a0", "2.0b1", "1.0rc1".
             prerelease = text.substr(pos, letters + digits);
