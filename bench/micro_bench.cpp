@@ -1,13 +1,17 @@
-// In-process costs of hook-idle's parts: semver parse and compare, the changelog step count,
-// the block render and the perch scan.
+// In-process costs of hook-idle's parts: semver parse and compare, the changelog step count
+// (beside md4c's parse of the same file), the block render and the perch scan.
 
 #include <benchmark/benchmark.h>
+#include <md4c.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "brox/changelog.h"
 #include "brox/perch.h"
@@ -69,6 +73,72 @@ void step_count(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(step_count)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+double thread_cpu_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int md4c_nothing_block(MD_BLOCKTYPE, void*, void*) {
+    return 0;
+}
+int md4c_nothing_span(MD_SPANTYPE, void*, void*) {
+    return 0;
+}
+int md4c_nothing_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) {
+    return 0;
+}
+
+// The step count as the emission path takes it (the file read and its releases counted) and
+// md4c's CommonMark parse of the same text, in turns, in one run: brox_ms and md4c_ms are their
+// medians in CPU time, md4c_per_brox how many times longer md4c's parse takes.
+void step_count_beside_md4c(benchmark::State& state) {
+    auto entries = static_cast<std::size_t>(state.range(0));
+    std::string root =
+        std::filesystem::temp_directory_path() / ("brox-bench-md4c-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::string text = brox::bench::changelog_text(entries);
+    {
+        std::FILE* f = std::fopen((root + "/CHANGELOG.md").c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    Version old_version = parsed("1.0.0");
+    Version new_version = parsed(brox::bench::newest_version(entries));
+    std::optional<std::string> plugin_root = root;
+    MD_PARSER parser{};
+    parser.enter_block = md4c_nothing_block;
+    parser.leave_block = md4c_nothing_block;
+    parser.enter_span = md4c_nothing_span;
+    parser.leave_span = md4c_nothing_span;
+    parser.text = md4c_nothing_text;
+    std::vector<double> brox_ms;
+    std::vector<double> md4c_ms;
+    for (auto _ : state) {
+        double start = thread_cpu_ms();
+        auto summary = brox::read_changelog_summary(plugin_root, old_version, new_version);
+        brox_ms.push_back(thread_cpu_ms() - start);
+        if (summary.step_count != std::max<std::size_t>(1, entries - 1)) {
+            state.SkipWithError("wrong step count");
+        }
+        start = thread_cpu_ms();
+        const int failed =
+            md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, nullptr);
+        md4c_ms.push_back(thread_cpu_ms() - start);
+        if (failed != 0) state.SkipWithError("md4c failed");
+    }
+    state.counters["brox_ms"] = median(brox_ms);
+    state.counters["md4c_ms"] = median(md4c_ms);
+    state.counters["md4c_per_brox"] = median(md4c_ms) / median(brox_ms);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(step_count_beside_md4c)->Arg(100000)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 void block_render(benchmark::State& state) {
     Version old_version = parsed("1.10.5"), new_version = parsed("1.10.10");

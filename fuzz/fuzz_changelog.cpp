@@ -1,9 +1,16 @@
-// CHANGELOG.md comes with the plugin and may be anything. The first two lines of the input
-// choose the old and new versions (defaults when they are not versions), the rest is the file.
+// CHANGELOG.md comes with the plugin and may be anything. Each input is read twice:
+// - as a changelog: the first two lines choose the old and new versions (defaults when they are
+//   not versions), the rest is the file, and the releases, the count and the summary must hold
+//   together whatever it is;
+// - as the recipe of a generated Markdown document, whose headings (their levels and titles)
+//   brox must find exactly where md4c, a CommonMark parser, finds them.
+
+#include <md4c.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +19,7 @@
 #include "brox/changelog.h"
 #include "brox/markdown_lines.h"
 #include "brox/release_date.h"
-#include "brox/release_heading.h"
+#include "brox/release_list.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -50,27 +57,17 @@ bool is_clean_date(const std::string& date) {
 bool same_headings(const std::vector<brox::Heading>& a, const std::vector<brox::Heading>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.level == y.level && x.title.data() == y.title.data() &&
-               x.title.size() == y.title.size();
+               x.title.size() == y.title.size() && x.lines.data() == y.lines.data() &&
+               x.lines.size() == y.lines.size();
     });
 }
 
-struct PlainReading {
+// The headings by their plain definition: skip a byte-order mark, split into every line, pass
+// over fenced code and HTML comments, and give every other line to the paragraph reading. An
+// independent check of the scanner, which skips lines and reads those above an underline only
+// when it meets one.
+std::vector<brox::Heading> plain_headings(std::string_view text) {
     std::vector<brox::Heading> headings;
-    brox::ChangelogSummary summary;
-};
-
-// The headings and the summary by their plain definition: skip a byte-order mark, split into
-// every line, pass over fenced code and HTML comments, give every other line to the paragraph
-// reading, take every release heading and every version it names, keep the distinct versions
-// v with old < v <= new (pre-releases other than new only after a pre-release), and the dates
-// of the first heading of each version. An independent check of the scanner, which skips lines
-// and reads those above an underline only when it meets one, and of the count, which counts
-// without sorting while the headings descend.
-PlainReading plain_reading(std::string_view text, const brox::Version& old_version,
-                           const brox::Version& new_version) {
-    PlainReading reading;
-    brox::ChangelogSummary& summary = reading.summary;
-    std::vector<brox::Version> steps;
     brox::VerbatimBlocks verbatim;
     brox::Paragraphs paragraphs;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -80,83 +77,302 @@ PlainReading plain_reading(std::string_view text, const brox::Version& old_versi
             paragraphs.interrupt();
             continue;
         }
-        std::optional<brox::Heading> heading = paragraphs.take(line);
-        if (!heading) continue;
-        reading.headings.push_back(*heading);
-        std::optional<brox::ReleaseHeading> release = brox::parse_release_heading(*heading);
-        if (!release) continue;
-        // Whatever the heading took comes from its title, and its date is a real day.
-        FUZZ_CHECK(!release->date || brox::is_iso_date(brox::iso_text(*release->date)));
-        FUZZ_CHECK(release->unread_date.empty() ||
-                   (!release->date && brox::has_year(release->unread_date) &&
-                    heading->title.find(release->unread_date) != std::string_view::npos));
-        std::vector<brox::Version> versions = {release->version};
-        versions.insert(versions.end(), release->more_versions.begin(),
-                        release->more_versions.end());
-        summary.has_release_heading = true;
-        std::string date =
-            release->date ? brox::iso_text(*release->date) : std::string(brox::kUnknownDate);
-        std::string unread_date(release->unread_date);
-        for (const brox::Version& v : versions) {
-            FUZZ_CHECK(heading->title.find(v.text()) != std::string_view::npos);
-            if (!summary.old_listed && brox::compare_precedence(v, old_version) == 0) {
-                summary.old_listed = true;
-                summary.old_date = date;
-                summary.old_unread_date = unread_date;
-            }
-            if (!summary.new_listed && brox::compare_precedence(v, new_version) == 0) {
-                summary.new_listed = true;
-                summary.new_date = date;
-                summary.new_unread_date = unread_date;
-            }
-            bool in_range = old_version < v && !(new_version < v);
-            bool seen_kind = old_version.is_prerelease() || !v.is_prerelease() ||
-                             brox::compare_precedence(v, new_version) == 0;
-            if (in_range && seen_kind) steps.push_back(v);
+        if (std::optional<brox::Heading> heading = paragraphs.take(line)) {
+            headings.push_back(*heading);
         }
     }
-    std::sort(steps.begin(), steps.end());
-    auto equal = [](const brox::Version& a, const brox::Version& b) {
-        return brox::compare_precedence(a, b) == 0;
-    };
-    auto distinct = std::unique(steps.begin(), steps.end(), equal) - steps.begin();
-    summary.step_count = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(distinct));
-    return reading;
+    return headings;
 }
 
-}  // namespace
+bool within(std::string_view outer, std::string_view inner) {
+    return inner.data() >= outer.data() &&
+           inner.data() + inner.size() <= outer.data() + outer.size();
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
+// The releases of any text hold together: in file order, their sections one after the other
+// from the first release to the end of the text, their headings where their sections start.
+void check_releases(std::string_view text, const std::vector<brox::Release>& releases) {
+    for (std::size_t i = 0; i < releases.size(); ++i) {
+        const brox::Release& r = releases[i];
+        FUZZ_CHECK(!r.versions.empty());
+        FUZZ_CHECK(r.level >= 0 && r.level <= 6);
+        FUZZ_CHECK(r.begin < r.end && r.end <= text.size());
+        FUZZ_CHECK(r.end == (i + 1 < releases.size() ? releases[i + 1].begin : text.size()));
+        FUZZ_CHECK(r.line >= 1 && r.line < r.end_line);
+        FUZZ_CHECK(i == 0 || releases[i - 1].end_line == r.line);
+        FUZZ_CHECK(r.heading.data() == text.data() + r.begin && within(text, r.heading));
+        FUZZ_CHECK(r.unread_date.empty() || (!r.date && within(text, r.unread_date)));
+        FUZZ_CHECK(!r.date || brox::is_iso_date(brox::iso_text(*r.date)));
+    }
+}
+
+// The count by its plain definition: every version of a release that counts, sorted and
+// deduplicated, plus the installed version. An independent check of the count, which counts
+// without sorting while the versions descend.
+std::uint64_t plain_step_count(const std::vector<brox::Release>& releases,
+                               const brox::Version& old_version, const brox::Version& new_version) {
+    std::vector<brox::ReleaseVersion> below;
+    for (const brox::Release& r : releases) {
+        if (r.not_released) continue;
+        for (const brox::ReleaseVersion& v : r.versions) {
+            bool in_range = brox::compare_versions(v, old_version) > 0 &&
+                            brox::compare_versions(v, new_version) < 0;
+            if (in_range && (old_version.is_prerelease() || !brox::is_prerelease(v))) {
+                below.push_back(v);
+            }
+        }
+    }
+    auto less = [](const auto& a, const auto& b) { return brox::compare_versions(a, b) < 0; };
+    auto equal = [](const auto& a, const auto& b) { return brox::compare_versions(a, b) == 0; };
+    std::sort(below.begin(), below.end(), less);
+    return static_cast<std::uint64_t>(std::unique(below.begin(), below.end(), equal) -
+                                      below.begin()) +
+           1;
+}
+
+void check_changelog(std::string_view text) {
     brox::Version old_version = version_or(take_line(text), "1.10.5");
     brox::Version new_version = version_or(take_line(text), "1.10.10");
 
     std::vector<brox::Heading> headings;
     brox::Headings scanner(text);
     while (std::optional<brox::Heading> heading = scanner.next()) headings.push_back(*heading);
-    PlainReading plain = plain_reading(text, old_version, new_version);
-    FUZZ_CHECK(same_headings(headings, plain.headings));
+    FUZZ_CHECK(same_headings(headings, plain_headings(text)));
+
+    const std::vector<brox::Release> releases = brox::read_releases(text);
+    check_releases(text, releases);
+    const brox::ReleaseRange range = brox::releases_between(releases, old_version, new_version);
+    FUZZ_CHECK(range.step_count == plain_step_count(releases, old_version, new_version));
+    FUZZ_CHECK(std::is_sorted(range.counted.begin(), range.counted.end()) &&
+               std::adjacent_find(range.counted.begin(), range.counted.end()) ==
+                   range.counted.end());
+    for (std::size_t i : range.counted) {
+        FUZZ_CHECK(std::any_of(releases[i].versions.begin(), releases[i].versions.end(),
+                               [&](const brox::ReleaseVersion& v) {
+                                   return brox::compare_versions(v, old_version) > 0 &&
+                                          brox::compare_versions(v, new_version) <= 0;
+                               }));
+    }
 
     brox::ChangelogSummary summary = brox::summarize_changelog(text, old_version, new_version);
-    // At least one step, never more than the versions the text has room for ("# 0.0.1" and its
-    // line end are eight bytes, and each more version in one heading, "/0.0.2", six), and only
-    // checked dates: these values go straight into the block the agent reads.
-    FUZZ_CHECK(summary.step_count >= 1);
-    FUZZ_CHECK(summary.step_count == plain.summary.step_count);
-    FUZZ_CHECK(summary.step_count == 1 || summary.step_count <= size / 6);
+    // At least one step, never more than the versions the text has room for ("# 0.0" and its
+    // line end are six bytes, and each more version in one line, ",0.1", four), plus the
+    // installed one; and only checked dates: these values go straight into the block the agent
+    // reads.
+    FUZZ_CHECK(summary.step_count == range.step_count);
+    FUZZ_CHECK(summary.step_count >= 1 && summary.step_count <= text.size() / 4 + 1);
     FUZZ_CHECK(is_clean_date(summary.old_date));
     FUZZ_CHECK(is_clean_date(summary.new_date));
-    FUZZ_CHECK(summary.old_date == plain.summary.old_date &&
-               summary.new_date == plain.summary.new_date);
-    FUZZ_CHECK(summary.old_unread_date == plain.summary.old_unread_date &&
-               summary.new_unread_date == plain.summary.new_unread_date);
-    FUZZ_CHECK(summary.has_release_heading == plain.summary.has_release_heading);
-    FUZZ_CHECK(summary.old_listed == plain.summary.old_listed &&
-               summary.new_listed == plain.summary.new_listed);
+    FUZZ_CHECK(summary.old_listed == range.old_release.has_value() &&
+               summary.new_listed == range.new_release.has_value());
+    // The summary counts and dates as it goes, its versions read as keys where they are plain:
+    // it agrees with the releases read whole.
+    auto date_of = [&](const std::optional<std::size_t>& i) {
+        return i && releases[*i].date ? brox::iso_text(*releases[*i].date)
+                                      : std::string(brox::kUnknownDate);
+    };
+    FUZZ_CHECK(summary.old_date == date_of(range.old_release));
+    FUZZ_CHECK(summary.new_date == date_of(range.new_release));
     // What is said on stderr quotes the changelog, escaped: no control character reaches the
     // terminal.
     for (char c : brox::describe_changelog_shortfall(summary, old_version, new_version)) {
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != '\x7f');
     }
+}
+
+// The generated documents keep to the blocks brox reads as CommonMark has them: ATX and setext
+// headings, paragraphs with lazy and indented continuation lines, fenced code, HTML comments on
+// lines of their own, thematic breaks, link reference definitions, and list items and block
+// quotes of one line of text, each closed at once. brox does not follow lists and block quotes
+// beyond where their paragraphs end (a heading inside one, "- # 1.2.0", is none to it, what is
+// indented under a list item is at the top level to it, and a fence indented under one does not
+// end with it), so nothing is generated inside one, no fence or comment indented, nor a tab,
+// nor inline markup, whose text md4c would give otherwise than as written.
+class Recipe {
+  public:
+    explicit Recipe(std::string_view bytes) : bytes_(bytes) {}
+    bool done() const { return at_ >= bytes_.size(); }
+    unsigned next() { return done() ? 0U : static_cast<unsigned char>(bytes_[at_++]); }
+
+  private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+std::string words(Recipe& recipe) {
+    static constexpr std::string_view kWords[] = {
+        "1.2.0", "v2.0", "Fixed", "a",  "bug",    "Release", "2026-05-17", "x",
+        "=",     "-",    "#",     "1.", "(2026)", "0.9.1",   "~",          ">"};
+    std::string out;
+    const unsigned count = 1 + recipe.next() % 4;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i > 0) out += ' ';
+        out += kWords[recipe.next() % std::size(kWords)];
+    }
+    return out;
+}
+
+std::string generated_document(Recipe& recipe) {
+    std::string doc;
+    while (!recipe.done()) {
+        const unsigned kind = recipe.next();
+        const std::string indent(recipe.next() % 4, ' ');
+        switch (kind % 16) {
+            case 0:
+                doc += "\n";
+                break;
+            case 1:
+            case 2:
+                doc += indent + std::string(1 + recipe.next() % 6, '#') + " " + words(recipe) +
+                       (recipe.next() % 4 == 0 ? " ##" : "") + "\n";
+                break;
+            case 3:
+                doc += indent + std::string(1 + recipe.next() % 4, '=') + "\n";
+                break;
+            case 4: {
+                // Under no paragraph, "-" is an empty list item: closed at once, as below.
+                const std::size_t dashes = 1 + recipe.next() % 4;
+                doc += indent + std::string(dashes, '-') + (dashes == 1 ? "\n\nclosed\n" : "\n");
+                break;
+            }
+            // Not indented: an indented fence or comment may stand inside a list item, and end
+            // with it.
+            case 5:
+                doc += std::string(3 + recipe.next() % 2, recipe.next() % 2 ? '`' : '~') + "\n";
+                break;
+            // A blank line after "-->": md4c takes an indented line after an HTML block for a
+            // paragraph's, where CommonMark has indented code.
+            case 6:
+                doc += "<!-- " + words(recipe) + (recipe.next() % 2 ? " -->\n" : "") + "\n";
+                break;
+            case 7:
+                doc += "-->\n\n";
+                break;
+            case 8:
+                doc += indent + "***\n";
+                break;
+            case 9:
+                doc += indent + "[ref]: /url\n";
+                break;
+            // A list item or block quote is closed at once by a blank line and an unindented
+            // paragraph: brox takes what is indented under an item as at the top level.
+            case 10:
+                doc += indent + (recipe.next() % 2 ? "- " : "2. ") + "item " + words(recipe) +
+                       "\n\nclosed\n";
+                break;
+            case 11:
+                doc += indent + "> quoted " + words(recipe) + "\n\nclosed\n";
+                break;
+            case 12:
+                doc += "    indented " + words(recipe) + "\n";
+                break;
+            default:
+                doc += indent + "text " + words(recipe) + "\n";
+                break;
+        }
+    }
+    return doc;
+}
+
+// Brackets are left out of titles on both sides: "[ref]" in a title is a link to the reference
+// defined, whose text md4c gives.
+std::string without_brackets(std::string title) {
+    std::erase_if(title, [](char c) { return c == '[' || c == ']'; });
+    return title;
+}
+
+struct Md4cHeadings {
+    std::vector<std::pair<int, std::string>> headings;
+    bool in_heading = false;
+};
+
+int enter_block(MD_BLOCKTYPE type, void* detail, void* data) {
+    auto* md = static_cast<Md4cHeadings*>(data);
+    if (type == MD_BLOCK_H) {
+        md->headings.emplace_back(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level, "");
+        md->in_heading = true;
+    }
+    return 0;
+}
+
+int leave_block(MD_BLOCKTYPE type, void*, void* data) {
+    if (type == MD_BLOCK_H) static_cast<Md4cHeadings*>(data)->in_heading = false;
+    return 0;
+}
+
+int no_span(MD_SPANTYPE, void*, void*) {
+    return 0;
+}
+
+int text_of(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
+    auto* md = static_cast<Md4cHeadings*>(data);
+    if (!md->in_heading) return 0;
+    std::string& title = md->headings.back().second;
+    if (type == MD_TEXT_SOFTBR || type == MD_TEXT_BR) {
+        title += '\n';
+    } else {
+        title.append(without_brackets(std::string(text, size)));
+    }
+    return 0;
+}
+
+// A heading's title as md4c gives it: without an ATX heading's closing sequence, and with the
+// blanks around each line break of a setext heading's paragraph gone.
+std::string comparable_title(const brox::Heading& heading) {
+    std::string_view title = heading.title;
+    if (heading.lines.find_first_of("\r\n") == std::string_view::npos) {
+        std::size_t end = title.size();
+        while (end > 0 && title[end - 1] == '#') --end;
+        if (end == 0 || title[end - 1] == ' ') title = title.substr(0, end);
+        while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        if (title[i] != '\n') {
+            out += title[i];
+            continue;
+        }
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += '\n';
+        while (i + 1 < title.size() && title[i + 1] == ' ') ++i;
+    }
+    return out;
+}
+
+void check_against_md4c(std::string_view bytes) {
+    Recipe recipe(bytes);
+    const std::string doc = generated_document(recipe);
+    Md4cHeadings md;
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = 0;
+    parser.enter_block = enter_block;
+    parser.leave_block = leave_block;
+    parser.enter_span = no_span;
+    parser.leave_span = no_span;
+    parser.text = text_of;
+    FUZZ_CHECK(md_parse(doc.data(), static_cast<MD_SIZE>(doc.size()), &parser, &md) == 0);
+
+    std::vector<std::pair<int, std::string>> found;
+    brox::Headings headings(doc);
+    while (std::optional<brox::Heading> heading = headings.next()) {
+        found.emplace_back(heading->level, without_brackets(comparable_title(*heading)));
+    }
+    if (found != md.headings) {
+        std::fprintf(stderr, "generated document:\n%s\n", doc.c_str());
+        for (const auto& [level, title] : found)
+            std::fprintf(stderr, "brox %d [%s]\n", level, title.c_str());
+        for (const auto& [level, title] : md.headings)
+            std::fprintf(stderr, "md4c %d [%s]\n", level, title.c_str());
+    }
+    FUZZ_CHECK(found == md.headings);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    check_changelog(bytes);
+    check_against_md4c(bytes);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "brox/changelog_text.h"
 #include "brox/file_lock.h"
 #include "brox/sentinel.h"
 #include "brox/spool.h"
@@ -56,7 +57,11 @@ Carried announce(const Decision& decision, Diagnostics& diagnostics) {
     const Reads& reads = decision.reads;
     const Perch& perch = *reads.perch;
     const Notice& notice = *decision.notice;
-    if (!notice.changelog_problem.empty()) diagnostics.push_back(notice.changelog_problem);
+    if (std::string shortfall =
+            changelog_shortfall_text(notice.summary, *reads.seen.version, *reads.installed);
+        !shortfall.empty()) {
+        diagnostics.push_back(std::move(shortfall));
+    }
 
     std::optional<FileLock> lock;
     try {

@@ -1,6 +1,9 @@
 #include "brox/markdown_lines.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "brox/ascii.h"
 
@@ -100,7 +103,7 @@ std::optional<Heading> parse_atx_heading(std::string_view line) {
     if (level == 0 || level > 6) return std::nullopt;
     std::string_view rest = body->substr(level);
     if (!rest.empty() && !is_blank(rest.front())) return std::nullopt;  // "#5" is no heading
-    return Heading{static_cast<int>(level), trim_blanks(rest)};
+    return Heading{static_cast<int>(level), trim_blanks(rest), line};
 }
 
 bool is_setext_underline(std::string_view line) {
@@ -159,6 +162,11 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
     std::optional<std::string_view> body = unindented(line);
     if (!body || body->front() == '\t') {
         // Indented code where no paragraph runs, and a line of the paragraph where one does.
+        if (state_ == State::definitions) {
+            std::size_t text = 0;
+            while (text < line.size() && is_blank(line[text])) ++text;
+            start_paragraph(line, line.substr(text));
+        }
         continue_paragraph(line);
         return std::nullopt;
     }
@@ -171,7 +179,16 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
         if (state_ == State::paragraph) {
             state_ = State::none;
             std::string_view text(first_, static_cast<std::size_t>(end_ - first_));
-            return Heading{c == '=' ? 1 : 2, trim_blanks(text)};
+            const auto written = static_cast<std::size_t>(line.data() + line.size() - first_line_);
+            return Heading{c == '=' ? 1 : 2, trim_blanks(text),
+                           std::string_view(first_line_, written)};
+        }
+        // Under link reference definitions alone, an underline underlines nothing and is the
+        // first line of a paragraph's text.
+        if (state_ == State::definitions) {
+            start_paragraph(line, *body);
+            continue_paragraph(line);
+            return std::nullopt;
         }
         // Under no paragraph of its own, "---" is a thematic break and "-" an empty list item;
         // "=" and "--" are text.
@@ -202,13 +219,21 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
         case Opening::none:
             break;
     }
-    if (state_ == State::none) {
-        if (is_link_definition(*body)) return std::nullopt;
-        state_ = State::paragraph;
-        first_ = body->data();
+    if (state_ == State::none || state_ == State::definitions) {
+        if (is_link_definition(*body)) {
+            state_ = State::definitions;
+            return std::nullopt;
+        }
+        start_paragraph(line, *body);
     }
     continue_paragraph(line);
     return std::nullopt;
+}
+
+void Paragraphs::start_paragraph(std::string_view line, std::string_view text) {
+    state_ = State::paragraph;
+    first_ = text.data();
+    first_line_ = line.data();
 }
 
 void Paragraphs::continue_paragraph(std::string_view line) {
@@ -232,7 +257,6 @@ std::size_t LineEnds::next_line(std::size_t end) const {
 
 namespace {
 
-constexpr std::string_view kMarks = "#`~<=-";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view without_byte_order_mark(std::string_view text) {
@@ -247,9 +271,7 @@ bool is_line_end(char c) {
 }  // namespace
 
 Headings::Headings(std::string_view text)
-    : text_(without_byte_order_mark(text)), line_ends_(text_) {
-    for (std::size_t i = 0; i < kMarks.size(); ++i) next_mark_[i] = text_.find(kMarks[i]);
-}
+    : text_(without_byte_order_mark(text)), line_ends_(text_) {}
 
 std::optional<Heading> Headings::next() {
     for (;;) {
@@ -307,13 +329,38 @@ bool Headings::underlines_at(std::size_t mark) const {
     return at == text_.size() || is_line_end(text_[at]);
 }
 
-// Where the line that holds `mark` starts, if nothing but up to three spaces precede the mark
-// on it; npos otherwise.
-std::size_t Headings::line_start_of(std::size_t mark) const {
-    std::size_t start = mark;
-    for (int spaces = 0; spaces < 3 && start > 0 && text_[start - 1] == ' '; ++spaces) --start;
-    return start == 0 || is_line_end(text_[start - 1]) ? start : std::string_view::npos;
+namespace {
+
+// The first LF or CR at or after `from`, or the text's size: eight bytes at a time, as the line
+// walk below passes over most lines of a changelog without a call.
+std::size_t find_line_end(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kLf = 0x0a0a0a0a0a0a0a0aULL;
+    constexpr std::uint64_t kCr = 0x0d0d0d0d0d0d0d0dULL;
+    std::size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, 8);
+            const std::uint64_t lf = word ^ kLf;
+            const std::uint64_t cr = word ^ kCr;
+            // The lowest byte flagged is the first LF or CR of the eight, exactly.
+            const std::uint64_t found = ((lf - kOnes) & ~lf & kHigh) | ((cr - kOnes) & ~cr & kHigh);
+            if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (is_line_end(text[at])) return at;
+    }
+    return text.size();
 }
+
+bool is_mark(char c) {
+    return c == '#' || c == '`' || c == '~' || c == '<' || c == '=' || c == '-';
+}
+
+}  // namespace
 
 // The start of the next line at or after at_ that may matter in the current state: the line
 // that ends an open comment, a line that may close an open fence, or otherwise a line starting
@@ -329,29 +376,22 @@ std::size_t Headings::next_candidate() {
         return start;
     }
     const char fence = verbatim_.fence_char();
-    for (;;) {
-        std::size_t best = std::string_view::npos;
-        std::size_t best_mark = 0;
-        for (std::size_t i = 0; i < kMarks.size(); ++i) {
-            if (fence != '\0' && kMarks[i] != fence) continue;
-            std::size_t& position = next_mark_[i];
-            if (position != std::string_view::npos && position < at_) {
-                position = text_.find(kMarks[i], at_);
-            }
-            if (position < best) {
-                best = position;
-                best_mark = i;
+    for (std::size_t start = at_; start < text_.size();) {
+        std::size_t mark = start;
+        while (mark < text_.size() && mark - start < 3 && text_[mark] == ' ') ++mark;
+        if (mark < text_.size()) {
+            const char c = text_[mark];
+            if (fence != '\0' ? c == fence
+                              : is_mark(c) && ((c != '-' && c != '=') || underlines_at(mark))) {
+                return start;
             }
         }
-        if (best == std::string_view::npos) return best;
-        std::size_t start = line_start_of(best);
-        const bool underline_mark = kMarks[best_mark] == '-' || kMarks[best_mark] == '=';
-        if (start != std::string_view::npos &&
-            (!underline_mark || fence != '\0' || underlines_at(best))) {
-            return start;
-        }
-        next_mark_[best_mark] = text_.find(kMarks[best_mark], best + 1);
+        const std::size_t end = find_line_end(text_, mark);
+        if (end >= text_.size()) break;
+        start = end + 1;
+        if (text_[end] == '\r' && start < text_.size() && text_[start] == '\n') ++start;
     }
+    return std::string_view::npos;
 }
 
 }  // namespace brox

@@ -17,6 +17,10 @@ struct Heading {
     // it is no part of anything a release heading reads. A setext heading's title is the whole
     // text of its paragraph, from its first line to its last, the line ends between included.
     std::string_view title;
+    // The heading as written: its line, or a setext heading's paragraph and underline, from the
+    // first byte of its first line (indentation included) to the end of its last line (its line
+    // end excluded).
+    std::string_view lines;
 };
 
 // `line` without its line end. Up to three spaces may precede the opening "#"s; a blank or the
@@ -60,13 +64,17 @@ class Paragraphs {
     void interrupt() { state_ = State::none; }
 
   private:
+    void start_paragraph(std::string_view line, std::string_view text);
     void continue_paragraph(std::string_view line);
 
-    // `nested`: a paragraph in a list item or block quote.
-    enum class State { none, paragraph, nested };
+    // `nested`: a paragraph in a list item or block quote. `definitions`: link reference
+    // definitions, which a paragraph's text may follow as if they were none: what cannot
+    // interrupt a paragraph continues it, and starts its text.
+    enum class State { none, paragraph, nested, definitions };
     State state_ = State::none;
-    const char* first_ = nullptr;  // where the paragraph's text starts
-    const char* end_ = nullptr;    // where its last line so far ends
+    const char* first_ = nullptr;       // where the paragraph's text starts
+    const char* first_line_ = nullptr;  // where its first line starts
+    const char* end_ = nullptr;         // where its last line so far ends
 };
 
 // The end of the line that starts at `from`, searching for LF and CR each from where its last
@@ -89,11 +97,11 @@ class LineEnds {
 
 // The headings of a document, outside fenced code blocks and HTML comments. A leading UTF-8
 // byte-order mark is no part of the first line. The lines in between are never split off: the
-// few characters that can start a line that matters ("#", "`", "~", "<", "=", "-", or "-->" to
-// end a comment) are searched for with memchr, each from where its last search ended, so a
-// long changelog is passed over at memchr's speed rather than at a call per line. Only a line
-// that can be a setext underline makes the lines above it be read one by one, and only back to
-// the last line that ended every paragraph.
+// walk looks at the first character of each line (after up to three spaces) for one that can
+// start a line that matters ("#", "`", "~", "<", "=", "-"), and finds the next line's start
+// eight bytes at a time; inside a comment, "-->" is searched for with memchr. Only a line that
+// can be a setext underline makes the lines above it be read one by one, and only back to the
+// last line that ended every paragraph.
 class Headings {
   public:
     explicit Headings(std::string_view text);
@@ -103,7 +111,6 @@ class Headings {
 
   private:
     std::size_t next_candidate();
-    std::size_t line_start_of(std::size_t mark) const;
     bool underlines_at(std::size_t mark) const;
     std::optional<Heading> read_lines_up_to_at();
     void end_paragraphs();
@@ -116,9 +123,6 @@ class Headings {
     // paragraphs_ has been given (or has been told to end the paragraphs of) every line before
     // this one.
     std::size_t read_to_ = 0;
-    // For each character that can start a line that matters, its first position at or after
-    // where it was last searched from (npos: none after it).
-    std::array<std::size_t, 6> next_mark_{};
 };
 
 }  // namespace brox

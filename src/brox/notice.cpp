@@ -9,8 +9,6 @@ Notice compose_notice(const Version& old_version, const Version& new_version,
     Notice notice;
     notice.summary = read_changelog_summary(plugin_root(env), old_version, new_version);
     notice.block = render_version_changelog(old_version, new_version, notice.summary);
-    notice.changelog_problem =
-        describe_changelog_shortfall(notice.summary, old_version, new_version);
     return notice;
 }
 

@@ -14,9 +14,6 @@ namespace brox {
 struct Notice {
     ChangelogSummary summary;
     std::string block;
-    // What the changelog could not answer and what the notice says instead, in one sentence;
-    // empty when it answered everything.
-    std::string changelog_problem;
 };
 
 // Reads $ZERIRA_PLUGIN_ROOT/CHANGELOG.md for the transition and renders its block.

@@ -41,20 +41,30 @@ struct Reading {
     std::size_t length = 0;
 };
 
-int digit(char c) {
-    return c - '0';
+// A number of one or two digits at `at` that no further digit follows; `at` moves past it.
+int read_short_number(std::string_view text, std::size_t& at) {
+    std::size_t end = at;
+    while (end < text.size() && is_digit(text[end]) && end - at < 3) ++end;
+    if (end == at || end - at > 2) return -1;
+    const int value = number_at(text, at, end - at);
+    at = end;
+    return value;
 }
 
-std::optional<Reading> read_iso(std::string_view text) {
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!is_digit(text[i])) return std::nullopt;
-    }
-    const int year =
-        digit(text[0]) * 1000 + digit(text[1]) * 100 + digit(text[2]) * 10 + digit(text[3]);
-    const int month = digit(text[5]) * 10 + digit(text[6]);
-    const int day = digit(text[8]) * 10 + digit(text[9]);
-    return Reading{{year, month, day}, 10};
+// Year first: "2026-07-20", "2025-11-9", "2026/04/01", "2026.03.06". With the year first, the
+// month comes next in every custom, so slashes and dots have one reading here.
+std::optional<Reading> read_year_first(std::string_view text) {
+    const int year = number_at(text, 0, 4);
+    if (year < 0 || text.size() < 8) return std::nullopt;
+    const char separator = text[4];
+    if (separator != '-' && separator != '/' && separator != '.') return std::nullopt;
+    std::size_t at = 5;
+    const int month = read_short_number(text, at);
+    if (month < 0 || at >= text.size() || text[at] != separator) return std::nullopt;
+    ++at;
+    const int day = read_short_number(text, at);
+    if (day < 0) return std::nullopt;
+    return Reading{{year, month, day}, at};
 }
 
 std::optional<Reading> read_dotted(std::string_view text) {
@@ -136,7 +146,8 @@ std::optional<Reading> read_named(std::string_view text) {
     int day = 0;
     if (is_letter(text.front())) {
         month = read_month(text, at);
-        if (month == 0 || !read_spaces(text, at)) return std::nullopt;
+        // "August 15, 2018", and "August, 15, 2018" as some write it.
+        if (month == 0 || !read_separator(text, at)) return std::nullopt;
         day = read_day(text, at);
     } else {
         day = read_day(text, at);
@@ -176,7 +187,7 @@ bool starts_word(std::string_view text, std::size_t at) {
 bool ends_word(std::string_view text, std::size_t at) {
     if (at >= text.size()) return true;
     const char c = text[at];
-    if (is_space(c) || c == ')' || c == ']' || c == ',' || c == ';') return true;
+    if (is_space(c) || c == ')' || c == ']' || c == ',' || c == ';' || c == ':') return true;
     return c == '.' && (at + 1 == text.size() || is_space(text[at + 1]));
 }
 
@@ -187,26 +198,34 @@ std::string iso_text(const CalendarDate& date) {
 }
 
 bool is_iso_date(std::string_view text) {
-    std::optional<Reading> reading = read_iso(text);
-    return text.size() == 10 && reading && is_real_date(reading->date);
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    std::optional<Reading> reading = read_year_first(text);
+    return reading && reading->length == 10 && is_real_date(reading->date);
 }
 
 std::optional<CalendarDate> find_date(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (!is_digit(text[at]) && !is_letter(text[at])) continue;
         if (!starts_word(text, at)) continue;
-        const std::string_view from = text.substr(at);
-        std::optional<Reading> reading;
-        if (is_digit(from.front())) {
-            reading = read_iso(from);
-            if (!reading) reading = read_dotted(from);
-        }
-        if (!reading) reading = read_named(from);
-        if (reading && ends_word(from, reading->length) && is_real_date(reading->date)) {
-            return reading->date;
-        }
+        std::size_t length = 0;
+        if (std::optional<CalendarDate> date = date_at(text.substr(at), length)) return date;
     }
     return std::nullopt;
+}
+
+std::optional<CalendarDate> date_at(std::string_view text, std::size_t& length) {
+    if (text.empty()) return std::nullopt;
+    std::optional<Reading> reading;
+    if (is_digit(text.front())) {
+        reading = read_year_first(text);
+        if (!reading) reading = read_dotted(text);
+    }
+    if (!reading) reading = read_named(text);
+    if (!reading || !ends_word(text, reading->length) || !is_real_date(reading->date)) {
+        return std::nullopt;
+    }
+    length = reading->length;
+    return reading->date;
 }
 
 bool has_year(std::string_view text) {

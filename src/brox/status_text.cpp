@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "brox/changelog_text.h"
 #include "brox/printable.h"
 #include "brox/problem_text.h"
 #include "brox/verdict_text.h"
@@ -398,8 +399,10 @@ void changelog_section(const StatusReport& report, Rendering& out) {
     const ChangelogSummary& summary = notice->summary;
     const std::string& old_text = reads.seen.version->text();
     const std::string& new_text = reads.installed->text();
-    if (!notice->changelog_problem.empty()) {
-        out.line("changelog: " + notice->changelog_problem);
+    const std::string shortfall =
+        changelog_shortfall_text(summary, *reads.seen.version, *reads.installed);
+    if (!shortfall.empty()) {
+        out.line("changelog: " + shortfall);
     } else {
         out.line(fmt::format("changelog: {}: {} after {} up to {}; {} dated {}, {} dated {}",
                              report.changelog, releases(summary.step_count), old_text, new_text,
@@ -411,7 +414,7 @@ void changelog_section(const StatusReport& report, Rendering& out) {
                          {"from_date", summary.old_date},
                          {"to_date", summary.new_date},
                          {"changelog", text_or_null(report.changelog)},
-                         {"changelog_problem", text_or_null(notice->changelog_problem)}};
+                         {"changelog_problem", text_or_null(shortfall)}};
     out["block"] = notice->block;
 }
 

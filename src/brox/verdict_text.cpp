@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "brox/changelog_text.h"
 #include "brox/problem_text.h"
 #include "brox/sys.h"
 

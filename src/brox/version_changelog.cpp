@@ -48,7 +48,7 @@ std::string render_version_changelog(const Version& old_version, const Version& 
                        fmt::arg("step_count", summary.step_count),
                        fmt::arg("old_date", checked_date(summary.old_date)),
                        fmt::arg("new_date", checked_date(summary.new_date)),
-                       fmt::arg("unread", summary.problem.empty() ? "" : kUnreadChangelog));
+                       fmt::arg("unread", summary.read ? "" : kUnreadChangelog));
 }
 
 }  // namespace brox

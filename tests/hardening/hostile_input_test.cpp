@@ -508,8 +508,8 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_line = "<home>/CHANGELOG.md has no release heading; the notice says 1 release and "
-                     "unknown dates",
+      .stderr_line = "<home>/CHANGELOG.md lists no release brox can read; the notice says 1 "
+                     "release and unknown dates",
       .old_date = "unknown",
       .new_date = "unknown"}},
     {"changelog_without_the_installed_version",
@@ -521,10 +521,9 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_line = "<home>/CHANGELOG.md has no release heading for the installed version "
-                     "1.10.10; "
-                     "the notice says 1 release, counted from the headings after 1.10.9 up to "
-                     "1.10.10 (at least 1), and an unknown new date",
+      .stderr_line = "<home>/CHANGELOG.md lists no release of the installed version 1.10.10; the "
+                     "notice says 1 release and an unknown new date; line 5 names 1.10.10 but not "
+                     "as a release: \"- Multi-step test entry for 1.10.10.\"",
       .new_date = "unknown"}},
     {"changelog_without_the_last_seen_version",
      [](const fs::path& home) {
@@ -535,10 +534,9 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_line = "<home>/CHANGELOG.md has no release heading for the last seen version "
-                     "1.10.9; the "
-                     "notice says 1 release, counted from the headings after 1.10.9 up to "
-                     "1.10.10 (at least 1), and an unknown old date",
+      .stderr_line = "<home>/CHANGELOG.md lists no release of the last seen version 1.10.9; the "
+                     "notice says 1 release and an unknown old date; line 7 names 1.10.9 but not "
+                     "as a release: \"## Notes on 1.10.9 - 2026-05-15\"",
       .old_date = "unknown"}},
 
     // The spool. One brox cannot read is neither deleted nor overwritten.

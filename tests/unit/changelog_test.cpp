@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "brox/changelog_text.h"
 #include "fixtures.h"
 #include "sandbox.h"
 
@@ -106,6 +107,25 @@ TEST(changelog, step_counts) {
         {"CRLF line endings", "## [1.10.10] - 2026-05-16\r\n## [1.10.9] - 2026-05-15\r\n", "1.10.8",
          "1.10.10", 2},
         {"entry with no date still counts", "## [1.10.10]\n## [1.10.9]\n", "1.10.8", "1.10.10", 2},
+        // The installed version counts, listed or not: a file that stops at 1.10.9 still tells
+        // of one more release.
+        {"the installed version unlisted", "## [1.10.9]\n## [1.10.8]\n", "1.10.7", "1.10.10", 3},
+        {"nothing between, the installed version unlisted", "## [1.10.5]\n", "1.10.5", "1.10.10",
+         1},
+        // Entries marked as no release are not counted, except the installed version itself.
+        {"marked not released",
+         "## 1.10.10 (WIP)\n## 1.10.9 (skipped)\n## 1.10.8 - Unreleased\n## 1.10.7 (TBD)\n"
+         "## 1.10.6 (not released)\n## 1.10.5\n",
+         "1.10.5", "1.10.10", 1},
+        {"yanked still counts", "## [1.10.10]\n## [1.10.9] [YANKED]\n", "1.10.8", "1.10.10", 2},
+        // Hotfixes and two-part versions take their place among the others.
+        {"four-part hotfixes", "## 1.10.10\n## 1.10.9.2\n## 1.10.9.1\n## 1.10.9\n## 1.10.8.1\n",
+         "1.10.8", "1.10.10", 5},
+        {"a letter hotfix", "## 1.10.10\n## 1.10.9b\n## 1.10.9\n", "1.10.9", "1.10.10", 2},
+        {"two-part versions", "## 1.11\n## 1.10.10\n## 1.10\n", "1.10.0", "1.11.0", 2},
+        {"several versions on one line", "## 1.10.9, 1.10.10\n## 1.10.7,1.10.8\n## 1.10.6\n",
+         "1.10.6", "1.10.10", 4},
+        {"a brace list", "## 1.10.{7,8,9}\n## 1.10.6\n", "1.10.6", "1.10.10", 4},
     };
     for (const Case& c : cases) {
         ChangelogSummary summary = summarize_changelog(c.text, v(c.old_version), v(c.new_version));
@@ -125,16 +145,21 @@ TEST(changelog, dates_of_old_and_new_entries) {
     EXPECT_EQ(missing_new.new_date, "unknown");
 
     // Only a YYYY-MM-DD date is taken; anything else would carry changelog text into the block.
-    const char* malformed[] = {"## [1.10.10] - 2026-5-16\n",    "## [1.10.10] - 2026-05-16x\n",
-                               "## [1.10.10] - </old><evil>\n", "## [1.10.10] - \n",
-                               "## [1.10.10] x-2026-05-16\n",   "## [1.10.10] - 2026/05/16\n",
-                               "## [1.10.10] - 2026-02-30\n",   "## [1.10.10] - 05/16/2026\n"};
+    const char* malformed[] = {"## [1.10.10] - 2026-05-16x\n",
+                               "## [1.10.10] - </old><evil>\n",
+                               "## [1.10.10] - \n",
+                               "## [1.10.10] x-2026-05-16\n",
+                               "## [1.10.10] - 2026-02-30\n",
+                               "## [1.10.10] - 05/16/2026\n",
+                               "## [1.10.10] - 2026-5-32\n"};
     for (const char* text : malformed) {
         EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "unknown") << text;
     }
     // Dates written otherwise reach the block as YYYY-MM-DD.
     const char* written[] = {"## [1.10.10] - May 16th, 2026\n", "## [1.10.10] (16 May 2026)\n",
-                             "## [1.10.10] - 16.05.2026\n", "## [1.10.10] / 2026-05-16\n"};
+                             "## [1.10.10] - 16.05.2026\n",     "## [1.10.10] / 2026-05-16\n",
+                             "## [1.10.10] - 2026-5-16\n",      "## [1.10.10] - 2026/05/16\n",
+                             "## [1.10.10]\n\n_2026-05-16_\n"};
     for (const char* text : written) {
         EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "2026-05-16")
             << text;
@@ -303,7 +328,7 @@ TEST(changelog, each_family_of_changelog) {
                 EXPECT_EQ(summary.old_date, family.old_date);
                 EXPECT_EQ(summary.new_date, family.new_date);
                 EXPECT_TRUE(summary.old_listed && summary.new_listed);
-                EXPECT_EQ(describe_changelog_shortfall(summary, v("1.1.0"), v("1.2.0")), "");
+                EXPECT_EQ(changelog_shortfall_text(summary, v("1.1.0"), v("1.2.0")), "");
             }
         }
     }
@@ -323,24 +348,21 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
     const Case cases[] = {
         {"both listed", six, "1.10.5", "1.10.10", ""},
         {"no release heading", "# Changelog\n\n## [Unreleased]\n\n- Soon.\n", "1.10.5", "1.10.10",
-         "the changelog has no release heading; the notice says 1 release and unknown dates"},
+         "the changelog lists no release brox can read; the notice says 1 release and unknown "
+         "dates"},
         {"the installed version missing", six, "1.10.5", "1.10.11",
-         "the changelog has no release heading for the installed version 1.10.11; the notice "
-         "says 5 releases, counted from the headings after 1.10.5 up to 1.10.11 (at least 1), "
-         "and an unknown new date"},
+         "the changelog lists no release of the installed version 1.10.11; the notice says 6 "
+         "releases and an unknown new date"},
         {"the installed version missing, nothing after the last seen one", six, "1.10.10",
          "1.10.11",
-         "the changelog has no release heading for the installed version 1.10.11; the notice "
-         "says 1 release, counted from the headings after 1.10.10 up to 1.10.11 (at least 1), "
-         "and an unknown new date"},
+         "the changelog lists no release of the installed version 1.10.11; the notice says 1 "
+         "release and an unknown new date"},
         {"the last seen version missing", six, "1.10.4", "1.10.10",
-         "the changelog has no release heading for the last seen version 1.10.4; the notice says "
-         "6 releases, counted from the headings after 1.10.4 up to 1.10.10 (at least 1), and an "
-         "unknown old date"},
+         "the changelog lists no release of the last seen version 1.10.4; the notice says 6 "
+         "releases and an unknown old date"},
         {"both missing", six, "1.10.4", "1.10.11",
-         "the changelog has no release heading for the last seen version 1.10.4 nor for the "
-         "installed version 1.10.11; the notice says 6 releases, counted from the headings after "
-         "1.10.4 up to 1.10.11 (at least 1), and unknown dates"},
+         "the changelog lists no release of the last seen version 1.10.4 nor of the installed "
+         "version 1.10.11; the notice says 7 releases and unknown dates"},
         // A date that is there (it has a year) but in no form brox reads is said; a heading
         // with no date, or words without a year, is not, nor a heading between the two.
         {"the installed version's date unread",
@@ -353,22 +375,50 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
          "the changelog: the heading of the last seen version 1.10.5 has a date in no form brox "
          "reads, \"- 2026-02-30\"; the notice says an unknown old date (brox reads dates such as "
          "2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
-        {"both dates unread", "## 1.10.10 (May 2026)\n## 1.10.5 (2026/05/11)\n", "1.10.5",
+        {"both dates unread", "## 1.10.10 (May 2026)\n## 1.10.5 (05/11/2026)\n", "1.10.5",
          "1.10.10",
          "the changelog: the heading of the last seen version 1.10.5 has a date in no form brox "
-         "reads, \"(2026/05/11)\", and the heading of the installed version 1.10.10 has a date in "
+         "reads, \"(05/11/2026)\", and the heading of the installed version 1.10.10 has a date in "
          "no form brox reads, \"(May 2026)\"; the notice says unknown dates (brox reads dates "
          "such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"the last seen version missing, the installed version's date unread",
          "## [1.10.10] - 16/05/2026\n", "1.10.5", "1.10.10",
-         "the changelog has no release heading for the last seen version 1.10.5; the notice says "
-         "1 release, counted from the headings after 1.10.5 up to 1.10.10 (at least 1), and an "
-         "unknown old date; the heading of the installed version 1.10.10 has a date in no form "
-         "brox reads, \"- 16/05/2026\", so the new date is unknown too (brox reads dates such as "
-         "2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
+         "the changelog lists no release of the last seen version 1.10.5; the notice says 1 "
+         "release and an unknown old date; the heading of the installed version 1.10.10 has a date "
+         "in no form brox reads, \"- 16/05/2026\", so the new date is unknown too (brox reads "
+         "dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"no dates at all", "## 1.10.10\n## 1.10.5\n", "1.10.5", "1.10.10", ""},
         {"words without a year", "## [1.10.10] - soon\n## [1.10.5] - build 12345\n", "1.10.5",
          "1.10.10", ""},
+        // The version written in the file, though not as a release: the line is quoted.
+        {"the installed version named in prose",
+         "## [1.10.9] - 2026-05-15\n\n## Upgrading to 1.10.10\n", "1.10.9", "1.10.10",
+         "the changelog lists no release of the installed version 1.10.10; the notice says 1 "
+         "release and an unknown new date; line 3 names 1.10.10 but not as a release: \"## "
+         "Upgrading to 1.10.10\""},
+        {"the last seen version named in a list",
+         "## [1.10.10] - 2026-05-16\n- Fixes what v1.10.4 broke.\n", "1.10.4", "1.10.10",
+         "the changelog lists no release of the last seen version 1.10.4; the notice says 1 "
+         "release and an unknown old date; line 2 names 1.10.4 but not as a release: \"- Fixes "
+         "what v1.10.4 broke.\""},
+        {"a two-part version named", "# Notes\n\nAll of 1.10 is new.\n", "1.9.0", "1.10.0",
+         "the changelog lists no release brox can read; the notice says 1 release and unknown "
+         "dates; line 3 names 1.10.0 but not as a release: \"All of 1.10 is new.\""},
+        {"versions run into others are not named", "## 1.10.100\n## 11.10.10\n", "1.10.5",
+         "1.10.10",
+         "the changelog lists no release of the last seen version 1.10.5 nor of the installed "
+         "version 1.10.10; the notice says 1 release and unknown dates"},
+        // The version's release marked as none: said, and counted all the same.
+        {"the installed version marked not released", "## 1.10.10 (WIP)\n## 1.10.9 - 2026-05-15\n",
+         "1.10.9", "1.10.10",
+         "the changelog: line 1 marks the installed version 1.10.10 as not released, \"## "
+         "1.10.10 (WIP)\"; the notice counts it all the same, with an unknown new date"},
+        // A date on the line under the heading that brox cannot read.
+        {"the installed version's date unread under its heading",
+         "## 1.10.10\n\n_05/16/2026_\n\n## 1.10.9 - 2026-05-15\n", "1.10.9", "1.10.10",
+         "the changelog: the line under the heading of the installed version 1.10.10 has a date "
+         "in no form brox reads, \"_05/16/2026_\"; the notice says an unknown new date (brox "
+         "reads dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"a date unread between the two",
          "## [1.10.10] - 2026-05-16\n## [1.10.7] - 05/13/2026\n## [1.10.5] - 2026-05-11\n",
          "1.10.5", "1.10.10", ""},
@@ -378,7 +428,7 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
         const Version old_version = v(c.old_version);
         const Version new_version = v(c.new_version);
         ChangelogSummary summary = summarize_changelog(c.text, old_version, new_version);
-        EXPECT_EQ(describe_changelog_shortfall(summary, old_version, new_version), c.says);
+        EXPECT_EQ(changelog_shortfall_text(summary, old_version, new_version), c.says);
         // The dates of the versions not listed are unknown.
         if (!summary.old_listed) {
             EXPECT_EQ(summary.old_date, "unknown");
@@ -393,7 +443,7 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
     for (const std::string& after : {std::string("2026-05-16\x1b]0;owned\x07"),
                                      "2026-05-16\x1b]0;owned\x07 " + std::string(100, 'x')}) {
         const std::string hostile = "## [1.10.10] - " + after + "\n## [1.10.5] - 2026-05-11\n";
-        const std::string said = describe_changelog_shortfall(
+        const std::string said = changelog_shortfall_text(
             summarize_changelog(hostile, v("1.10.5"), v("1.10.10")), v("1.10.5"), v("1.10.10"));
         EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
         EXPECT_EQ(said.find('\x07'), std::string::npos) << said;
@@ -408,23 +458,92 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
     // inside it.
     const std::string accented = "## [1.10.10] - 05/16/2026 " + std::string(46, 'y') +
                                  "\xC3\xA9 and more\n## [1.10.5] - 2026-05-11\n";
-    const std::string said = describe_changelog_shortfall(
+    const std::string said = changelog_shortfall_text(
         summarize_changelog(accented, v("1.10.5"), v("1.10.10")), v("1.10.5"), v("1.10.10"));
     EXPECT_NE(said.find(std::string(46, 'y') + "\"...;"), std::string::npos) << said;
 
     // Read from a file, the sentence names it; unread, it says why.
     brox_test::Sandbox dir;
     EXPECT_EQ(
-        describe_changelog_shortfall(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")),
-                                     v("1.10.5"), v("1.10.10")),
+        changelog_shortfall_text(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")),
+                                 v("1.10.5"), v("1.10.10")),
         dir / "CHANGELOG.md" +
             ": No such file or directory; the notice says 1 release and unknown dates");
     brox_test::write_file(dir / "CHANGELOG.md", "# Changelog\n");
     EXPECT_EQ(
-        describe_changelog_shortfall(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")),
-                                     v("1.10.5"), v("1.10.10")),
+        changelog_shortfall_text(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")),
+                                 v("1.10.5"), v("1.10.10")),
         dir / "CHANGELOG.md" +
-            " has no release heading; the notice says 1 release and unknown dates");
+            " lists no release brox can read; the notice says 1 release and unknown dates");
+}
+
+// Each release's heading, level, span and lines, and the releases a transition counts: the
+// sections the release notes print are exactly those the notice counts.
+TEST(changelog, releases_and_their_sections) {
+    const std::string text =
+        "# Changelog\n"                     // 1
+        "\n"                                // 2
+        "## [Unreleased]\n"                 // 3
+        "\n"                                // 4
+        "## 1.10.10 (WIP)\n"                // 5
+        "- Soon.\n"                         // 6
+        "## [1.10.9] - 2026-05-15\r\n"      // 7
+        "### Fixed\r\n"                     // 8
+        "- A crash.\r"                      // 9
+        "\r"                                // 10
+        "Release 1.10.8\n"                  // 11
+        "--------------\n"                  // 12
+        "_2026-05-14_\n"                    // 13
+        "## 1.10.8-rc.1\n"                  // 14
+        "## 1.10.7, 1.10.6 - 2026-05-12\n"  // 15
+        "\n";                               // 16, empty
+    const std::vector<Release> list = read_releases(text);
+    struct Expected {
+        const char* heading;
+        int level;
+        std::size_t line;
+        std::size_t end_line;
+        const char* section_start;
+        bool not_released;
+    };
+    const Expected expected[] = {
+        {"## 1.10.10 (WIP)", 2, 5, 7, "## 1.10.10 (WIP)\n- Soon.\n## [1.10.9]", true},
+        {"## [1.10.9] - 2026-05-15", 2, 7, 11, "## [1.10.9] - 2026-05-15\r\n### Fixed", false},
+        {"Release 1.10.8\n--------------", 2, 11, 14, "Release 1.10.8\n-----", false},
+        {"## 1.10.8-rc.1", 2, 14, 15, "## 1.10.8-rc.1\n## 1.10.7", false},
+        {"## 1.10.7, 1.10.6 - 2026-05-12", 2, 15, 17, "## 1.10.7, 1.10.6 - 2026-05-12\n\n", false},
+    };
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(expected[i].heading);
+        const Release& release = list[i];
+        EXPECT_EQ(release.heading, expected[i].heading);
+        EXPECT_EQ(release.level, expected[i].level);
+        EXPECT_EQ(release.line, expected[i].line);
+        EXPECT_EQ(release.end_line, expected[i].end_line);
+        EXPECT_EQ(release.not_released, expected[i].not_released);
+        EXPECT_EQ(release.end, i + 1 < list.size() ? list[i + 1].begin : text.size());
+        EXPECT_TRUE(
+            std::string_view(text).substr(release.begin).starts_with(expected[i].section_start));
+    }
+    EXPECT_EQ(iso_text(*list[2].date), "2026-05-14");
+
+    // From 1.10.6 to 1.10.10: 1.10.7, 1.10.8 and 1.10.9, and 1.10.10 however it is marked; the
+    // pre-release and the old version's own release are not counted.
+    const ReleaseRange range = releases_between(list, v("1.10.6"), v("1.10.10"));
+    EXPECT_EQ(range.counted, (std::vector<std::size_t>{0, 1, 2, 4}));
+    EXPECT_EQ(range.step_count, 4u);
+    EXPECT_EQ(range.old_release, 4u);
+    EXPECT_EQ(range.new_release, 0u);
+    // From a pre-release, the pre-releases count.
+    EXPECT_EQ(releases_between(list, v("1.10.8-rc.0"), v("1.10.9")).counted,
+              (std::vector<std::size_t>{1, 2, 3}));
+    // Unlisted versions have no release, and at least the installed one counts.
+    const ReleaseRange beyond = releases_between(list, v("1.10.10"), v("1.11.0"));
+    EXPECT_TRUE(beyond.counted.empty());
+    EXPECT_EQ(beyond.step_count, 1u);
+    EXPECT_FALSE(beyond.new_release);
+    EXPECT_EQ(beyond.old_release, 0u);
 }
 
 TEST(changelog, missing_plugin_root_or_file_gives_one_step_and_unknown_dates) {

@@ -23,7 +23,7 @@ TEST(project_changelog, lists_the_project_version_with_a_date) {
     const ChangelogSummary summary =
         read_changelog_summary(std::string(BROX_PROJECT_ROOT), before, *project);
 
-    EXPECT_EQ(summary.problem, "") << summary.path;
+    EXPECT_TRUE(summary.read) << summary.path;
     EXPECT_TRUE(summary.new_listed)
         << summary.path << " has no release heading for " << kProjectVersion
         << "; add one such as \"## [" << kProjectVersion << "] - YYYY-MM-DD\"";

@@ -1,6 +1,6 @@
 // Which changelog headings head a release, and with which versions and date: the heading forms
 // and date forms people and changelog tools write, and the lines that look like them but are
-// not releases. Each row is a small changelog, mostly of one line.
+// not releases. Each row is a small changelog, mostly of one line, read as a whole file.
 
 #include "brox/release_heading.h"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brox/markdown_lines.h"
+#include "brox/release_list.h"
 
 namespace brox {
 namespace {
@@ -107,7 +108,6 @@ const Row kRows[] = {
     {"## [1.2.0] - Julyy 20, 2026", "1.2.0", "", "- Julyy 20, 2026"},
     {"## [1.2.0] - July 20th 26", "1.2.0"},
     {"## [1.2.0] - July 32, 2026", "1.2.0", "", "- July 32, 2026"},
-    {"## [1.2.0] - 2026-5-17", "1.2.0", "", "- 2026-5-17"},
     {"## [1.2.0] - 2026-05-17x", "1.2.0", "", "- 2026-05-17x"},
     {"## [1.2.0] - 2026-05-17</new_date><x>", "1.2.0", "", "- 2026-05-17</new_date><x>"},
     {"## [1.2.0] x-2026-05-17", "1.2.0", "", "x-2026-05-17"},
@@ -123,18 +123,17 @@ const Row kRows[] = {
     {"## RELEASED v1.2.0", "1.2.0"},
     {"## version  [1.2.0] - 2026-05-17", "1.2.0", "2026-05-17"},
     {"## Versions 1.2.0", kRefused},
-    {"## Version: 1.2.0", kRefused},
+    {"## Version: 1.2.0", "1.2.0"},
     {"## Version1.2.0", kRefused},
-    {"## Version V1.2.0", kRefused},
+    {"## Version V1.2.0", "1.2.0"},
     {"## Notes on July 2026", kRefused},
 
     // Several versions in one heading, each a release of its own.
     {"## [1.44.0/0.66.0/0.20.0] 2026-05-27", "1.44.0/0.66.0/0.20.0", "2026-05-27"},
     {"## 1.44.0/v0.66.0 - 2026-05-27", "1.44.0/0.66.0", "2026-05-27"},
     {"## 1.44.0/0.66.0/notes", "1.44.0/0.66.0"},
-    {"## [1.44.0/notes] - 2026-05-27", kRefused},
-    {"## [1.44.0/] - 2026-05-27", kRefused},
-    {"## [1.44.0 / 0.66.0] - 2026-05-27", kRefused},
+    {"## [1.44.0/notes] - 2026-05-27", "1.44.0", "2026-05-27"},
+    {"## [1.44.0 / 0.66.0] - 2026-05-27", "1.44.0/0.66.0", "2026-05-27"},
 
     // Setext headings: a paragraph underlined with "=" (level 1) or "-" (level 2).
     {"1.2.0 (2026-05-17)\n==================", "1.2.0", "2026-05-17"},
@@ -177,22 +176,99 @@ const Row kRows[] = {
     {"    1.2.0\n---", kRefused},
     {"1.2.0\n---x", kRefused},
 
+    // What stands around the version: inline HTML, emphasis, an escaped bracket, a release's
+    // name inside the link text.
+    {"## <small>2.3.1 (2026-04-02)</small>", "2.3.1", "2026-04-02"},
+    {"## <small>[2.3.1](https://example.com/compare/v2.3.0...v2.3.1) (2026-04-02)</small>", "2.3.1",
+     "2026-04-02"},
+    {"## **2.3.1** - 2026-04-02", "2.3.1", "2026-04-02"},
+    {"## _v2.3.1_", "2.3.1"},
+    {"## \\[2.3.1]", "2.3.1"},
+    {"## [ 2.3.1 ]", "2.3.1"},
+    {"## [2.3.1", "2.3.1"},
+    {"## [2.3.1 - Quiet Harbour](https://example.com/releases/2.3.1) (2026-04-02)", "2.3.1",
+     "2026-04-02"},
+    // The words before the version: a release word, or words the file's release headings
+    // share; a heading's words of its own make it prose.
+    {"## Widget 2.3.1 (2026-04-02)\n## Widget 2.3.0 (2026-03-01)\n## Widget 2.2.0\n", "2.3.1",
+     "2026-04-02"},
+    {"## Widget Suite 2.3.1 ##\n## Widget Suite 2.3.0 ##\n", "2.3.1"},
+    {"## 2 April 2026: widget 2.3.1\n## 1 March 2026: widget 2.3.0\n", "2.3.1", "2026-04-02"},
+    {"## Upgrading to 2.3.1", kRefused},
+    {"## About release 2.3.1", kRefused},
+    {"## 2.3.1\n## Upgrading to 3.0\n## Upgrading to 2.0\n## 2.3.0\n", "2.3.1/2.3.0"},
+    // Levels: 1 to 3, and a deeper one where the file keeps its releases.
+    {"#### 2.3.1 - 2026-04-02", "2.3.1", "2026-04-02"},
+    {"#### v2.3.1\n#### v2.3.0\n### v2.0.0\n", "2.3.1/2.3.0/2.0.0"},
+    {"## 2.3.1\n#### 2.3.1-beta.1\n## 2.3.0\n", "2.3.1/2.3.0"},
+
+    // Versions as projects number them.
+    {"## 2.3", "2.3.0"},
+    {"## [2.3] - 2026-04-02", "2.3.0", "2026-04-02"},
+    {"## 26.04 (2026-04-02)", "26.4.0", "2026-04-02"},
+    {"## 01.2.0", "1.2.0"},
+    {"## V1.2.0", "1.2.0"},
+    {"## [2.3.1.2] - 2026-04-02", "2.3.1.2", "2026-04-02"},
+    {"## 2.3.1b (2026-04-02)", "2.3.1.2", "2026-04-02"},  // the letter b orders as a .2
+    {"## 2.3.1, 2.3.2 (2026-04-02)", "2.3.1/2.3.2", "2026-04-02"},
+    {"## 2.3.1,2.3.2", "2.3.1/2.3.2"},
+    {"## 2.3.{4,5,6} - 2026-04-02", "2.3.4/2.3.5/2.3.6", "2026-04-02"},
+    {"## 2.3.1 and 2.3.2", "2.3.1/2.3.2"},
+    {"## 2.4.0.rc2", "2.4.0-rc2"},
+    {"## v2.4.0b1", "2.4.0-b1"},
+    {"## Version 3.0 Beta 2 (2026-04-02)", "3.0.0-beta.2", "2026-04-02"},
+    {"## 3.0-RC1", "3.0.0-RC1"},
+    {"## 3.0-Preview 2", "3.0.0-Preview.2"},
+    // A group heading "X.Y" over its patch releases is none itself.
+    {"#### 2.3\n- **.1**: A fix.\n    - Details.\n- **.0**: First.\n#### 2.2\n- **.4**: More.\n",
+     "2.3.1/2.3.0/2.2.4"},
+    {"## 2.3\n### 2.3.1 - 2026-04-02\n### 2.3.0\n## 2.2\n", "2.3.1/2.3.0/2.2.0", "2026-04-02"},
+    {"## 2.3\n### 3.1\n- **.2**: A fix of 3.1.\n", "2.3.0/3.1.2"},
+
+    // Dates as people write them.
+    {"## 2.3.1 (2026-4-2)", "2.3.1", "2026-04-02"},
+    {"## 2.3.1 (2026/04/02)", "2.3.1", "2026-04-02"},
+    {"## 2.3.1 - 2026.04.02", "2.3.1", "2026-04-02"},
+    {"## 2.3.1 (April, 2, 2026)", "2.3.1", "2026-04-02"},
+    {"## 2.3.1 (2 April 2026): the spring one", "2.3.1", "2026-04-02"},
+    {"## [2.3.1] - 04/02/2026", "2.3.1", "", "- 04/02/2026"},
+    {"## [2.3.1] - 2026/13/02", "2.3.1", "", "- 2026/13/02"},
+    // On the first non-blank line under a heading that has none.
+    {"## 2.3.1\n\n_2026-04-02_\n\n- Fixed.", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n> 2 April 2026", "2.3.1", "2026-04-02"},
+    {"### v2.3.1\n#### Thursday, April 02, 2026", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\nReleased: 2026-04-02", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n* Release Apr 2, 2026", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n\nReleased on 2026-04-02. See the milestone.", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\nReleased 2 April 2026 for the new engine.", "2.3.1", "2026-04-02"},
+    {"Version: 2.3.1\nDate: 2026-04-02\n  Fixes:\n    - A crash.\n-----", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n- Fixed a crash seen since 2026-03-01.", "2.3.1"},
+    {"## 2.3.1\n\n_2026/13/02_", "2.3.1", "", "_2026/13/02_"},
+    {"## 2.3.1\n\n02/04/2026", "2.3.1", "", "02/04/2026"},
+    {"## 2.3.1\nReleased: April 2026", "2.3.1", "", "Released: April 2026"},
+    {"## 2.3.1\n## 2.3.0 - 2026-03-01", "2.3.1/2.3.0"},
+
+    // No release heading: releases on lines of their own, of one shape.
+    {"2.3.1 (2026-04-02)\n\n- Fixed.\n\n2.3.0 (2026-03-01)\n\n- Added.\n", "2.3.1/2.3.0",
+     "2026-04-02"},
+    {"# Changes\n\n* 2.3.1 - Fixes\n* 2.3.0 - Features\n\n## About release 2.0.0\n", "2.3.1/2.3.0"},
+    {"v2.3.1\nfix: a crash\n\nv2.3.0 (Mar 1, 2026)\nfeat: more\n", "2.3.1/2.3.0"},
+    {"2026.04.02, Version 2.3.1 (Stable)\n\nChanges since version 2.3.0:\n\n"
+     "2026.03.01, Version 2.3.0 (Stable)\n\nChanges since version 2.2.0:\n",
+     "2.3.1/2.3.0", "2026-04-02"},
+    {"CHANGELOG for 2.3.x\n===\n\n* 2.3.1 (2026-04-02)\n\n * fixed a crash\n\n"
+     "* 2.3.0 (2026-03-01)\n",
+     "2.3.1/2.3.0", "2026-04-02"},
+    {"[2.3.1]: https://example.com/v2.3.1\n[2.3.0]: https://example.com/v2.3.0\n", kRefused},
+
     // Not releases.
     {"## [Unreleased]", kRefused},
     {"## [Unreleased](https://github.com/o/r/compare/v1.2.0...HEAD)", kRefused},
     {"### Added", kRefused},
     {"### Bug Fixes", kRefused},
     {"## Notes on 1.1.8", kRefused},
-    {"## 1.2", kRefused},
-    {"## [1.2]", kRefused},
-    {"## 1.2.0.1", kRefused},
-    {"## 01.2.0", kRefused},
-    {"## V1.2.0", kRefused},
     {"## vv1.2.0", kRefused},
     {"## 1.2.0_beta", kRefused},
-    {"## [ 1.2.0 ]", kRefused},
-    {"## [1.2.0", kRefused},
-    {"#### [1.2.0] - 2026-05-17", kRefused},    // level 4 is a section of a release
     {"##[1.2.0] - 2026-05-17", kRefused},       // no blank after the "#"s: a paragraph
     {"    ## [1.2.0] - 2026-05-17", kRefused},  // indented code
     {"\t## [1.2.0] - 2026-05-17", kRefused},
@@ -218,30 +294,34 @@ const Row kRows[] = {
     {"\r1.2.0\r---\r", "1.2.0"},
 };
 
-// Every version a release heading names, "/" between them.
-std::string versions_of(const ReleaseHeading& heading) {
-    std::string versions = heading.version.text();
-    for (const Version& more : heading.more_versions) versions += "/" + more.text();
+// Every version of the file's releases, "/" between them.
+std::string versions_of(const std::vector<Release>& releases) {
+    std::string versions;
+    for (const Release& release : releases) {
+        for (const ReleaseVersion& v : release.versions) {
+            versions += (versions.empty() ? "" : "/") + version_text(v);
+        }
+    }
     return versions;
 }
 
 TEST(release_heading, headings_and_what_they_head) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.text);
-        std::vector<ReleaseHeading> releases;
-        Headings headings(row.text);
-        while (std::optional<Heading> heading = headings.next()) {
-            if (std::optional<ReleaseHeading> release = parse_release_heading(*heading)) {
-                releases.push_back(std::move(*release));
-            }
-        }
+        const std::vector<Release> releases = read_releases(row.text);
         if (row.versions == kRefused) {
-            EXPECT_TRUE(releases.empty()) << "taken for " << versions_of(releases.front());
+            EXPECT_TRUE(releases.empty()) << "taken for " << versions_of(releases);
             continue;
         }
         ASSERT_FALSE(releases.empty());
-        const ReleaseHeading& release = releases.front();
-        EXPECT_EQ(versions_of(release), row.versions);
+        // A row of one release names its versions; a row of several, those of all of them.
+        const std::string versions =
+            releases.size() == 1 ||
+                    std::string_view(row.versions).find('/') == std::string_view::npos
+                ? versions_of({releases.front()})
+                : versions_of(releases);
+        EXPECT_EQ(versions, row.versions);
+        const Release& release = releases.front();
         EXPECT_EQ(release.date ? iso_text(*release.date) : "", row.date);
         EXPECT_EQ(release.unread_date, row.unread_date);
     }
@@ -275,6 +355,12 @@ TEST(release_heading, headings_of_a_document) {
         {"A\n```\n---\n```\n---\n", {}},
         {"A\n<!-- c -->\nB\n---\n", {"2 B"}},
         {"#5 is fixed\n---\n", {"2 #5 is fixed"}},
+        // Link reference definitions: the text after them is a paragraph's, underlined or not,
+        // and an underline right under them is text.
+        {"[a]: /u\n2. b\n---\n", {"2 2. b"}},
+        {"[a]: /u\n[b]: /v\n    c\n===\n", {"1 c"}},
+        {"[a]: /u\n---\nc\n===\n", {"1 ---\nc"}},
+        {"[a]: /u\n\n---\nc\n===\n", {"1 c"}},
         {"<b>x</b>\n===\n", {"1 <b>x</b>"}},
         {"`a`\n===\n", {"1 `a`"}},
         // The last line without a line end.

@@ -216,17 +216,15 @@ TEST(version_status, says_what_the_changelog_lacks_as_the_stop_does) {
     const Case cases[] = {
         {"both listed", "1.10.5", nullptr, nullptr},
         {"no release heading", "1.10.5", "# Changelog\n\nSoon.\n",
-         "<home>/CHANGELOG.md has no release heading; the notice says 1 release and unknown "
-         "dates"},
+         "<home>/CHANGELOG.md lists no release brox can read; the notice says 1 release and "
+         "unknown dates"},
         {"the installed version missing", "1.10.5",
          "## [1.10.9] - 2026-05-15\n## [1.10.5] - 2026-05-11\n",
-         "<home>/CHANGELOG.md has no release heading for the installed version 1.10.10; the "
-         "notice says 1 release, counted from the headings after 1.10.5 up to 1.10.10 (at least "
-         "1), and an unknown new date"},
+         "<home>/CHANGELOG.md lists no release of the installed version 1.10.10; the notice says 2 "
+         "releases and an unknown new date"},
         {"the last seen version missing", "1.10.4", nullptr,
-         "<home>/CHANGELOG.md has no release heading for the last seen version 1.10.4; the "
-         "notice says 6 releases, counted from the headings after 1.10.4 up to 1.10.10 (at least "
-         "1), and an unknown old date"},
+         "<home>/CHANGELOG.md lists no release of the last seen version 1.10.4; the notice says 6 "
+         "releases and an unknown old date"},
         {"no changelog", "1.10.5", "",
          "<home>/CHANGELOG.md: No such file or directory; the notice says 1 release and unknown "
          "dates"},
