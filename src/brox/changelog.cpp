@@ -15,10 +15,6 @@ namespace {
 // A line kept to quote in a sentence; the sentence shows fewer bytes still.
 constexpr std::size_t kKeptLineBytes = 200;
 
-bool is_line_end(char c) {
-    return c == '\n' || c == '\r';
-}
-
 // Steps collected out of order are sorted and deduplicated whenever they have doubled: a long
 // changelog that lists one release many times costs no more memory than its distinct ones.
 constexpr std::size_t kStepsBeforeCompacting = 1024;

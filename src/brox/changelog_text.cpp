@@ -50,8 +50,8 @@ std::string missing_releases(const ChangelogSummary& summary, const std::string&
     if (summary.old_listed && summary.new_listed) return {};
     const std::string mentions = mention_clause(summary.old_line, old_version, summary.old_listed) +
                                  mention_clause(summary.new_line, new_version, summary.new_listed);
-    const std::string says = notice_says(summary.step_count, summary.old_listed,
-                                         summary.new_listed);
+    const std::string says =
+        notice_says(summary.step_count, summary.old_listed, summary.new_listed);
     if (!summary.has_release_heading) {
         return fmt::format("{} lists no release brox can read; {}{}", file, says, mentions);
     }

@@ -10,10 +10,6 @@
 namespace brox {
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The line after up to three leading spaces; nothing if it is indented further, which makes
 // it indented code. A tab there leaves the line starting with the tab, which starts nothing.
 std::optional<std::string_view> unindented(std::string_view line) {
@@ -27,12 +23,6 @@ std::size_t run_of(std::string_view text, char c) {
     std::size_t n = 0;
     while (n < text.size() && text[n] == c) ++n;
     return n;
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 // Three or more "-", "*" or "_", the same each time, with nothing but blanks among and after
@@ -262,10 +252,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 std::string_view without_byte_order_mark(std::string_view text) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     return text;
-}
-
-bool is_line_end(char c) {
-    return c == '\n' || c == '\r';
 }
 
 }  // namespace

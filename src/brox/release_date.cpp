@@ -10,11 +10,6 @@
 namespace brox {
 namespace {
 
-// Blanks and line ends: a release heading's title spans lines when it is a setext heading.
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool is_real_date(const CalendarDate& date) {
     constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (date.month < 1 || date.month > 12 || date.day < 1) return false;

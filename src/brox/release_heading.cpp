@@ -17,14 +17,6 @@ constexpr std::size_t kMaxTagBytes = 200;
 // could not read only when it is this short ("_Mar 2024_", "(2024/13/01)").
 constexpr std::size_t kMaxUnreadDateLine = 24;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool is_space(char c) {
-    return is_blank(c) || c == '\n' || c == '\r';
-}
-
 bool is_punctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
            (c >= '{' && c <= '~');
@@ -34,12 +26,6 @@ bool is_punctuation(char c) {
 // words such as "auto-changelog".
 bool is_word_byte(char c) {
     return is_letter(c) || static_cast<unsigned char>(c) >= 0x80 || c == '-' || c == '\'';
-}
-
-std::string_view trim_spaces(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 std::string_view first_line(std::string_view text) {

@@ -37,14 +37,6 @@ struct Seen {
     bool group_version = false;  // a two-part version alone ("## 1.2"): it may head a group
 };
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool is_line_end(char c) {
-    return c == '\n' || c == '\r';
-}
-
 std::size_t end_of_line(std::string_view text, std::size_t from) {
     const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
     const std::size_t end =
@@ -59,10 +51,6 @@ std::size_t start_of_next_line(std::string_view text, std::size_t end) {
     if (end >= text.size()) return text.size();
     if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
     return end + 1;
-}
-
-bool is_blank_line(std::string_view line) {
-    return std::all_of(line.begin(), line.end(), is_blank);
 }
 
 // "[1.2.0]: https://...", which defines a link and names no release.

@@ -23,20 +23,6 @@ constexpr std::size_t kLongestTitleWords = [] {
     return longest;
 }();
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim_trailing_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    return trim_trailing_blanks(text);
-}
-
 std::size_t run_of(std::string_view text, char c) {
     std::size_t n = 0;
     while (n < text.size() && text[n] == c) ++n;

@@ -16,10 +16,6 @@ bool is_alnum(char c) {
     return is_digit(c) || is_letter(c);
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool is_identifier_char(char c) {
     return is_alnum(c) || c == '-' || c == '.';
 }
