@@ -4,6 +4,7 @@
 
 #include "brox/command_line.h"
 #include "brox/hook_idle.h"
+#include "brox/version_notes.h"
 #include "brox/version_remind.h"
 #include "brox/version_status.h"
 
@@ -29,6 +30,15 @@ nothing. Exits 0 with the report, 1 for --block with no notice pending or an --i
 cannot read, and 2 on a usage error. Variables, files, exit statuses and the JSON keys:
 man brox.)";
 
+constexpr char kNotesFooter[] =
+    R"(Prints, as Markdown, the releases of the changelog after FROM up to TO (the installed
+version without TO), exactly those the notice counts, each as the changelog writes it; with
+--highlights, the sections that matter most of each. The changelog is
+$ZERIRA_PLUGIN_ROOT/CHANGELOG.md unless --changelog names one. Exits 0 with the notes, 1
+when there are none to print (no changelog, FROM not older than TO, no release between
+them), and 2 on a usage error. Variables, the titles --highlights keeps, exit statuses and
+the JSON keys: man brox.)";
+
 using Kind = Parameter::Kind;
 
 constexpr std::array<Parameter, 1> kRemindParameters{{
@@ -50,11 +60,26 @@ constexpr std::array<Parameter, 4> kStatusParameters{{
     {Kind::flag, "--json", "", "Print the whole report as one JSON object", ""},
 }};
 
+constexpr std::array<Parameter, 5> kNotesParameters{{
+    {Kind::positional, "from", "FROM", "The version the notes start after, such as 1.10.9",
+     "no FROM given; give the version the notes start after, such as 1.10.9", true},
+    {Kind::positional, "to", "TO", "The version they end with; the installed version without it",
+     "", true},
+    {Kind::flag, "--highlights", "",
+     "From each release only the sections that matter most: breaking changes, security, "
+     "removals, deprecations, then additions",
+     "", false},
+    {Kind::flag, "--json", "", "Print the releases as one JSON object", "", false},
+    {Kind::option, "--changelog", "PATH",
+     "The changelog to read, or - for stdin; $ZERIRA_PLUGIN_ROOT/CHANGELOG.md without it",
+     "a PATH, or - for standard input", false},
+}};
+
 constexpr std::array<Exclusion, 1> kStatusExclusions{{
     {"--session", "--input", "as the hook input names its session"},
 }};
 
-const std::array<Command, 3> kCommands{{
+const std::array<Command, 4> kCommands{{
     {.name = "hook-idle",
      .summary = "Stop hook: announce a version change to the session's perch (reads the hook "
                 "input JSON on stdin; always exits 0)",
@@ -64,6 +89,15 @@ const std::array<Command, 3> kCommands{{
      .is_stop_hook = true,
      .exclusions = {},
      .run = hook_idle_main},
+    {.name = "version-notes",
+     .summary = "Print the changelog's notes of the releases after one version up to another "
+                "(by default the installed one)",
+     .footer = kNotesFooter,
+     .parameters = kNotesParameters,
+     .takes = "version-notes takes FROM and at most TO",
+     .is_stop_hook = false,
+     .exclusions = {},
+     .run = version_notes_main},
     {.name = "version-remind",
      .summary = "Set the last seen version, so the next hook-idle announces the change",
      .footer = kRemindFooter,

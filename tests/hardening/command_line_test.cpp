@@ -49,13 +49,13 @@ TEST(command_line, usage_errors_exit_2_with_one_line_naming_the_option) {
     };
     const Case cases[] = {
         {{},
-         "brox: no command given; the commands are hook-idle, version-remind and "
+         "brox: no command given; the commands are hook-idle, version-notes, version-remind and "
          "version-status; see 'brox --help'"},
         {{"-x"}, "brox: unknown option \"-x\"; see 'brox --help'"},
         {{"--bogus", "version-status"}, "brox: unknown option \"--bogus\"; see 'brox --help'"},
         {{"frobnicate"},
-         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-remind and "
-         "version-status; see 'brox --help'"},
+         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-notes, "
+         "version-remind and version-status; see 'brox --help'"},
         {{"version-remind"},
          "brox version-remind: no version given; give one such as 1.10.9; see 'brox "
          "version-remind --help'"},
@@ -133,12 +133,12 @@ TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
     const Case cases[] = {
         {{},
          2,
-         "brox: no command given; the commands are hook-idle, version-remind and version-status; "
-         "see 'brox --help'\n"},
+         "brox: no command given; the commands are hook-idle, version-notes, version-remind and "
+         "version-status; see 'brox --help'\n"},
         {{"frobnicate"},
          2,
-         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-remind and "
-         "version-status; see 'brox --help'\n"},
+         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-notes, "
+         "version-remind and version-status; see 'brox --help'\n"},
         {{"--help"}, 0, ""},
         {{"--version"}, 0, ""},
         {{"hook-idle"}, 0, no_session},
@@ -301,8 +301,8 @@ TEST(command_line, help_and_unknown_commands_say_what_they_are) {
     EXPECT_EQ(unknown.status.code(), 2) << debug_form(unknown.status);
     EXPECT_EQ(unknown.stdout_bytes, "");
     EXPECT_EQ(unknown.stderr_bytes,
-              "brox: unknown command \"foo\"; the commands are hook-idle, version-remind and "
-              "version-status; see 'brox --help'\n");
+              "brox: unknown command \"foo\"; the commands are hook-idle, version-notes, "
+              "version-remind and version-status; see 'brox --help'\n");
     EXPECT_TRUE(fs::is_empty(sandbox.root())) << "neither run may touch the home";
 }
 
