@@ -22,6 +22,7 @@ Then ask whether they want to see what changed.
 Offer exactly three choices: "Yes, full changelog", "Yes, highlights only", "Skip".
 On "Yes, full changelog": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and show every entry after {old} up to {new}.
 On "Yes, highlights only": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and sum up the main changes after {old} up to {new}.
+`brox version-notes {old} {new}` prints just those entries, as the changelog writes them; with `--highlights`, only the sections that matter most.
 On "Skip": do not read the changelog. Go on with the user's work.
 {unread}Read the changelog only if the user picks a yes.
 </instructions>
