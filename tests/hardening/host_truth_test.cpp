@@ -47,7 +47,8 @@ struct Row {
     const char* input = nullptr;  // written to <home>/input.json
     int status = 0;
     // Lines of standard output that must be there, whole, with "<home>" for the home, "<time>"
-    // for a time and "N seconds ago" for any age in seconds; lines that must start so; pieces
+    // for a time, "<version>" for brox's own and "N seconds ago" for any age in seconds; lines
+    // that must start so; pieces
     // no line may hold; and standard error's lines.
     std::vector<std::string> stdout_has = {};
     std::vector<std::string> stdout_starts = {};
@@ -68,6 +69,8 @@ void apply(Invocation& invocation, const std::vector<Variable>& variables) {
 std::vector<std::string> lines_of(const std::string& text, const fs::path& home) {
     std::string ages = std::regex_replace(text, std::regex("[0-9]+ seconds? ago"), "N seconds ago");
     ages = std::regex_replace(ages, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"), "<time>");
+    ages =
+        std::regex_replace(ages, std::regex("brox [0-9]+\\.[0-9]+\\.[0-9]+,"), "brox <version>,");
     std::vector<std::string> lines;
     std::istringstream in(ages);
     for (std::string line; std::getline(in, line);) {
@@ -100,7 +103,7 @@ const Row kRows[] = {
                     "ago, was stopped by BROX_ECHO_COMMUNE): guarded: BROX_ECHO_COMMUNE is set "
                     "(to \"1\"); a Stop in this environment neither announces nor writes "
                     "anything",
-                    "last guarded Stop: <time> (N seconds ago), brox 1.10.10, session "
+                    "last guarded Stop: <time> (N seconds ago), brox <version>, session "
                     "test-session: BROX_ECHO_COMMUNE was set (to \"1\"), so it looked at nothing"}},
     {.name = "the installed version moving on is no difference of setup",
      .sentinel = "1.10.5",
@@ -108,7 +111,7 @@ const Row kRows[] = {
      .args = {"--session", "test-session"},
      .stdout_has = {"pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session "
                     "test-session announces it into perch test-brox",
-                    "last Stop: <time> (N seconds ago), brox 1.10.10, installed 1.10.9, session "
+                    "last Stop: <time> (N seconds ago), brox <version>, installed 1.10.9, session "
                     "other-session: waiting: kept the notice 1.10.5 -> 1.10.9 pending: no ready "
                     "perch with a running pid names the session",
                     "  settings: as here"},

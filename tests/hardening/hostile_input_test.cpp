@@ -613,17 +613,16 @@ const Row kRows[] = {
                   "the record in the way changed");
      }},
 
-    // An empty override means the compiled-in version; one that is no version leaves the
-    // installed version unknown, and nothing is announced or recorded.
-    {"override_version_empty", no_change, session_input, kDelivered, ""},
+    // An override that is no version leaves the installed version unknown, and nothing is
+    // announced (an empty one is the compiled-in version: see below).
     {"override_version_not_semver",
      no_change,
      session_input,
      {.stderr_line = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semantic version, so the "
                      "installed version is unknown: nothing is announced, and the sentinel is left "
                      "as it is; set it to "
-                     "a semantic version such as 1.10.10 (MAJOR.MINOR.PATCH), or unset it to use "
-                     "the built-in version"},
+                     "a semantic version such as " BROX_PROJECT_VERSION
+                     " (MAJOR.MINOR.PATCH), or unset it to use the built-in version"},
      "1.10"},
     {"override_version_with_a_leading_v",
      no_change,
@@ -659,6 +658,24 @@ TEST_P(hostile_input, exits_zero_quietly_and_keeps_its_promise) {
 
 INSTANTIATE_TEST_SUITE_P(rows, hostile_input, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An empty override means the compiled-in version: the notice announces it.
+TEST(hostile_input_override, an_empty_one_is_the_compiled_in_version) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path& home = sandbox.root();
+    lay_pending_upgrade(home);
+    write_file(home / "CHANGELOG.md",
+               "## [" BROX_PROJECT_VERSION "] - 2026-12-17\n\n" + std::string(kSixEntryChangelog));
+    const CapturedOutput run = run_stop(home, session_input(), "");
+    EXPECT_EQ(run.status.code(), 0);
+    EXPECT_EQ(run.stdout_bytes, "");
+    EXPECT_EQ(run.stderr_bytes, "");
+    EXPECT_EQ(read_sentinel(home), sentinel_text(BROX_PROJECT_VERSION));
+    const std::string body = spool_latest_version_change_body(home, kPerchId).value_or("");
+    EXPECT_NE(body.find("<new>" BROX_PROJECT_VERSION "</new>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<new_date>2026-12-17</new_date>"), std::string::npos) << body;
+}
 
 // --- Rows that need more than files -----------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "brox/hook_input.h"
 #include "brox/json_members.h"
 #include "brox/perch.h"
+#include "brox/release_notes.h"
 #include "brox/sentinel.h"
 #include "brox/spool.h"
 #include "brox/status_report.h"
@@ -115,6 +116,31 @@ TEST(documented_limits, the_readme_and_the_man_page_name_each_variable_brox_read
             << "the README's table has no row for it that says it is set by " << variable.set_by;
         EXPECT_NE(man_environment.find(fmt::format(".TP\n.B {}\n", variable.name)),
                   std::string::npos);
+    }
+}
+
+// The man page lists, under version-notes --highlights, every title of each kind the highlights
+// read, so that what is kept is documented where a user looks.
+TEST(documented_limits, the_man_page_lists_the_titles_the_highlights_read) {
+    const std::string man =
+        brox_test::read_file(std::string(BROX_PROJECT_ROOT) + "/docs/brox.1.in").value_or("");
+    const std::string titles = section(man, "The titles of each kind:\n", "\n.RE\n");
+    ASSERT_FALSE(titles.empty());
+    for (const TitleWords& row : kTitleWords) {
+        SCOPED_TRACE(row.words);
+        const std::string entry =
+            section(titles, fmt::format(".TP\n.B {}\n", section_kind_name(row.kind)), "\n.TP\n");
+        ASSERT_FALSE(entry.empty()) << "no entry for " << section_kind_name(row.kind);
+        const std::string listed = entry.substr(entry.find('\n', entry.find(".B ")) + 1);
+        bool found = false;
+        for (std::size_t at = 0; at != std::string::npos && !found;) {
+            const std::size_t end = listed.find_first_of(",.", at);
+            std::string word = listed.substr(at, end - at);
+            while (!word.empty() && (word.front() == ' ' || word.front() == '\n')) word.erase(0, 1);
+            found = word == row.words;
+            at = end == std::string::npos ? end : end + 1;
+        }
+        EXPECT_TRUE(found) << "the man page does not list it under its kind";
     }
 }
 
