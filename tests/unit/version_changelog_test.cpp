@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "fixtures.h"
@@ -59,6 +60,30 @@ TEST(version_changelog, unchecked_dates_render_as_unknown) {
     EXPECT_NE(block.find("<new_date>2026-05-16</new_date>"), std::string::npos) << block;
     EXPECT_NE(block.find("<step_count>5</step_count>"), std::string::npos) << block;
     EXPECT_EQ(block.find("evil"), std::string::npos) << block;
+}
+
+// Where no changelog was read (no plugin root, or a file that cannot be read), the block says so
+// in one line before the last, so that the agent promises no entries; the block of a changelog
+// that was read has no such line. Both name version-notes for the two yes answers.
+TEST(version_changelog, says_when_no_changelog_was_read) {
+    const Version old_version = *Version::parse("1.10.9");
+    const Version new_version = *Version::parse("1.10.10");
+    const std::string unread_line =
+        "The changelog could not be read when this notice was written: if the user picks a yes, "
+        "say so, and promise no entries.\nRead the changelog only if the user picks a yes.\n";
+    for (const char* root : {"", "/nonexistent"}) {
+        SCOPED_TRACE(root);
+        const std::optional<std::string> plugin_root =
+            *root == '\0' ? std::nullopt : std::optional<std::string>(root);
+        const std::string block =
+            render_version_changelog(old_version, new_version,
+                                     read_changelog_summary(plugin_root, old_version, new_version));
+        EXPECT_NE(block.find(unread_line), std::string::npos) << block;
+        EXPECT_NE(block.find("`brox version-notes 1.10.9 1.10.10` prints just those entries"),
+                  std::string::npos)
+            << block;
+    }
+    EXPECT_EQ(canonical_block().find("could not be read"), std::string::npos);
 }
 
 // Prints the canonical block, or writes exactly its bytes to $BROX_REFERENCE_OUT, from which
