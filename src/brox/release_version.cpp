@@ -424,7 +424,10 @@ std::optional<VersionList> read_versions(std::string_view text) {
 
 std::string version_text(const ReleaseVersion& v) {
     std::string text = v.version.text();
-    if (v.hotfix > 0) text += "." + std::to_string(v.hotfix);
+    if (v.hotfix > 0) {
+        text += '.';
+        text += std::to_string(v.hotfix);
+    }
     return text;
 }
 
