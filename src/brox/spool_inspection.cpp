@@ -17,11 +17,6 @@
 namespace brox {
 namespace {
 
-SpoolInspection refused(SpoolState state, SpoolProblem::Kind kind, const std::string& path,
-                        int error = 0) {
-    return {state, spool_problem(kind, path, error)};
-}
-
 // Whether `path` exists and may be opened for reading and writing.
 bool usable_file(const std::string& path) {
     return access_error(path, R_OK | W_OK) == 0;
