@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brox/changelog.h"
+#include "brox/changelog_text.h"
 #include "brox/markdown_lines.h"
 #include "brox/release_date.h"
 #include "brox/release_list.h"
@@ -175,7 +176,7 @@ void check_changelog(std::string_view text) {
     FUZZ_CHECK(summary.new_date == date_of(range.new_release));
     // What is said on stderr quotes the changelog, escaped: no control character reaches the
     // terminal.
-    for (char c : brox::describe_changelog_shortfall(summary, old_version, new_version)) {
+    for (char c : brox::changelog_shortfall_text(summary, old_version, new_version)) {
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != '\x7f');
     }
 }
