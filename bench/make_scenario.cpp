@@ -1,6 +1,7 @@
 // make_scenario: writes bench/run's fixtures.
 //   make_scenario perches HOME COUNT PID   COUNT perches under HOME/broxery (see scenario.h)
 //   make_scenario changelog FILE ENTRIES    a changelog of ENTRIES releases; prints the newest
+//   make_scenario neighbours ENTRIES        prints the two newest versions of that changelog
 
 #include <fcntl.h>
 
@@ -28,8 +29,16 @@ int main(int argc, char** argv) {
             std::printf("%s\n", brox::bench::newest_version(entries).c_str());
             return 0;
         }
-        std::fputs("usage: make_scenario perches HOME COUNT PID | changelog FILE ENTRIES\n",
-                   stderr);
+        if (what == "neighbours" && argc == 3) {
+            std::size_t entries = std::strtoull(argv[2], nullptr, 10);
+            std::printf("%s %s\n", brox::bench::version_before_newest(entries).c_str(),
+                        brox::bench::newest_version(entries).c_str());
+            return 0;
+        }
+        std::fputs(
+            "usage: make_scenario perches HOME COUNT PID | changelog FILE ENTRIES | neighbours "
+            "ENTRIES\n",
+            stderr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_scenario: %s\n", e.what());
     }

@@ -1,5 +1,6 @@
 // In-process costs of hook-idle's parts: semver parse and compare, the changelog step count
-// (beside md4c's parse of the same file), the block render and the perch scan.
+// (beside md4c's parse of the same file), the block render and the perch scan; and of
+// version-notes between two neighbouring versions.
 
 #include <benchmark/benchmark.h>
 #include <md4c.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "brox/changelog.h"
+#include "brox/changelog_notes.h"
+#include "brox/notes_text.h"
 #include "brox/perch.h"
 #include "brox/semver.h"
 #include "brox/version_changelog.h"
@@ -139,6 +142,40 @@ void step_count_beside_md4c(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 BENCHMARK(step_count_beside_md4c)->Arg(100000)->Iterations(31)->Unit(benchmark::kMillisecond);
+
+// version-notes between the two newest versions of an N-entry changelog in memory: every
+// release read, the one counted taken apart, and its section printed as Markdown. Medians of
+// CPU time in ms (notes_ms, and step_count_ms for the notice's count of the same transition on
+// the same text, in turns), since on a loaded machine the wall time also counts the waits for a
+// core.
+void notes_neighbours(benchmark::State& state) {
+    auto entries = static_cast<std::size_t>(state.range(0));
+    const std::string text = brox::bench::changelog_text(entries);
+    const std::string newest = brox::bench::newest_version(entries);
+    const std::string before = brox::bench::version_before_newest(entries);
+    const brox::NotesRequest request{parsed(before), parsed(newest), false, "CHANGELOG.md"};
+    std::vector<double> notes_ms;
+    std::vector<double> count_ms;
+    for (auto _ : state) {
+        double start = thread_cpu_ms();
+        const brox::ChangelogNotes notes =
+            brox::notes_between(text, request.from, request.to, request.highlights);
+        const std::string out = brox::render_notes_text(request, notes);
+        notes_ms.push_back(thread_cpu_ms() - start);
+        if (notes.releases.size() != 1 || !out.starts_with("## [" + newest + "]")) {
+            state.SkipWithError("not the one release between the two newest versions");
+        }
+        start = thread_cpu_ms();
+        const auto summary = brox::summarize_changelog(text, request.from, request.to);
+        count_ms.push_back(thread_cpu_ms() - start);
+        if (summary.step_count != 1) state.SkipWithError("wrong step count");
+    }
+    state.counters["notes_ms"] = median(notes_ms);
+    state.counters["step_count_ms"] = median(count_ms);
+    state.counters["notes_per_count"] = median(notes_ms) / median(count_ms);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(notes_neighbours)->Arg(2000)->Arg(100000)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 void block_render(benchmark::State& state) {
     Version old_version = parsed("1.10.5"), new_version = parsed("1.10.10");

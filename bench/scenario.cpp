@@ -40,6 +40,10 @@ std::string newest_version(std::size_t entries) {
     return version_of(entries - 1);
 }
 
+std::string version_before_newest(std::size_t entries) {
+    return version_of(entries - 2);
+}
+
 std::string changelog_text(std::size_t entries) {
     std::string text = "# Changelog\n\n";
     text.reserve(entries * 56);

@@ -19,5 +19,7 @@ void write_perches(const std::string& home, std::size_t count, long long pid);
 // 100,000): 1.0.0 is the oldest and newest_version(entries) the newest.
 std::string changelog_text(std::size_t entries);
 std::string newest_version(std::size_t entries);
+// The version of the release under the newest one (at least two entries).
+std::string version_before_newest(std::size_t entries);
 
 }  // namespace brox::bench

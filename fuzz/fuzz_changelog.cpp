@@ -1,7 +1,7 @@
 // CHANGELOG.md comes with the plugin and may be anything. Each input is read twice:
 // - as a changelog: the first two lines choose the old and new versions (defaults when they are
-//   not versions), the rest is the file, and the releases, the count and the summary must hold
-//   together whatever it is;
+//   not versions), the rest is the file, and the releases, the count, the summary and the notes
+//   version-notes prints must hold together whatever it is;
 // - as the recipe of a generated Markdown document, whose headings (their levels and titles)
 //   brox must find exactly where md4c, a CommonMark parser, finds them.
 
@@ -11,13 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "brox/changelog.h"
+#include "brox/changelog_notes.h"
+#include "brox/changelog_text.h"
 #include "brox/markdown_lines.h"
+#include "brox/notes_text.h"
 #include "brox/release_date.h"
 #include "brox/release_list.h"
 #include "fuzz_check.h"
@@ -130,6 +134,60 @@ std::uint64_t plain_step_count(const std::vector<brox::Release>& releases,
            1;
 }
 
+// version-notes prints the releases the notice counts, and no others: the counted releases in
+// file order, each version once, so that where every counted release names one version and the
+// installed version has one (and is newer than the old one, as version-notes requires), there
+// are as many as the notice's steps. Each section lies in its
+// release's span, from its heading on; its parts are views into it.
+void check_notes(std::string_view text, const std::vector<brox::Release>& releases,
+                 const brox::ReleaseRange& range, const brox::ChangelogSummary& summary,
+                 const brox::Version& old_version, const brox::Version& new_version) {
+    const brox::ChangelogNotes notes = brox::notes_between(text, old_version, new_version, true);
+    FUZZ_CHECK(notes.has_releases == !releases.empty());
+    FUZZ_CHECK(notes.step_count == summary.step_count);
+    FUZZ_CHECK(notes.releases.size() + notes.repeated.size() == range.counted.size());
+    bool one_version_each = true;
+    std::size_t counted = 0;
+    const char* previous_end = text.data();
+    for (const brox::NotedRelease& noted : notes.releases) {
+        // The next counted release whose heading this is: in file order, none skipped but
+        // repeats.
+        while (counted < range.counted.size() &&
+               releases[range.counted[counted]].heading.data() != noted.heading.data()) {
+            ++counted;
+        }
+        FUZZ_CHECK(counted < range.counted.size());
+        const brox::Release& release = releases[range.counted[counted++]];
+        one_version_each = one_version_each && release.versions.size() == 1;
+        FUZZ_CHECK(noted.section.data() == text.data() + release.begin);
+        FUZZ_CHECK(noted.section.data() >= previous_end);
+        previous_end = noted.section.data() + noted.section.size();
+        FUZZ_CHECK(noted.section.starts_with(noted.heading));
+        FUZZ_CHECK(release.begin + noted.section.size() <= release.end);
+        FUZZ_CHECK(noted.section.ends_with(noted.body) && within(noted.section, noted.body));
+        FUZZ_CHECK(noted.line == release.line && noted.line <= noted.end_line &&
+                   noted.end_line < release.end_line);
+        FUZZ_CHECK(noted.highlights.has_value());
+        for (const brox::KeptPart& part : noted.highlights->parts) {
+            FUZZ_CHECK(within(noted.body, part.span.text));
+        }
+    }
+    for (std::size_t i = counted; i < range.counted.size(); ++i) {
+        one_version_each = one_version_each && releases[range.counted[i]].versions.size() == 1;
+    }
+    if (one_version_each && range.new_release && old_version < new_version) {
+        FUZZ_CHECK(notes.releases.size() == summary.step_count);
+    }
+    if (notes.releases.empty()) return;
+    // What is printed: no control character but line breaks and tabs, and JSON of valid UTF-8.
+    const brox::NotesRequest request{old_version, new_version, true, "-"};
+    for (char c : brox::render_notes_text(request, notes)) {
+        FUZZ_CHECK(c == '\n' || c == '\t' ||
+                   (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f'));
+    }
+    FUZZ_CHECK(nlohmann::json::accept(brox::render_notes_json(request, notes)));
+}
+
 void check_changelog(std::string_view text) {
     brox::Version old_version = version_or(take_line(text), "1.10.5");
     brox::Version new_version = version_or(take_line(text), "1.10.10");
@@ -175,9 +233,10 @@ void check_changelog(std::string_view text) {
     FUZZ_CHECK(summary.new_date == date_of(range.new_release));
     // What is said on stderr quotes the changelog, escaped: no control character reaches the
     // terminal.
-    for (char c : brox::describe_changelog_shortfall(summary, old_version, new_version)) {
+    for (char c : brox::changelog_shortfall_text(summary, old_version, new_version)) {
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != '\x7f');
     }
+    check_notes(text, releases, range, summary, old_version, new_version);
 }
 
 // The generated documents keep to the blocks brox reads as CommonMark has them: ATX and setext

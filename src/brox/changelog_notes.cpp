@@ -1,6 +1,9 @@
 #include "brox/changelog_notes.h"
 
 #include <algorithm>
+#include <set>
+
+#include "brox/ascii.h"
 
 namespace brox {
 namespace {
@@ -30,13 +33,6 @@ std::vector<Line> lines_of(std::string_view text) {
     return lines;
 }
 
-bool is_blank_line(std::string_view line) {
-    for (char c : line) {
-        if (c != ' ' && c != '\t') return false;
-    }
-    return true;
-}
-
 // "[1.2.0]: https://...": the link reference definitions Keep a Changelog ends a file with.
 bool is_link_definition(std::string_view line) {
     std::size_t at = 0;
@@ -46,8 +42,24 @@ bool is_link_definition(std::string_view line) {
     return close != std::string_view::npos && close > at + 1;
 }
 
+// "---", "* * *", "___": a thematic break, which a file may set between its releases.
+bool is_thematic_break(std::string_view line) {
+    line = trim_blanks(line);
+    if (line.empty() || (line[0] != '-' && line[0] != '*' && line[0] != '_')) return false;
+    std::size_t marks = 0;
+    for (char c : line) {
+        if (c == line[0]) {
+            ++marks;
+        } else if (!is_blank(c)) {
+            return false;
+        }
+    }
+    return marks >= 3;
+}
+
 // An ATX heading of a level higher than `level` (fewer "#"): a group heading such as "## 6.x"
-// that stands between the last release of a group and the next release.
+// that stands between the last release of a group and the next release. A release on a line
+// of its own (level 0) stands below every heading.
 bool is_shallower_heading(std::string_view line, int level) {
     std::size_t at = 0;
     while (at < line.size() && at < 3 && line[at] == ' ') ++at;
@@ -57,20 +69,27 @@ bool is_shallower_heading(std::string_view line, int level) {
     if (at + hashes < line.size() && line[at + hashes] != ' ' && line[at + hashes] != '\t') {
         return false;
     }
-    return static_cast<int>(hashes) < level;
+    return level == 0 || static_cast<int>(hashes) < level;
 }
 
 // The release's section as written, without what closes it but belongs to no release: blank
-// lines, link reference definitions, and headings of groups above the release's level.
+// lines, link reference definitions, thematic breaks set between releases, and headings of
+// groups above the release's level.
 std::string_view trimmed_section(std::string_view text, const Release& release) {
     const std::string_view span = text.substr(release.begin, release.end - release.begin);
     const std::vector<Line> lines = lines_of(span);
+    auto line_at = [&](std::size_t i) {
+        return span.substr(lines[i].start, lines[i].end - lines[i].start);
+    };
+    // The heading stays, a setext heading's underline too.
+    const std::size_t heading_lines = std::max<std::size_t>(1, lines_of(release.heading).size());
     std::size_t keep = lines.size();
-    while (keep > 1) {
-        const Line& last = lines[keep - 1];
-        const std::string_view line = span.substr(last.start, last.end - last.start);
-        if (is_blank_line(line) || is_link_definition(line) ||
-            (release.level > 1 && is_shallower_heading(line, release.level))) {
+    while (keep > heading_lines) {
+        const std::string_view line = line_at(keep - 1);
+        // Under a line of text, "---" underlines a heading: a break only after a blank line.
+        const bool rule = is_thematic_break(line) && is_blank_line(line_at(keep - 2));
+        if (is_blank_line(line) || is_link_definition(line) || rule ||
+            (release.level != 1 && is_shallower_heading(line, release.level))) {
             --keep;
             continue;
         }
@@ -79,13 +98,28 @@ std::string_view trimmed_section(std::string_view text, const Release& release) 
     return keep == 0 ? span : span.substr(0, lines[keep - 1].next);
 }
 
+struct VersionLess {
+    bool operator()(const ReleaseVersion& a, const ReleaseVersion& b) const {
+        return compare_versions(a, b) < 0;
+    }
+};
+
 // How many lines `text` holds, a last one without a line end included.
 std::size_t lines_in(std::string_view text) {
     return lines_of(text).size();
 }
 
-std::string text_of(const ReleaseVersion& version) {
-    return version.version.text();
+// Whether a counted release names no version in the range that an earlier one of the notes does
+// not: a release listed twice ("## 2.0.2" and again "## 2.0.2"), which the notice counts once.
+// `named` holds the versions in the range the notes' releases name so far, and gains this one's.
+bool repeats(const Release& release, const Version& from, const Version& to,
+             std::set<ReleaseVersion, VersionLess>& named) {
+    bool repeated = true;
+    for (const ReleaseVersion& version : release.versions) {
+        if (compare_versions(version, from) <= 0 || compare_versions(version, to) > 0) continue;
+        if (named.insert(version).second) repeated = false;
+    }
+    return repeated;
 }
 
 }  // namespace
@@ -99,13 +133,22 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
     notes.step_count = range.step_count;
     notes.from_listed = range.old_release.has_value();
     notes.to_listed = range.new_release.has_value();
+    std::set<ReleaseVersion, VersionLess> named;
     for (std::size_t index : range.counted) {
         const Release& release = releases[index];
         NotedRelease noted;
         for (const ReleaseVersion& version : release.versions) {
-            noted.versions.push_back(text_of(version));
+            noted.versions.push_back(version_text(version));
+        }
+        if (repeats(release, from, to, named)) {
+            notes.repeated.push_back({std::move(noted.versions), release.line});
+            continue;
         }
         noted.date = release.date;
+        noted.unread_date = release.unread_date;
+        noted.unread_date_under =
+            !release.unread_date.empty() &&
+            release.unread_date.data() >= release.heading.data() + release.heading.size();
         noted.heading = release.heading;
         noted.line = release.line;
         noted.section = trimmed_section(text, release);
@@ -134,8 +177,8 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
                 }
             }
         }
-        if (below != nullptr) notes.nearest_below = text_of(*below);
-        if (above != nullptr) notes.nearest_above = text_of(*above);
+        if (below != nullptr) notes.nearest_below = version_text(*below);
+        if (above != nullptr) notes.nearest_above = version_text(*above);
     }
     return notes;
 }

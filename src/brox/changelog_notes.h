@@ -1,9 +1,9 @@
 #pragma once
 
 // The notes of the releases a transition counts: exactly the releases the notice counts (one
-// reader, one rule: releases_between), each with its section as written, the sections its
-// body is written in and, when asked, its highlights. Everything is a view into the text, which
-// the caller keeps.
+// reader, one rule: releases_between), each version once, each with its section as written, the
+// sections its body is written in and, when asked, its highlights. Everything is a view into
+// the text, which the caller keeps.
 
 #include <optional>
 #include <string>
@@ -17,8 +17,13 @@
 namespace brox {
 
 struct NotedRelease {
-    std::vector<std::string> versions;  // as semantic versions: "1.2" is "1.2.0"
+    // As semantic versions ("1.2" is "1.2.0"), a hotfix with its fourth number ("2.0.8.1").
+    std::vector<std::string> versions;
     std::optional<CalendarDate> date;
+    // A date in a form brox does not read, as written, in the heading or on the line under it
+    // (unread_date_under); empty when there is none or the date was read.
+    std::string_view unread_date;
+    bool unread_date_under = false;
     std::string_view heading;  // as written
     std::size_t line = 0;      // of its heading, 1-based
     std::size_t end_line = 0;  // the last line of its section
@@ -31,9 +36,18 @@ struct NotedRelease {
     std::optional<ReleaseHighlights> highlights;  // when asked for
 };
 
+// A release left out of the notes: it names only versions an earlier release of them names.
+struct RepeatedRelease {
+    std::vector<std::string> versions;
+    std::size_t line = 0;  // of its heading, 1-based
+};
+
 struct ChangelogNotes {
-    bool has_releases = false;           // the text lists any release at all
-    std::vector<NotedRelease> releases;  // the releases counted, in the file's order
+    bool has_releases = false;  // the text lists any release at all
+    // The releases counted, in the file's order, each version once: a release listed again is
+    // left out (repeated), as the notice counts its version once.
+    std::vector<NotedRelease> releases;
+    std::vector<RepeatedRelease> repeated;
     std::uint64_t step_count = 1;
     bool from_listed = false;  // the text lists a release of the version the notes start after
     bool to_listed = false;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "brox/ascii.h"
 #include "brox/printable.h"
 #include "brox/problem_text.h"
 #include "brox/release_date.h"
@@ -21,6 +22,19 @@ std::string shown_changelog(std::string_view changelog) {
     return changelog == "-" ? "standard input" : std::string(changelog);
 }
 
+// A date brox does not read is quoted up to this many bytes.
+constexpr std::size_t kQuotedDateBytes = 60;
+
+std::string_view without_leading_blank_lines(std::string_view body) {
+    while (!body.empty()) {
+        const std::size_t end = body.find_first_of("\r\n");
+        if (!is_blank_line(body.substr(0, end))) break;
+        if (end == std::string_view::npos) return {};
+        body.remove_prefix(end + (body.compare(end, 2, "\r\n") == 0 ? 2 : 1));
+    }
+    return body;
+}
+
 // The heading's lines, a line end after them.
 std::string heading_lines(const NotedRelease& release) {
     std::string out(release.heading);
@@ -36,7 +50,10 @@ std::string release_text(const NotesRequest& request, const NotedRelease& releas
         out += '\n';
         out += kWholeRelease;
         out += '\n';
-        out += release.body;
+        // One blank line between the mark and the body, however many stand under the heading.
+        const std::string_view body = without_leading_blank_lines(release.body);
+        if (!body.empty()) out += '\n';
+        out += body;
         return out;
     }
     out += '\n';
@@ -56,6 +73,17 @@ std::vector<std::string> unread(const NotesRequest& request, const ChangelogNote
     if (!notes.to_listed) {
         out.push_back(fmt::format("{} lists no release of {}, the version the notes end with", file,
                                   request.to.text()));
+    }
+    for (const NotedRelease& release : notes.releases) {
+        if (release.unread_date.empty()) continue;
+        out.push_back(fmt::format(
+            "the {}heading of {} on line {} of {} has a date in no form brox reads, {}",
+            release.unread_date_under ? "line under the " : "", fmt::join(release.versions, ", "),
+            release.line, file, quoted_start(release.unread_date, kQuotedDateBytes)));
+    }
+    for (const RepeatedRelease& release : notes.repeated) {
+        out.push_back(fmt::format("{} lists {} again on line {}; the notes give its first release",
+                                  file, fmt::join(release.versions, ", "), release.line));
     }
     return out;
 }

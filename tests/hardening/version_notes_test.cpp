@@ -1,0 +1,359 @@
+// brox version-notes as a user or an agent meets it, against the built brox: the notes in full,
+// as highlights and as JSON, from the plugin root's changelog, a file or standard input, TO
+// defaulting to the installed version; every refusal's whole line on stderr and exit status;
+// and a changelog's control characters and broken UTF-8 kept from the terminal.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brox_invocation.h"
+#include "checks.h"
+#include "env_lock.h"
+#include "fixtures.h"
+#include "sandbox.h"
+#include "text.h"
+
+namespace brox_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three releases after 1.0.0, one of them with nothing --highlights keeps; an Unreleased
+// section above them and link definitions under them.
+constexpr std::string_view kChangelog =
+    "# Changelog\n"
+    "\n"
+    "## [Unreleased]\n"
+    "\n"
+    "- Not yet.\n"
+    "\n"
+    "## [2.0.0] - 2026-03-01\n"
+    "\n"
+    "### Fixed\n"
+    "- A crash.\n"
+    "\n"
+    "### Removed\n"
+    "- The old flag.\n"
+    "\n"
+    "## [1.2.0] - 2026-02-01\n"
+    "\n"
+    "### Changed\n"
+    "- Faster start.\n"
+    "- **BREAKING**: the config file moved.\n"
+    "\n"
+    "## [1.1.0] - 2026-01-15\n"
+    "\n"
+    "- Small fixes.\n"
+    "\n"
+    "## [1.0.0] - 2026-01-01\n"
+    "\n"
+    "- First.\n"
+    "\n"
+    "[2.0.0]: https://example.com/v2.0.0\n";
+
+constexpr std::string_view kFullNotes =
+    "## [2.0.0] - 2026-03-01\n"
+    "\n"
+    "### Fixed\n"
+    "- A crash.\n"
+    "\n"
+    "### Removed\n"
+    "- The old flag.\n"
+    "\n"
+    "## [1.2.0] - 2026-02-01\n"
+    "\n"
+    "### Changed\n"
+    "- Faster start.\n"
+    "- **BREAKING**: the config file moved.\n"
+    "\n"
+    "## [1.1.0] - 2026-01-15\n"
+    "\n"
+    "- Small fixes.\n";
+
+// `brox version-notes ARGS` in a sandbox that is also the plugin root, the installed version
+// 2.0.0.
+Invocation notes_command(const Sandbox& sandbox, std::vector<std::string> args) {
+    Invocation invocation = hook_idle_command(sandbox.root(), "2.0.0");
+    invocation.args = {"version-notes"};
+    invocation.args.insert(invocation.args.end(), args.begin(), args.end());
+    return invocation;
+}
+
+// The version brox is built with, as `brox --version` names it.
+std::string built_version() {
+    const CapturedOutput run = run_and_capture({locate_brox(), {"--version"}, {}}, std::nullopt);
+    std::string version = run.stdout_bytes.substr(run.stdout_bytes.find(' ') + 1);
+    while (!version.empty() && version.back() == '\n') version.pop_back();
+    return version;
+}
+
+std::string shown(const std::vector<std::string>& args) {
+    std::string text = "brox version-notes";
+    for (const std::string& arg : args) text += " " + arg;
+    return text;
+}
+
+TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    write_file(sandbox.root() / "CHANGELOG.md", kChangelog);
+    write_file(sandbox.root() / "elsewhere.md", kChangelog);
+    const std::string elsewhere = sandbox / "elsewhere.md";
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> stdin_bytes;
+        std::string out;
+    };
+    const std::string highlights =
+        "## [2.0.0] - 2026-03-01\n"
+        "\n"
+        "### Removed\n"
+        "- The old flag.\n"
+        "\n"
+        "## [1.2.0] - 2026-02-01\n"
+        "\n"
+        "- **BREAKING**: the config file moved.\n"
+        "\n"
+        "## [1.1.0] - 2026-01-15\n"
+        "\n"
+        "*(No section of this release is marked as a highlight: the whole release follows.)*\n"
+        "\n"
+        "- Small fixes.\n";
+    const Case cases[] = {
+        // The plugin root's CHANGELOG.md, TO given, or the installed version.
+        {{"1.0.0", "2.0.0"}, std::nullopt, std::string(kFullNotes)},
+        {{"1.0.0"}, std::nullopt, std::string(kFullNotes)},
+        {{"1.1.0", "1.2.0"},
+         std::nullopt,
+         "## [1.2.0] - 2026-02-01\n\n### Changed\n- Faster start.\n"
+         "- **BREAKING**: the config file moved.\n"},
+        {{"1.0.0", "--highlights"}, std::nullopt, highlights},
+        // Another file, standard input, options anywhere.
+        {{"--changelog", elsewhere, "1.0.0", "2.0.0"}, std::nullopt, std::string(kFullNotes)},
+        {{"1.0.0", "--changelog=-", "--highlights"}, std::string(kChangelog), highlights},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(shown(c.args));
+        const CapturedOutput run = run_and_capture(notes_command(sandbox, c.args), c.stdin_bytes);
+        EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
+        EXPECT_EQ(run.stderr_bytes, "");
+        EXPECT_EQ(run.stdout_bytes, c.out);
+    }
+
+    // The JSON: one line, the releases with their numbers, from the file or standard input.
+    for (const bool from_stdin : {false, true}) {
+        SCOPED_TRACE(from_stdin ? "standard input" : "the plugin root's changelog");
+        std::vector<std::string> args{"1.0.0", "--json", "--highlights"};
+        if (from_stdin) args.insert(args.end(), {"--changelog", "-"});
+        const CapturedOutput run = run_and_capture(
+            notes_command(sandbox, args),
+            from_stdin ? std::optional<std::string_view>(kChangelog) : std::nullopt);
+        EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
+        EXPECT_EQ(run.stderr_bytes, "");
+        EXPECT_EQ(run.stdout_bytes.find('\n'), run.stdout_bytes.size() - 1);
+        const auto notes = nlohmann::ordered_json::parse(run.stdout_bytes);
+        EXPECT_EQ(notes["from"], "1.0.0");
+        EXPECT_EQ(notes["to"], "2.0.0");
+        EXPECT_EQ(notes["changelog"],
+                  from_stdin ? "standard input" : (sandbox.root() / "CHANGELOG.md").string());
+        EXPECT_EQ(notes["step_count"], 3);
+        EXPECT_EQ(notes["unread"], nlohmann::ordered_json::array());
+        ASSERT_EQ(notes["releases"].size(), 3u);
+        const auto& first = notes["releases"][0];
+        EXPECT_EQ(first["versions"], nlohmann::ordered_json::array({"2.0.0"}));
+        EXPECT_EQ(first["date"], "2026-03-01");
+        EXPECT_EQ(first["heading"], "## [2.0.0] - 2026-03-01");
+        EXPECT_EQ(first["line"], 7);
+        EXPECT_EQ(first["end_line"], 13);
+        EXPECT_EQ(first["body"], "\n### Fixed\n- A crash.\n\n### Removed\n- The old flag.\n");
+        EXPECT_EQ(first["sections"][2]["title"], "Removed");
+        EXPECT_EQ(first["sections"][2]["kind"], "removed");
+        EXPECT_EQ(first["sections"][2]["line"], 12);
+        EXPECT_EQ(first["highlights"], "### Removed\n- The old flag.\n");
+        EXPECT_TRUE(notes["releases"][2]["highlights"].is_null());
+    }
+}
+
+// Every refusal: exit 2 for versions that are none (a usage error), 1 where there are no notes
+// to print; one line on stderr, whole, and nothing on stdout.
+TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path& root = sandbox.root();
+    write_file(root / "CHANGELOG.md", kChangelog);
+    write_file(root / "prose.md", "# Notes\n\nNothing released yet.\n");
+    fs::create_directory(root / "a-directory");
+    // Larger than the 16 MiB brox reads, without writing them.
+    {
+        const int fd = ::open((root / "huge.md").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{17} * 1024 * 1024), 0);
+        ::close(fd);
+    }
+    const std::string path = root.string();
+    const std::string changelog = path + "/CHANGELOG.md";
+    const std::string see = "; see 'brox version-notes --help'\n";
+    const std::string give =
+        "; give the changelog with --changelog PATH, or - for standard input\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+        std::vector<EnvEdit> env = {};
+        std::optional<std::string> stdin_bytes = std::nullopt;
+    };
+    const Case cases[] = {
+        {{"abc"},
+         2,
+         "brox version-notes: FROM \"abc\" is not a semantic version; give one such as 1.10.9" +
+             see},
+        {{"v1.0.0", "2.0.0"},
+         2,
+         "brox version-notes: FROM \"v1.0.0\" is not a semantic version; drop the leading v: "
+         "1.0.0" +
+             see},
+        {{"1.0.0", "V2.0.0"},
+         2,
+         "brox version-notes: TO \"V2.0.0\" is not a semantic version; drop the leading V: 2.0.0" +
+             see},
+        {{"1.0.0", "2.0"},
+         2,
+         "brox version-notes: TO \"2.0\" is not a semantic version; give one such as 1.10.9" + see},
+        {{},
+         2,
+         "brox version-notes: no FROM given; give the version the notes start after, such as "
+         "1.10.9" +
+             see},
+        {{"2.0.0", "1.0.0"},
+         1,
+         "brox version-notes: 2.0.0 is not older than 1.0.0, so no release lies after it up to "
+         "it; give the older version first\n"},
+        {{"2.0.0"},
+         1,
+         "brox version-notes: 2.0.0 is not older than 2.0.0, so no release lies after it up to "
+         "it; give the older version first\n"},
+        {{"1.0.0"},
+         1,
+         "brox version-notes: ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read" +
+             give,
+         {{"ZERIRA_PLUGIN_ROOT", std::nullopt}}},
+        {{"1.0.0"},
+         1,
+         "brox version-notes: cannot read the changelog " + path +
+             "/none/CHANGELOG.md (No such file or directory)" + give,
+         {{"ZERIRA_PLUGIN_ROOT", path + "/none"}}},
+        {{"1.0.0", "--changelog", path + "/missing.md"},
+         1,
+         "brox version-notes: cannot read the changelog " + path +
+             "/missing.md (No such file or directory)" + give},
+        {{"1.0.0", "--changelog", path + "/a-directory"},
+         1,
+         "brox version-notes: cannot read the changelog " + path +
+             "/a-directory (not a regular file)" + give},
+        // A regular file whose read fails, whoever runs the test: offset 0 of a process's memory
+        // is never mapped.
+        {{"1.0.0", "--changelog", "/proc/self/mem"},
+         1,
+         "brox version-notes: cannot read the changelog /proc/self/mem (Input/output error)" +
+             give},
+        {{"1.0.0", "--changelog", path + "/huge.md"},
+         1,
+         "brox version-notes: cannot read the changelog " + path +
+             "/huge.md (larger than the 16 MiB brox reads)" + give},
+        {{"1.0.0", "--changelog", "-"},
+         1,
+         "brox version-notes: cannot read the changelog standard input (larger than the 16 MiB "
+         "brox reads)" +
+             give,
+         {},
+         std::string(std::size_t{16} * 1024 * 1024 + 1, '#')},
+        {{"1.0.0", "--changelog", path + "/prose.md"},
+         1,
+         "brox version-notes: " + path +
+             "/prose.md lists no release brox can read: no heading or line of it begins with a "
+             "version, as the README's \"The changelog\" and 'man brox' describe them\n"},
+        {{"1.0.0", "--changelog", "-"},
+         1,
+         "brox version-notes: standard input lists no release brox can read: no heading or line "
+         "of it begins with a version, as the README's \"The changelog\" and 'man brox' describe "
+         "them\n",
+         {},
+         std::string("")},
+        {{"1.0.0", "1.0.5"},
+         1,
+         "brox version-notes: " + changelog +
+             " lists no release after 1.0.0 up to 1.0.5; the nearest it lists are 1.0.0, below, "
+             "and 1.1.0, above\n"},
+        {{"2.0.0", "3.0.0"},
+         1,
+         "brox version-notes: " + changelog +
+             " lists no release after 2.0.0 up to 3.0.0; the newest it lists is 2.0.0\n"},
+        {{"0.1.0", "0.9.0"},
+         1,
+         "brox version-notes: " + changelog +
+             " lists no release after 0.1.0 up to 0.9.0; the oldest it lists is 1.0.0\n"},
+        {{"1.0.0"},
+         1,
+         "brox version-notes: no TO given, and ZUB_OVERRIDE_PKG_VERSION=\"banana\" is not a "
+         "semantic version, so the installed version is unknown: nothing is announced, and the "
+         "sentinel is left as it is; set it to a semantic version such as " +
+             built_version() +
+             " (MAJOR.MINOR.PATCH), or unset it to use the built-in version; give TO\n",
+         {{"ZUB_OVERRIDE_PKG_VERSION", "banana"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(shown(c.args));
+        Invocation invocation = notes_command(sandbox, c.args);
+        for (const EnvEdit& edit : c.env) invocation.env_edits.push_back(edit);
+        const CapturedOutput run = run_and_capture(invocation, c.stdin_bytes);
+        EXPECT_EQ(run.status.code(), c.status) << debug_form(run.status);
+        EXPECT_EQ(run.stderr_bytes, c.says);
+        EXPECT_EQ(run.stdout_bytes, "");
+    }
+}
+
+// A changelog is another project's text: its controls reach no terminal raw. Line breaks and
+// tabs stay, a CRLF becomes an LF; the JSON is valid UTF-8 and gives the text back.
+TEST(version_notes, a_changelog_s_controls_are_escaped) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const std::string text =
+        "## 1.1.0 \x1b]0;title\x07\r\n"
+        "\r\n"
+        "- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xff byte.\r\n"
+        "\r\n"
+        "## 1.0.0\r\n";
+    write_file(sandbox.root() / "CHANGELOG.md", text);
+
+    const CapturedOutput shown_text =
+        run_and_capture(notes_command(sandbox, {"1.0.0", "1.1.0"}), std::nullopt);
+    EXPECT_EQ(shown_text.status.code(), 0) << debug_form(shown_text.status);
+    EXPECT_EQ(shown_text.stdout_bytes,
+              "## 1.1.0 \\x1b]0;title\\x07\n"
+              "\n"
+              "- A\tfix \\x1b[2J, a \\x7f, a \\u009b C1, a \\xff byte.\n");
+
+    const CapturedOutput json = run_and_capture(
+        notes_command(sandbox, {"1.0.0", "1.1.0", "--json", "--highlights"}), std::nullopt);
+    EXPECT_EQ(json.status.code(), 0) << debug_form(json.status);
+    EXPECT_TRUE(is_valid_utf8(json.stdout_bytes)) << debug_form(json.stdout_bytes);
+    for (const char c : json.stdout_bytes) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << static_cast<int>(c);
+    }
+    const auto notes = nlohmann::json::parse(json.stdout_bytes);
+    EXPECT_EQ(notes["releases"][0]["heading"], "## 1.1.0 \x1b]0;title\x07");
+    EXPECT_EQ(notes["releases"][0]["body"],
+              "\r\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\r\n");
+}
+
+}  // namespace
+}  // namespace brox_test
