@@ -265,7 +265,9 @@ std::string file_listing(const fs::path& home, const Placeholders& p) {
             line += fmt::format(" fifo {:03o}", mode);
         } else {
             line += fmt::format(" {:03o}", mode);
-            if (path.filename() == "last-seen-version.json" && st.st_size < 200) {
+            // Only what its owner may read: the listing must not depend on who runs the tests.
+            if (path.filename() == "last-seen-version.json" && st.st_size < 200 &&
+                (st.st_mode & S_IRUSR) != 0) {
                 std::ifstream in(path, std::ios::binary);
                 line += "  " + std::string(std::istreambuf_iterator<char>(in), {});
             }
