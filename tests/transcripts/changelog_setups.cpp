@@ -20,6 +20,8 @@ Step session_status(std::vector<std::string> more = {}) {
     return status(std::move(args));
 }
 
+// What every family shows. A command that reads the changelog joins here, and every family's
+// transcript then shows what it makes of that changelog.
 const std::vector<Step> kReportBlockStop = {session_status(), session_status({"--block"}), stop(S)};
 
 // A pending upgrade from `last_seen` with `changelog` as the plugin's CHANGELOG.md.

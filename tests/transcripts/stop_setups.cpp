@@ -167,6 +167,16 @@ std::vector<Setup> stop_setups() {
                  lay_defective_perches(h, 6);
              },
          .steps = {stop(S)}},
+        {.name = "broxery_unreadable",
+         .about = "waiting: the directory of the perches may not be listed by the user brox runs "
+                  "as",
+         .lay =
+             [](const fs::path& h) {
+                 lay_home(h);
+                 set_mode(h / "broxery", 0);
+             },
+         .steps = {session_status(), session_status({"--json"}), stop(S), session_status()},
+         .runs = Runs::without_privileges},
         {.name = "perch_not_ready",
          .about = "waiting: the session's perch has a running pid but no ready file yet",
          .lay =
@@ -277,6 +287,18 @@ std::vector<Setup> stop_setups() {
                    replace_record("a file over 16 KiB in the record's place",
                                   std::string(17 * 1024, ' ')),
                    session_status(), stop(S)}},
+        {.name = "record_unreadable",
+         .about = "a record of the last Stop that the user brox runs as may not read",
+         .lay =
+             [](const fs::path& h) {
+                 lay_waiting(h);
+                 write_file(h / "last-stop.json", "{}");
+                 set_mode(h / "last-stop.json", 0);
+                 write_file(h / "last-guarded-stop.json", "{}");
+                 set_mode(h / "last-guarded-stop.json", 0);
+             },
+         .steps = {session_status(), session_status({"--json"}), stop(S)},
+         .runs = Runs::without_privileges},
         {.name = "record_malformed",
          .about = "brox's record of the last Stop, damaged by hand: each field amiss; the next "
                   "Stop writes it anew",
