@@ -111,6 +111,8 @@ std::vector<Setup> stop_setups() {
          .lay = [](const fs::path& h) { lay_home(h); },
          .steps = {hook("not json"), session_status(), hook("[\"test-session\"]"),
                    brox({"hook-idle"}), hook(R"({"session_id":7})"),
+                   hook(R"({"session_id":"test-session","a":)" + std::string(70, '[') +
+                        std::string(70, ']') + "}"),
                    hook(over_a_mebibyte())
                        .stdin_bytes(over_a_mebibyte(),
                                     R"({"session_id":"test-session","pad":"xxx…"}, over 1 MiB)"),
@@ -207,7 +209,7 @@ std::vector<Setup> stop_setups() {
                  write_sentinel(h, kNewVersion);
              },
          .steps = {session_status(), session_status({"--json"}), stop(S), session_status(), stop(S),
-                   status({"--json"})}},
+                   session_status({"--json"})}},
         {.name = "echo_commune_after_the_notice",
          .about = "pending with a live perch: the announcing Stop leaves the echo commune to the "
                   "next",
