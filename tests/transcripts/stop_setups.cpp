@@ -338,9 +338,11 @@ std::vector<Setup> stop_setups() {
                                   R"({"brox_stop_record":1})", "last-guarded-stop.json"),
                    session_status({"--json"})}},
         {.name = "record_cuts_long_texts",
-         .about = "a session longer than the record keeps: cut between characters, with \"...\"",
+         .about = "a session longer than the record and the mark of a guarded Stop keep: cut "
+                  "between characters, with \"...\"",
          .lay = [](const fs::path& h) { lay_waiting(h); },
-         .steps = {stop(long_session()), status(), status({"--json"})}},
+         .steps = {stop(long_session()), status(), status({"--json"}),
+                   stop(long_session()).with("BROX_ECHO_COMMUNE", "1"), status({"--json"})}},
         {.name = "hostile_session_text",
          .about = "a session with a terminal escape and a C1 control: shown escaped, on one line",
          .lay =

@@ -91,7 +91,7 @@ std::vector<Setup> verdict_setups() {
          .steps = {brox({"--version"}), session_status(), stop(S), session_status({"--json"})}},
         malformed("malformed_not_json",
                   "malformed sentinel, treated as a first install: it is no JSON object",
-                  "last seen: 1.10.9"),
+                  "last seen: 1.10.9, as the user was told on Monday"),
         malformed("malformed_no_version",
                   "malformed sentinel, treated as a first install: no string member \"version\"",
                   R"({"seen":"1.10.9","version":1})"),
