@@ -1,0 +1,177 @@
+// The changelogs a notice counts releases and finds dates in, one family or shortfall a row:
+// what version-status says of it, the block the next Stop would enqueue, and what that Stop
+// says. The notice goes from 1.10.7 to 1.10.10 unless a row says otherwise.
+
+#include <unistd.h>
+
+#include "fixtures.h"
+#include "home_files.h"
+#include "setups.h"
+
+namespace brox_test {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string S(kSessionId);
+
+Step session_status(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--session", S};
+    args.insert(args.end(), more.begin(), more.end());
+    return status(std::move(args));
+}
+
+// What every family shows. A command that reads the changelog joins here, and every family's
+// transcript then shows what it makes of that changelog.
+const std::vector<Step> kReportBlockStop = {session_status(), session_status({"--block"}), stop(S)};
+
+// A pending upgrade from `last_seen` with `changelog` as the plugin's CHANGELOG.md.
+Setup family(std::string name, std::string about, std::string changelog,
+             std::vector<Step> steps = kReportBlockStop, std::string last_seen = "1.10.7") {
+    return {.name = "changelog_" + name,
+            .about = std::move(about),
+            .lay =
+                [changelog = std::move(changelog), last_seen](const fs::path& h) {
+                    lay_home(h, last_seen);
+                    write_file(h / "CHANGELOG.md", changelog);
+                },
+            .steps = std::move(steps)};
+}
+
+// Four releases written in the heading `form`, where {v} stands for the version and {d} for
+// its day in May 2026.
+std::string four_releases(std::string_view form) {
+    std::string text = "# Changelog\n";
+    for (int patch = 10; patch >= 7; --patch) {
+        std::string heading(form);
+        heading.replace(heading.find("{v}"), 3, "1.10." + std::to_string(patch));
+        if (std::size_t day = heading.find("{d}"); day != std::string::npos) {
+            heading.replace(day, 3, std::to_string(patch + 6));
+        }
+        text += "\n" + heading + "\n\n- A change in 1.10." + std::to_string(patch) + ".\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<Setup> changelog_setups() {
+    return {
+        family("keep_a_changelog", "Keep a Changelog: ## [X.Y.Z] - YYYY-MM-DD",
+               std::string(kSixEntryChangelog)),
+        family(
+            "conventional",
+            "conventional-changelog and standard-version: linked versions, dates in "
+            "parentheses, patches at level 3",
+            "# Changelog\n\n"
+            "## [1.10.10](https://example.invalid/compare/v1.10.9...v1.10.10) (2026-05-16)\n\n"
+            "### Bug Fixes\n\n* **hook:** a fix ([abc1234](https://example.invalid/c/abc1234))\n\n"
+            "### [1.10.9](https://example.invalid/compare/v1.10.8...v1.10.9) (2026-05-15)\n\n"
+            "* another fix\n\n"
+            "## [1.10.8](https://example.invalid/compare/v1.10.7...v1.10.8) (2026-05-14)\n\n"
+            "### Features\n\n* a feature\n\n"
+            "## [1.10.7](https://example.invalid/compare/v1.10.6...v1.10.7) (2026-05-13)\n"),
+        family("setext", "setext headings, underlined with === and ---",
+               "Changelog\n=========\n\n"
+               "1.10.10 (2026-05-16)\n====================\n\n- A fix.\n\n"
+               "1.10.9 (2026-05-15)\n-------------------\n\n- Another.\n\n"
+               "1.10.8 (2026-05-14)\n---\n\nNotes of 1.10.8.\n\n"
+               "1.10.7 (2026-05-13)\n===\n"),
+        family("setext_title_of_two_lines",
+               "a setext heading whose second title line begins \"12.\", which does not start a "
+               "list inside a paragraph",
+               "# Changelog\n\n"
+               "1.10.10 (2026-05-16), the last release of\n12. May, a quiet month\n"
+               "-----------------------------------------\n\n- A fix.\n\n"
+               "## 1.10.9 (2026-05-15)\n\n## 1.10.8 (2026-05-14)\n\n## 1.10.7 (2026-05-13)\n"),
+        family("no_dates", "changesets: versions without dates", four_releases("## {v}")),
+        family("month_names", "dates written with English month names, and a weekday",
+               "# Changelog\n\n## 1.10.10 (May 16th, 2026)\n\n## [1.10.9] - 15 May 2026\n\n"
+               "## v1.10.8 – Thursday, 14 May 2026\n\n## 1.10.7 (Wed, 13 May 2026)\n"),
+        family("day_month_year", "dates written DD.MM.YYYY",
+               four_releases("## [{v}] - {d}.05.2026")),
+        family("unread_dates", "dates in a form brox does not read (05/16/2026), for both versions",
+               four_releases("## [{v}] - 05/{d}/2026")),
+        family("unread_new_date", "a date in a form brox does not read for the installed version",
+               "# Changelog\n\n## [1.10.10] - 16/05/2026\n\n## [1.10.9] - 2026-05-15\n\n"
+               "## [1.10.8] - 2026-05-14\n\n## [1.10.7] - 2026-05-13\n"),
+        family("unread_old_date_and_no_new_heading",
+               "no heading for the installed version, and an unread date for the last seen one",
+               "# Changelog\n\n## [1.10.9] - 2026-05-15\n\n## [1.10.8] - 2026-05-14\n\n"
+               "## [1.10.7] - 13/05/2026\n"),
+        family("invalid_calendar_date", "a date that is no day of the calendar: 2026-02-30",
+               "# Changelog\n\n## [1.10.10] - 2026-02-30\n\n## [1.10.9] - 2026-05-15\n\n"
+               "## [1.10.8] - 2026-05-14\n\n## [1.10.7] - 2026-05-13\n"),
+        family("no_old_heading", "no heading for the last seen version",
+               "# Changelog\n\n## [1.10.10] - 2026-05-16\n\n## [1.10.9] - 2026-05-15\n\n"
+               "## [1.10.8] - 2026-05-14\n"),
+        family("no_new_heading", "no heading for the installed version",
+               "# Changelog\n\n## [1.10.9] - 2026-05-15\n\n## [1.10.8] - 2026-05-14\n\n"
+               "## [1.10.7] - 2026-05-13\n"),
+        family("neither_heading", "no heading for either version",
+               "# Changelog\n\n## [1.10.9] - 2026-05-15\n\n## [1.10.8] - 2026-05-14\n"),
+        family("no_release_heading", "a changelog with no release heading",
+               "# Changelog\n\nNothing released yet.\n\n## Unreleased\n\n- Work.\n"),
+        {.name = "changelog_missing",
+         .about = "no CHANGELOG.md in the plugin root",
+         .lay =
+             [](const fs::path& h) {
+                 lay_perch(h, std::string(kPerchId), S, ::getpid());
+                 write_sentinel(h, "1.10.7");
+             },
+         .steps = kReportBlockStop},
+        {.name = "changelog_directory",
+         .about = "a directory in CHANGELOG.md's place",
+         .lay =
+             [](const fs::path& h) {
+                 lay_perch(h, std::string(kPerchId), S, ::getpid());
+                 write_sentinel(h, "1.10.7");
+                 fs::create_directory(h / "CHANGELOG.md");
+             },
+         .steps = kReportBlockStop},
+        {.name = "changelog_no_plugin_root",
+         .about = "ZERIRA_PLUGIN_ROOT unset: there is no changelog to read",
+         .lay = [](const fs::path& h) { lay_home(h, "1.10.7"); },
+         .env = {{"ZERIRA_PLUGIN_ROOT", std::nullopt}},
+         .steps = kReportBlockStop},
+        family("prereleases",
+               "pre-releases between the versions: not counted after a release, counted after a "
+               "pre-release",
+               "# Changelog\n\n## [1.10.10] - 2026-05-16\n\n## [1.10.10-rc.1] - 2026-05-15\n\n"
+               "## [1.10.9] - 2026-05-14\n\n## [1.10.9-beta.2] - 2026-05-13\n\n"
+               "## [1.10.9-beta.1] - 2026-05-12\n\n## [1.10.8] - 2026-05-11\n\n"
+               "## [1.10.7] - 2026-05-10\n",
+               {session_status(),
+                act("the sentinel is set to the pre-release 1.10.9-beta.1",
+                    [](Stage& stage) { write_sentinel(stage.home, "1.10.9-beta.1"); }),
+                session_status(), session_status({"--block"})}),
+        family("pre_release_installed", "the installed version is a pre-release",
+               "# Changelog\n\n## [1.11.0-rc.1] - 2026-05-20\n\n## [1.10.10] - 2026-05-16\n",
+               {session_status().with("ZUB_OVERRIDE_PKG_VERSION", "1.11.0-rc.1"),
+                stop(S).with("ZUB_OVERRIDE_PKG_VERSION", "1.11.0-rc.1")},
+               "1.10.10"),
+        family("out_of_order", "releases listed oldest first, one of them twice: each counted once",
+               "# Changelog\n\n## [1.10.7] - 2026-05-13\n\n## [1.10.8] - 2026-05-14\n\n"
+               "## [1.10.9] - 2026-05-15\n\n## [1.10.9] - 2026-05-15\n\n"
+               "## [1.10.10] - 2026-05-16\n"),
+        family("byte_order_mark_and_crlf", "a byte-order mark and CRLF line ends",
+               "\xEF\xBB\xBF# Changelog\r\n\r\n## [1.10.10] - 2026-05-16\r\n\r\n- A fix.\r\n\r\n"
+               "## [1.10.9] - 2026-05-15\r\n\r\n## [1.10.8] - 2026-05-14\r\n\r\n"
+               "## [1.10.7] - 2026-05-13\r\n"),
+        family(
+            "version_words", "headings with Version, Release and Released before the version",
+            "# Changelog\n\n## Version 1.10.10 - 2026-05-16\n\n## Release v1.10.9 (2026-05-15)\n\n"
+            "## released 1.10.8 on 2026-05-14\n\n# RELEASE 1.10.7 2026-05-13\n"),
+        family("several_versions", "headings that name a release of several modules at once",
+               "# Changelog\n\n## [1.10.10/0.4.0] 2026-05-16\n\n## [1.10.9/0.3.1] 2026-05-15\n\n"
+               "## [1.10.8/0.3.0] 2026-05-14\n\n## [1.10.7/0.2.0] 2026-05-13\n"),
+        family("not_headings",
+               "what looks like a release heading but is none: in code, in a comment, at level 4, "
+               "indented",
+               "# Changelog\n\n## [1.10.10] - 2026-05-16\n\n```\n## [1.10.9] - 2026-01-01\n```\n\n"
+               "<!--\n## [1.10.9] - 2026-01-02\n-->\n\n#### [1.10.9] - 2026-01-03\n\n"
+               "    ## [1.10.9] - 2026-01-04\n\n## [1.10.9] - 2026-05-15\n\n"
+               "## [1.10.8] - 2026-05-14\n\n## [1.10.7] - 2026-05-13\n"),
+    };
+}
+
+}  // namespace brox_test

@@ -1,0 +1,98 @@
+// The command line: --help and --version, every usage error with its exit status, and the
+// commands' own refusals: version-remind's, and version-status's --input and --block.
+
+#include <unistd.h>
+
+#include "fixtures.h"
+#include "home_files.h"
+#include "setups.h"
+
+namespace brox_test {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string S(kSessionId);
+
+}  // namespace
+
+std::vector<Setup> command_line_setups() {
+    return {
+        {.name = "help",
+         .about = "--help of brox and of each command, and --version",
+         .steps = {brox({"--help"}), brox({"-h"}), brox({"--version"}),
+                   brox({"hook-idle", "--help"}), brox({"version-status", "--help"}),
+                   brox({"version-remind", "--help"}), brox({"version-remind", "-h"})}},
+        {.name = "help_wins",
+         .about = "--help and --version win over the usage errors beside them",
+         .steps = {brox({"version-status", "--bogus", "--help"}),
+                   brox({"version-status", "--session", "--help"}),
+                   brox({"version-remind", "--help", "v1"}), brox({"--version", "bogus"}),
+                   brox({"--bogus", "--help"})}},
+        {.name = "usage_errors",
+         .about = "every usage error: one line naming what was wrong, and exit 2",
+         .lay = [](const fs::path& h) { lay_home(h); },
+         .steps = {brox({}),
+                   brox({"status"}),
+                   brox({"--bogus"}),
+                   brox({"--bogus", "version-status"}),
+                   brox({"version-status", "--bogus"}),
+                   brox({"version-status", "-x"}),
+                   brox({"version-status", "--session"}),
+                   brox({"version-status", "--session="}),
+                   brox({"version-status", "--session", ""}),
+                   brox({"version-status", "--session", "a", "--session", "b"}),
+                   brox({"version-status", "--input"}),
+                   brox({"version-status", "--session", S, "--input", "-"}),
+                   brox({"version-status", "--json=1"}),
+                   brox({"version-status", "--block=yes"}),
+                   brox({"version-status", "extra"}),
+                   brox({"version-status", "-"}),
+                   brox({"version-status", "--", "extra"}),
+                   brox({"version-status", "--", "--json"}),
+                   brox({"version-remind"}),
+                   brox({"version-remind", "1.10.8", "1.10.9"}),
+                   brox({"version-remind", "--json", "1.10.8"}),
+                   brox({"version-remind", "--", "-1.0.0"}),
+                   brox({"hook-idle", "--json"}).stdin_bytes(R"({"session_id":"test-session"})"),
+                   status({"--session", S})}},
+        {.name = "version_remind",
+         .about = "version-remind in each situation: what the next Stop will do with the "
+                  "sentinel it sets",
+         .lay = [](const fs::path& h) { lay_home(h, ""); },
+         .steps = {remind("1.10.9"), remind("1.10.10"), remind("1.10.11"),
+                   remind("1.2.0-rc.1+build.7"),
+                   remind("1.10.9").with("ZUB_NO_VERSION_NOTICE", "1"),
+                   remind("1.10.9").with("ZUB_OVERRIDE_PKG_VERSION", "latest"),
+                   remind("1.10.9").with("BROX_ECHO_COMMUNE", "1"),
+                   act("the perch is removed",
+                       [](Stage& stage) { fs::remove_all(perch_dir(stage.home, kPerchId)); }),
+                   remind("1.10.8"), status({"--session", S})}},
+        {.name = "version_remind_not_versions",
+         .about = "version-remind refuses what is no version, with the fix of the usual slips",
+         .lay = [](const fs::path& h) { lay_home(h); },
+         .steps = {remind("v1.10.9"), remind("V1.10.9"), remind(" 1.10.9\n"), remind("1.10"),
+                   remind("banana"), remind(""), status({"--session", S})}},
+        {.name = "status_input",
+         .about = "version-status --input: a file, standard input, and the inputs it cannot use",
+         .lay =
+             [](const fs::path& h) {
+                 lay_home(h);
+                 write_file(h / "input.json", R"({"session_id":"test-session"})");
+                 write_file(h / "no-session.json", R"({"stop_hook_active":false})");
+                 write_file(h / "odd.json",
+                            R"({"session_id":"test-session","stop_hook_active":"yes"})");
+                 write_file(h / "not-json.json", "session_id=test-session");
+             },
+         .steps =
+             {status({"--input", "<home>/input.json"}),
+              status({"--input", "-"}).stdin_bytes(R"({"session_id":"test-session"})"),
+              status({"--input", "-", "--block"}).stdin_bytes(R"({"session_id":"test-session"})"),
+              status({"--input", "<home>/no-session.json"}), status({"--input", "<home>/odd.json"}),
+              status({"--input", "<home>/not-json.json"}),
+              status({"--input", "<home>/not-json.json", "--json"}),
+              status({"--input", "<home>/missing.json"}), status({"--input", "<home>/broxery"}),
+              status({"--input", "-"})}},
+    };
+}
+
+}  // namespace brox_test
