@@ -14,9 +14,6 @@
 
 namespace brox_test {
 
-// A pid that names no process: beyond the largest pid Linux hands out.
-inline constexpr long long kDeadPid = 99999999;
-
 // The home of most setups: the perch kPerchId of kSessionId, the six-entry changelog, and a
 // sentinel naming `last_seen` (nothing: no sentinel).
 void lay_home(const std::filesystem::path& home, std::string_view last_seen = "1.10.9");

@@ -129,7 +129,21 @@ struct Placeholders {
     std::vector<std::string> roots;  // the sandbox's path, and its real path where that differs
     std::string brox;                // the program's path, which CLI11 prints in "Usage:"
     long long pid = 0;               // the test's, which the perch records name
+    std::string version;             // brox's own, so that a new release changes no transcript
 };
+
+// The version `brox --version` prints, asked once.
+const std::string& built_version() {
+    static const std::string version = [] {
+        const CapturedOutput run =
+            run_and_capture({locate_brox(), {"--version"}, {}}, std::nullopt);
+        std::string text = run.stdout_bytes.substr(run.stdout_bytes.find(' ') + 1);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        if (text.empty()) throw std::runtime_error("brox --version printed no version");
+        return text;
+    }();
+    return version;
+}
 
 std::string scrubbed(std::string text, const Placeholders& p) {
     for (const std::string& root : p.roots) text = replace_all(std::move(text), root, "<home>");
@@ -145,6 +159,9 @@ std::string scrubbed(std::string text, const Placeholders& p) {
     text = std::regex_replace(text, fresh_age, "<age> ago");
     text = std::regex_replace(text, uid, "user <uid>");
     text = std::regex_replace(text, pid, "pid$1<pid>");
+    const std::regex version("(^|[^0-9.])" + replace_all(p.version, ".", "\\.") +
+                             R"((?![0-9A-Za-z+-]|\.[0-9]))");
+    text = std::regex_replace(text, version, "$1<brox version>");
     return text;
 }
 
@@ -332,6 +349,7 @@ class Run {
         if (real != home) placeholders_.roots.push_back(real.string());
         placeholders_.brox = locate_brox().string();
         placeholders_.pid = pid;
+        placeholders_.version = built_version();
         as_nobody_ = setup.runs == Runs::without_privileges && ::geteuid() == 0;
     }
 
