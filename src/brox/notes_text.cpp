@@ -61,9 +61,10 @@ std::string release_text(const NotesRequest& request, const NotedRelease& releas
     return out;
 }
 
-// What the notes could not read: the versions they run between that the changelog lists no
-// release of, and dates in forms brox does not read.
-std::vector<std::string> unread(const NotesRequest& request, const ChangelogNotes& notes) {
+}  // namespace
+
+std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
+                                      UnreadDates dates) {
     std::vector<std::string> out;
     const std::string file = shown_changelog(request.changelog);
     if (!notes.from_listed) {
@@ -75,7 +76,7 @@ std::vector<std::string> unread(const NotesRequest& request, const ChangelogNote
                                   request.to.text()));
     }
     for (const NotedRelease& release : notes.releases) {
-        if (release.unread_date.empty()) continue;
+        if (dates == UnreadDates::left_out || release.unread_date.empty()) continue;
         out.push_back(fmt::format(
             "the {}heading of {} on line {} of {} has a date in no form brox reads, {}",
             release.unread_date_under ? "line under the " : "", fmt::join(release.versions, ", "),
@@ -87,8 +88,6 @@ std::vector<std::string> unread(const NotesRequest& request, const ChangelogNote
     }
     return out;
 }
-
-}  // namespace
 
 std::string render_notes_text(const NotesRequest& request, const ChangelogNotes& notes) {
     std::string out;
@@ -131,7 +130,7 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
                 {"changelog", shown_changelog(request.changelog)},
                 {"step_count", notes.step_count},
                 {"releases", std::move(releases)},
-                {"unread", unread(request, notes)}};
+                {"unread", notes_unread(request, notes, UnreadDates::included)}};
     // The changelog is another project's text: bytes that are no UTF-8 are replaced.
     return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }

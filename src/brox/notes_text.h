@@ -26,6 +26,13 @@ struct NotesRequest {
 // UTF-8.
 std::string render_notes_text(const NotesRequest& request, const ChangelogNotes& notes);
 
+// What the notes could not read, one sentence each: the versions they run between that the
+// changelog lists no release of, releases listed again, and (unless left out: the text prints
+// each heading as written) dates in forms brox does not read.
+enum class UnreadDates { included, left_out };
+std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
+                                      UnreadDates dates);
+
 // One compact JSON object, ending in a line break.
 std::string render_notes_json(const NotesRequest& request, const ChangelogNotes& notes);
 

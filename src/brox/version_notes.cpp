@@ -93,9 +93,17 @@ int version_notes_main(const Arguments& arguments, const StderrLines& lines) {
         lines.say(no_release_in_range(request, notes));
         return 1;
     }
-    const std::string out = arguments.flag("--json") ? render_notes_json(request, notes)
-                                                     : render_notes_text(request, notes);
+    const bool json = arguments.flag("--json");
+    const std::string out =
+        json ? render_notes_json(request, notes) : render_notes_text(request, notes);
     std::fwrite(out.data(), 1, out.size(), stdout);
+    // The JSON carries them as "unread". Beside the text, what changes which releases it holds
+    // is said where a person sees it; a date is there in the heading as the file writes it.
+    if (!json) {
+        for (const std::string& what : notes_unread(request, notes, UnreadDates::left_out)) {
+            lines.say(what);
+        }
+    }
     return 0;
 }
 

@@ -20,13 +20,19 @@ Step session_status(std::vector<std::string> more = {}) {
     return status(std::move(args));
 }
 
-// What every family shows. A command that reads the changelog joins here, and every family's
-// transcript then shows what it makes of that changelog.
-const std::vector<Step> kReportBlockStop = {session_status(), session_status({"--block"}), stop(S)};
+// What every family shows, for an upgrade from `last_seen`. A command that reads the changelog
+// joins here, and every family's transcript then shows what it makes of that changelog: the
+// notice's count and dates, and the notes of the releases it counts, in full and as highlights.
+std::vector<Step> report_block_stop_notes(const std::string& last_seen) {
+    return {session_status(), session_status({"--block"}), stop(S),
+            brox({"version-notes", last_seen}), brox({"version-notes", last_seen, "--highlights"})};
+}
 
-// A pending upgrade from `last_seen` with `changelog` as the plugin's CHANGELOG.md.
+// A pending upgrade from `last_seen` with `changelog` as the plugin's CHANGELOG.md; the steps
+// of every family unless `steps` are given.
 Setup family(std::string name, std::string about, std::string changelog,
-             std::vector<Step> steps = kReportBlockStop, std::string last_seen = "1.10.7") {
+             std::vector<Step> steps = {}, std::string last_seen = "1.10.7") {
+    if (steps.empty()) steps = report_block_stop_notes(last_seen);
     return {.name = "changelog_" + name,
             .about = std::move(about),
             .lay =
@@ -118,7 +124,7 @@ std::vector<Setup> changelog_setups() {
                  lay_perch(h, std::string(kPerchId), S, ::getpid());
                  write_sentinel(h, "1.10.7");
              },
-         .steps = kReportBlockStop},
+         .steps = report_block_stop_notes("1.10.7")},
         {.name = "changelog_directory",
          .about = "a directory in CHANGELOG.md's place",
          .lay =
@@ -127,12 +133,12 @@ std::vector<Setup> changelog_setups() {
                  write_sentinel(h, "1.10.7");
                  fs::create_directory(h / "CHANGELOG.md");
              },
-         .steps = kReportBlockStop},
+         .steps = report_block_stop_notes("1.10.7")},
         {.name = "changelog_no_plugin_root",
          .about = "ZERIRA_PLUGIN_ROOT unset: there is no changelog to read",
          .lay = [](const fs::path& h) { lay_home(h, "1.10.7"); },
          .env = {{"ZERIRA_PLUGIN_ROOT", std::nullopt}},
-         .steps = kReportBlockStop},
+         .steps = report_block_stop_notes("1.10.7")},
         family("prereleases",
                "pre-releases between the versions: not counted after a release, counted after a "
                "pre-release",
@@ -143,11 +149,13 @@ std::vector<Setup> changelog_setups() {
                {session_status(),
                 act("the sentinel is set to the pre-release 1.10.9-beta.1",
                     [](Stage& stage) { write_sentinel(stage.home, "1.10.9-beta.1"); }),
-                session_status(), session_status({"--block"})}),
+                session_status(), session_status({"--block"}), brox({"version-notes", "1.10.7"}),
+                brox({"version-notes", "1.10.9-beta.1"})}),
         family("pre_release_installed", "the installed version is a pre-release",
                "# Changelog\n\n## [1.11.0-rc.1] - 2026-05-20\n\n## [1.10.10] - 2026-05-16\n",
                {session_status().with("ZUB_OVERRIDE_PKG_VERSION", "1.11.0-rc.1"),
-                stop(S).with("ZUB_OVERRIDE_PKG_VERSION", "1.11.0-rc.1")},
+                stop(S).with("ZUB_OVERRIDE_PKG_VERSION", "1.11.0-rc.1"),
+                brox({"version-notes", "1.10.10"}).with("ZUB_OVERRIDE_PKG_VERSION", "1.11.0-rc.1")},
                "1.10.10"),
         family("out_of_order", "releases listed oldest first, one of them twice: each counted once",
                "# Changelog\n\n## [1.10.7] - 2026-05-13\n\n## [1.10.8] - 2026-05-14\n\n"
@@ -171,6 +179,35 @@ std::vector<Setup> changelog_setups() {
                "<!--\n## [1.10.9] - 2026-01-02\n-->\n\n#### [1.10.9] - 2026-01-03\n\n"
                "    ## [1.10.9] - 2026-01-04\n\n## [1.10.9] - 2026-05-15\n\n"
                "## [1.10.8] - 2026-05-14\n\n## [1.10.7] - 2026-05-13\n"),
+        family("product_name",
+               "release headings with the product's name before the version, one in emphasis",
+               "# Changelog\n\n## Brox v1.10.10 (2026-05-16)\n\n- A fix.\n\n"
+               "## *Brox v1.10.9* (2026-05-15)\n\n- Another.\n\n"
+               "## Brox v1.10.8 (2026-05-14)\n\n- A third.\n\n## Brox v1.10.7 (2026-05-13)\n"),
+        family("inline_tags",
+               "conventional-changelog's patch headings inside an inline <small> tag",
+               "# Changelog\n\n## [1.10.10](https://example.invalid/v1.10.10) (2026-05-16)\n\n"
+               "- A fix.\n\n## <small>[1.10.9](https://example.invalid/v1.10.9) (2026-05-15)"
+               "</small>\n\n- Another.\n\n"
+               "## <small>[1.10.8](https://example.invalid/v1.10.8) (2026-05-14)</small>\n\n"
+               "- A third.\n\n## [1.10.7](https://example.invalid/v1.10.7) (2026-05-13)\n"),
+        family("release_lines", "no headings: one line a release, a version then a date",
+               "Changelog\n\nv1.10.10 - May 16, 2026\n- A fix.\n\nv1.10.9 - May 15, 2026\n"
+               "- Another.\n\nv1.10.8 - May 14, 2026\n- A third.\n\nv1.10.7 - May 13, 2026\n"
+               "- The first.\n"),
+        family("not_released_and_date_below",
+               "headings marked unreleased, skipped or TBD are no releases; dates on the line "
+               "under the heading",
+               "# Changelog\n\n## 1.10.11 - TBD\n\n- Planned.\n\n## 1.10.10\n\n_2026-05-16_"
+               "\n\n- A fix.\n\n## 1.10.9 (skipped)\n\n## 1.10.9\n\n_2026-05-15_\n\n"
+               "- Another.\n\n## 1.10.8 (unreleased)\n\n## 1.10.7\n\n_2026-05-13_\n"),
+        family("two_part_and_hotfix",
+               "a two-part version at the release level, a four-part hotfix, and several versions "
+               "in one heading",
+               "# Changelog\n\n## [1.10.10.1] - 2026-05-17\n\n- A hotfix.\n\n"
+               "## [1.10.10] - 2026-05-16\n\n- A fix.\n\n## 1.10.8, 1.10.9 - 2026-05-15\n\n"
+               "- Two at once.\n\n## 1.10 - 2026-05-01\n\n- The minor.\n",
+               {}, "1.10.0"),
     };
 }
 

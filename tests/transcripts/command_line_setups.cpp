@@ -21,7 +21,8 @@ std::vector<Setup> command_line_setups() {
          .about = "--help of brox and of each command, and --version",
          .steps = {brox({"--help"}), brox({"-h"}), brox({"--version"}),
                    brox({"hook-idle", "--help"}), brox({"version-status", "--help"}),
-                   brox({"version-remind", "--help"}), brox({"version-remind", "-h"})}},
+                   brox({"version-remind", "--help"}), brox({"version-remind", "-h"}),
+                   brox({"version-notes", "--help"})}},
         {.name = "help_wins",
          .about = "--help and --version win over the usage errors beside them",
          .steps = {brox({"version-status", "--bogus", "--help"}),
@@ -53,6 +54,12 @@ std::vector<Setup> command_line_setups() {
                    brox({"version-remind", "1.10.8", "1.10.9"}),
                    brox({"version-remind", "--json", "1.10.8"}),
                    brox({"version-remind", "--", "-1.0.0"}),
+                   brox({"version-notes"}),
+                   brox({"version-notes", "v1.10.7"}),
+                   brox({"version-notes", "1.10.7", "1.10"}),
+                   brox({"version-notes", "1.10.7", "1.10.10", "1.10.11"}),
+                   brox({"version-notes", "1.10.7", "--changelog"}),
+                   brox({"version-notes", "1.10.7", "--block"}),
                    brox({"hook-idle", "--json"}).stdin_bytes(R"({"session_id":"test-session"})"),
                    status({"--session", S})}},
         {.name = "version_remind",
@@ -72,6 +79,41 @@ std::vector<Setup> command_line_setups() {
          .lay = [](const fs::path& h) { lay_home(h); },
          .steps = {remind("v1.10.9"), remind("V1.10.9"), remind(" 1.10.9\n"), remind("1.10"),
                    remind("banana"), remind(""), status({"--session", S})}},
+        {.name = "version_notes",
+         .about = "version-notes: the releases a notice counts, from the plugin root, a file or "
+                  "standard input, in full, as highlights and as JSON, and what it refuses",
+         .lay =
+             [](const fs::path& h) {
+                 lay_home(h);
+                 write_file(h / "CHANGELOG.md",
+                            "# Changelog\n\n## [Unreleased]\n\n- Work.\n\n"
+                            "## [2.0.0] - 2026-06-01\n\n### Added\n\n- A command.\n\n"
+                            "### Fixed\n\n- A fix.\n\n### Removed\n\n- The old flag.\n\n"
+                            "## [1.10.10] - 2026-05-16\n\n- BREAKING: the record moved.\n"
+                            "- A fix with \x1b[31mcolour\x1b[0m.\n\n"
+                            "## [1.10.9] - 2026-05-15\n\n- Another fix.\n");
+                 write_file(h / "other.md",
+                            "# Other\n\n## 3.1.0\n\n- Elsewhere.\n\n"
+                            "## 3.0.0\n\n- Before.\n");
+                 write_file(h / "prose.md", "# Notes\n\nNothing released yet.\n");
+             },
+         .steps = {brox({"version-notes", "1.10.9"}), brox({"version-notes", "1.10.9", "2.0.0"}),
+                   brox({"version-notes", "1.10.9", "2.0.0", "--highlights"}),
+                   brox({"version-notes", "1.10.9", "2.0.0", "--json"}),
+                   brox({"version-notes", "1.10.9", "2.0.0", "--highlights", "--json"}),
+                   brox({"version-notes", "3.0.0", "3.1.0", "--changelog", "<home>/other.md"}),
+                   brox({"version-notes", "3.0.0", "3.1.0", "--changelog", "-"})
+                       .stdin_bytes("## 3.1.0\n\n- From standard input.\n\n## 3.0.0\n"),
+                   brox({"version-notes", "2.0.0", "1.10.9"}),
+                   brox({"version-notes", "1.10.10", "1.10.10"}),
+                   brox({"version-notes", "1.10.10", "1.10.11"}),
+                   brox({"version-notes", "0.1.0", "0.9.0"}),
+                   brox({"version-notes", "2.0.0", "3.0.0"}),
+                   brox({"version-notes", "1.10.9", "--changelog", "<home>/prose.md"}),
+                   brox({"version-notes", "1.10.9", "--changelog", "<home>/missing.md"}),
+                   brox({"version-notes", "1.10.9", "--changelog", "<home>/broxery"}),
+                   brox({"version-notes", "1.10.9"}).without("ZERIRA_PLUGIN_ROOT"),
+                   brox({"version-notes", "1.10.9"}).with("ZUB_OVERRIDE_PKG_VERSION", "latest")}},
         {.name = "status_input",
          .about = "version-status --input: a file, standard input, and the inputs it cannot use",
          .lay =
