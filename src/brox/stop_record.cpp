@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <type_traits>
@@ -281,6 +282,7 @@ std::string guarded_stop_path(const std::string& home) {
 
 std::vector<Setting> settings_of(const Environment& env) {
     std::vector<Setting> settings;
+    settings.reserve(std::size(kEnvironmentVariables));
     for (const EnvironmentVariable& variable : kEnvironmentVariables) {
         settings.push_back({variable.name, env.*variable.member});
     }
