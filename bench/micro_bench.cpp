@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,19 +51,25 @@ void semver_compare(benchmark::State& state) {
 }
 BENCHMARK(semver_compare);
 
+// A plugin root under the temporary directory, named `prefix` and the pid, with `text` as its
+// CHANGELOG.md.
+std::string plugin_root_with(const std::string& text, const std::string& prefix) {
+    const std::string root =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::FILE* f = std::fopen((root + "/CHANGELOG.md").c_str(), "wb");
+    if (f == nullptr) throw std::runtime_error("cannot write " + root + "/CHANGELOG.md");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return root;
+}
+
 // The step count over every release of an N-entry changelog, as the emission path does it:
 // the file is read and scanned for release headings.
 void step_count(benchmark::State& state) {
     auto entries = static_cast<std::size_t>(state.range(0));
-    std::string root =
-        std::filesystem::temp_directory_path() / ("brox-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    std::string text = brox::bench::changelog_text(entries);
-    {
-        std::FILE* f = std::fopen((root + "/CHANGELOG.md").c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    const std::string text = brox::bench::changelog_text(entries);
+    const std::string root = plugin_root_with(text, "brox-bench-");
     Version old_version = parsed("1.0.0");
     Version new_version = parsed(brox::bench::newest_version(entries));
     std::optional<std::string> plugin_root = root;
@@ -103,15 +110,8 @@ int md4c_nothing_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) {
 // medians in CPU time, md4c_per_brox how many times longer md4c's parse takes.
 void step_count_beside_md4c(benchmark::State& state) {
     auto entries = static_cast<std::size_t>(state.range(0));
-    std::string root =
-        std::filesystem::temp_directory_path() / ("brox-bench-md4c-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    std::string text = brox::bench::changelog_text(entries);
-    {
-        std::FILE* f = std::fopen((root + "/CHANGELOG.md").c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    const std::string text = brox::bench::changelog_text(entries);
+    const std::string root = plugin_root_with(text, "brox-bench-md4c-");
     Version old_version = parsed("1.0.0");
     Version new_version = parsed(brox::bench::newest_version(entries));
     std::optional<std::string> plugin_root = root;

@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 
 const std::string S(kSessionId);
 
-Step session_status(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--session", S};
-    args.insert(args.end(), more.begin(), more.end());
-    return status(std::move(args));
-}
-
 // What every family shows, for an upgrade from `last_seen`. A command that reads the changelog
 // joins here, and every family's transcript then shows what it makes of that changelog: the
 // notice's count and dates, and the notes of the releases it counts, in full and as highlights.

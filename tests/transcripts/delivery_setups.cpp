@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string S(kSessionId);
 
-Step session_status(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--session", S};
-    args.insert(args.end(), more.begin(), more.end());
-    return status(std::move(args));
-}
-
 // What the report says, what the Stop then says, and the report after it.
 const std::vector<Step> kReportStopReport = {session_status(), stop(S), session_status()};
 

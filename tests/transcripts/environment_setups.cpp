@@ -11,12 +11,6 @@ namespace fs = std::filesystem;
 
 const std::string S(kSessionId);
 
-Step session_status(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--session", S};
-    args.insert(args.end(), more.begin(), more.end());
-    return status(std::move(args));
-}
-
 // What each command says where the variables leave no home that can serve.
 const std::vector<Step> kWithoutAHome = {session_status(), session_status({"--json"}), stop(S),
                                          remind("1.10.9")};

@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 const std::string S(kSessionId);
 
-Step session_status(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--session", S};
-    args.insert(args.end(), more.begin(), more.end());
-    return status(std::move(args));
-}
-
 // An upgrade waiting for the session's perch, which is there but not ready yet.
 void lay_perch_not_ready(const fs::path& h) {
     write_sentinel(h, kOldVersion);

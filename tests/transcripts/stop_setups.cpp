@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string S(kSessionId);
 
-Step session_status(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--session", S};
-    args.insert(args.end(), more.begin(), more.end());
-    return status(std::move(args));
-}
-
 std::string record_of(long long pid, std::string_view session = "test-session") {
     return fmt::format(R"({{"session_id":"{}","pid":{},"mode":"listen"}})", session, pid);
 }

@@ -64,6 +64,12 @@ Step status(std::vector<std::string> args) {
     return brox(std::move(args));
 }
 
+Step session_status(std::vector<std::string> more) {
+    std::vector<std::string> args{"--session", std::string(kSessionId)};
+    args.insert(args.end(), more.begin(), more.end());
+    return status(std::move(args));
+}
+
 Step remind(std::string version) {
     return brox({"version-remind", std::move(version)});
 }

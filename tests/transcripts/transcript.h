@@ -54,6 +54,8 @@ Step stop(std::string_view session);
 Step hook(std::string input);
 // `brox version-status ARGS...`.
 Step status(std::vector<std::string> args = {});
+// `brox version-status --session <the fixtures' session> MORE...`.
+Step session_status(std::vector<std::string> more = {});
 // `brox version-remind VERSION`.
 Step remind(std::string version);
 // A change to the home between commands.

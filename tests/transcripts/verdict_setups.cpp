@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 const std::string S(kSessionId);
 
-Step session_status(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--session", S};
-    args.insert(args.end(), more.begin(), more.end());
-    return status(std::move(args));
-}
-
 // A home whose sentinel holds `text`, with the session's perch and the changelog.
 Setup malformed(std::string name, std::string about, std::string text) {
     return {.name = std::move(name),
