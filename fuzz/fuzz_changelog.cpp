@@ -188,6 +188,22 @@ void check_notes(std::string_view text, const std::vector<brox::Release>& releas
     FUZZ_CHECK(nlohmann::json::accept(brox::render_notes_json(request, notes)));
 }
 
+// Two readings of one release agree: where it stands, its heading, dates and versions.
+bool same_release(const brox::Release& a, const brox::Release& b) {
+    auto texts = [](const brox::Release& r) {
+        std::vector<std::string> out;
+        for (const brox::ReleaseVersion& v : r.versions) out.push_back(brox::version_text(v));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    return a.begin == b.begin && a.end == b.end && a.line == b.line && a.end_line == b.end_line &&
+           a.heading.data() == b.heading.data() && a.heading.size() == b.heading.size() &&
+           a.level == b.level && a.not_released == b.not_released &&
+           a.date.has_value() == b.date.has_value() &&
+           (!a.date || brox::iso_text(*a.date) == brox::iso_text(*b.date)) &&
+           a.unread_date == b.unread_date && texts(a) == texts(b);
+}
+
 void check_changelog(std::string_view text) {
     brox::Version old_version = version_or(take_line(text), "1.10.5");
     brox::Version new_version = version_or(take_line(text), "1.10.10");
@@ -210,6 +226,19 @@ void check_changelog(std::string_view text) {
                                    return brox::compare_versions(v, old_version) > 0 &&
                                           brox::compare_versions(v, new_version) <= 0;
                                }));
+    }
+
+    // The counted releases read in one pass, as version-notes reads them, are those of the whole
+    // list, field by field (versions compared as a set: keys come before the others).
+    const brox::CountedReleases counted = brox::counted_releases(text, old_version, new_version);
+    FUZZ_CHECK(counted.range.counted == range.counted);
+    FUZZ_CHECK(counted.range.step_count == range.step_count);
+    FUZZ_CHECK(counted.range.old_release == range.old_release &&
+               counted.range.new_release == range.new_release);
+    FUZZ_CHECK(counted.has_releases == !releases.empty());
+    FUZZ_CHECK(counted.releases.size() == range.counted.size());
+    for (std::size_t k = 0; k < counted.releases.size() && k < range.counted.size(); ++k) {
+        FUZZ_CHECK(same_release(counted.releases[k], releases[range.counted[k]]));
     }
 
     brox::ChangelogSummary summary = brox::summarize_changelog(text, old_version, new_version);

@@ -27,13 +27,16 @@ constexpr std::size_t kStepsBeforeCompacting = 1024;
 // memory small.
 class ReleaseTally : public ReleaseVisitor {
   public:
-    // Without `record_counted`, which releases count is not kept, only how many versions.
-    ReleaseTally(const Version& old_version, const Version& new_version, bool record_counted)
+    // Without `record_counted`, which releases count is not kept, only how many versions. With
+    // `kept`, a copy of each release counted goes there, its end set to where the next starts.
+    ReleaseTally(const Version& old_version, const Version& new_version, bool record_counted,
+                 std::vector<Release>* kept = nullptr)
         : old_(old_version),
           new_(new_version),
           old_key_(key_of(old_version)),
           new_key_(key_of(new_version)),
-          record_counted_(record_counted) {}
+          record_counted_(record_counted),
+          kept_(kept) {}
 
     bool visit(std::size_t index, const Release& release) override {
         refs_.clear();
@@ -66,10 +69,14 @@ class ReleaseTally : public ReleaseVisitor {
         in_order_ = 0;
         steps_.clear();
         compacted_ = 0;
+        if (kept_ != nullptr) kept_->clear();
+        awaiting_after_kept_ = false;
     }
 
-    // The range, once every release has been given.
-    ReleaseRange finish() {
+    // The range, once every release has been given; the last release kept ends with `text`.
+    ReleaseRange finish(std::string_view text = {}) {
+        if (awaiting_after_kept_) kept_->back().end = text.size();
+        awaiting_after_kept_ = false;
         std::size_t distinct = in_order_;
         if (collecting_) {
             compact();
@@ -105,6 +112,8 @@ class ReleaseTally : public ReleaseVisitor {
 
     bool visit_refs(std::size_t index, const Release& release) {
         any_ = true;
+        if (awaiting_after_kept_) kept_->back().end = release.begin;
+        awaiting_after_kept_ = false;
         if (awaiting_after_old_) old_next_begin_ = release.begin;
         if (awaiting_after_new_) new_next_begin_ = release.begin;
         awaiting_after_old_ = awaiting_after_new_ = false;
@@ -134,7 +143,18 @@ class ReleaseTally : public ReleaseVisitor {
             if (!add_step(v)) return false;
         }
         if (counted && record_counted_) range_.counted.push_back(index);
+        if (counted && kept_ != nullptr) keep(release);
         return true;
+    }
+
+    // A copy of `release` with all its versions: those given as keys first, in their order,
+    // then the others.
+    void keep(const Release& release) {
+        Release copy = release;
+        copy.versions.clear();
+        for (const Ref& v : refs_) copy.versions.push_back(whole(v));
+        kept_->push_back(std::move(copy));
+        awaiting_after_kept_ = true;
     }
 
     // False when the steps stop descending before the tally collects them.
@@ -183,6 +203,8 @@ class ReleaseTally : public ReleaseVisitor {
     const std::optional<VersionKey> old_key_;
     const std::optional<VersionKey> new_key_;
     const bool record_counted_;
+    std::vector<Release>* const kept_;
+    bool awaiting_after_kept_ = false;
     std::vector<Ref> refs_;
     ReleaseRange range_;
     std::optional<Release> old_entry_;
@@ -291,6 +313,18 @@ ReleaseRange releases_between(const std::vector<Release>& releases, const Versio
         give_all();
     }
     return tally.finish();
+}
+
+CountedReleases counted_releases(std::string_view text, const Version& old_version,
+                                 const Version& new_version) {
+    CountedReleases counted;
+    ReleaseTally tally(old_version, new_version, true, &counted.releases);
+    visit_releases(text, tally);
+    counted.range = tally.finish(text);
+    counted.has_releases = tally.has_releases();
+    for (Release& release : counted.releases) read_dates(text, release, release.end);
+    set_lines(text, counted.releases);
+    return counted;
 }
 
 ChangelogSummary summarize_changelog(std::string_view text, const Version& old_version,

@@ -38,6 +38,16 @@ struct ReleaseRange {
 ReleaseRange releases_between(const std::vector<Release>& releases, const Version& old_version,
                               const Version& new_version);
 
+// The releases a transition counts, read as the notice's count reads the file (one pass, no
+// list of every release): each whole, with its dates, span and line numbers, in file order.
+struct CountedReleases {
+    ReleaseRange range;  // its `counted` numbers the releases among all the file's
+    std::vector<Release> releases;
+    bool has_releases = false;  // the text lists any release at all
+};
+CountedReleases counted_releases(std::string_view text, const Version& old_version,
+                                 const Version& new_version);
+
 // Where the changelog names the old or the new version: the line (1-based) and the line as
 // written; 0 and empty when it names it nowhere.
 struct VersionLine {

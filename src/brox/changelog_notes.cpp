@@ -127,15 +127,13 @@ bool repeats(const Release& release, const Version& from, const Version& to,
 ChangelogNotes notes_between(std::string_view text, const Version& from, const Version& to,
                              bool highlights) {
     ChangelogNotes notes;
-    const std::vector<Release> releases = read_releases(text);
-    notes.has_releases = !releases.empty();
-    const ReleaseRange range = releases_between(releases, from, to);
-    notes.step_count = range.step_count;
-    notes.from_listed = range.old_release.has_value();
-    notes.to_listed = range.new_release.has_value();
+    const CountedReleases counted = counted_releases(text, from, to);
+    notes.has_releases = counted.has_releases;
+    notes.step_count = counted.range.step_count;
+    notes.from_listed = counted.range.old_release.has_value();
+    notes.to_listed = counted.range.new_release.has_value();
     std::set<ReleaseVersion, VersionLess> named;
-    for (std::size_t index : range.counted) {
-        const Release& release = releases[index];
+    for (const Release& release : counted.releases) {
         NotedRelease noted;
         for (const ReleaseVersion& version : release.versions) {
             noted.versions.push_back(version_text(version));
@@ -165,7 +163,9 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
         if (highlights) noted.highlights = select_highlights(noted.body, noted.sections);
         notes.releases.push_back(std::move(noted));
     }
-    if (notes.releases.empty()) {
+    if (notes.releases.empty() && notes.has_releases) {
+        // Only to name the nearest: every release of the file, read again.
+        const std::vector<Release> releases = read_releases(text);
         const ReleaseVersion* below = nullptr;
         const ReleaseVersion* above = nullptr;
         for (const Release& release : releases) {

@@ -561,6 +561,24 @@ std::size_t line_at_offset(std::string_view text, std::size_t offset) {
     return 1 + count_line_ends(text, 0, std::min(offset, text.size()), has_cr(text));
 }
 
+void set_lines(std::string_view text, std::vector<Release>& releases) {
+    const bool cr = has_cr(text);
+    std::size_t line = 1;
+    std::size_t counted_to = 0;
+    for (Release& release : releases) {
+        line += count_line_ends(text, counted_to, release.begin, cr);
+        counted_to = release.begin;
+        release.line = line;
+        line += count_line_ends(text, counted_to, release.end, cr);
+        counted_to = release.end;
+        release.end_line = line;
+        // The line after the last: past the last line's text when no line end closes it.
+        if (release.end == text.size() && !text.empty() && !is_line_end(text.back())) {
+            ++release.end_line;
+        }
+    }
+}
+
 std::vector<Release> read_releases(std::string_view text) {
     Collector collector;
     visit_releases(text, collector);

@@ -192,6 +192,50 @@ std::vector<Family> families() {
     };
 }
 
+// The releases counted in one pass, as the notes read them, are those of the whole list: where
+// each stands, its lines, heading, dates and versions; with the file's last line end and without.
+TEST(changelog_notes, the_counted_releases_of_one_pass_are_those_of_the_whole_list) {
+    std::vector<std::pair<std::string, Family>> cases;
+    for (const Family& family : families()) {
+        cases.emplace_back(family.name, family);
+        Family cut = family;
+        while (!cut.text.empty() && (cut.text.back() == '\n' || cut.text.back() == '\r')) {
+            cut.text.pop_back();
+        }
+        cases.emplace_back(std::string(family.name) + ", without its last line end", cut);
+    }
+    for (const auto& [name, family] : cases) {
+        SCOPED_TRACE(name);
+        const std::string_view text = family.text;
+        const std::vector<Release> all = read_releases(text);
+        const ReleaseRange range = releases_between(all, v(family.from), v(family.to));
+        const CountedReleases counted = counted_releases(text, v(family.from), v(family.to));
+        EXPECT_EQ(counted.range.counted, range.counted);
+        EXPECT_EQ(counted.range.step_count, range.step_count);
+        EXPECT_EQ(counted.range.old_release, range.old_release);
+        EXPECT_EQ(counted.range.new_release, range.new_release);
+        EXPECT_EQ(counted.has_releases, !all.empty());
+        ASSERT_EQ(counted.releases.size(), range.counted.size());
+        for (std::size_t k = 0; k < range.counted.size(); ++k) {
+            const Release& one = counted.releases[k];
+            const Release& whole = all[range.counted[k]];
+            SCOPED_TRACE(whole.heading);
+            EXPECT_EQ(one.begin, whole.begin);
+            EXPECT_EQ(one.end, whole.end);
+            EXPECT_EQ(one.line, whole.line);
+            EXPECT_EQ(one.end_line, whole.end_line);
+            EXPECT_EQ(one.heading.data(), whole.heading.data());
+            EXPECT_EQ(one.heading, whole.heading);
+            EXPECT_EQ(one.level, whole.level);
+            EXPECT_EQ(one.not_released, whole.not_released);
+            EXPECT_EQ(one.date.has_value(), whole.date.has_value());
+            if (one.date && whole.date) EXPECT_EQ(iso_text(*one.date), iso_text(*whole.date));
+            EXPECT_EQ(one.unread_date, whole.unread_date);
+            ASSERT_EQ(one.versions.size(), whole.versions.size());
+        }
+    }
+}
+
 // Each family: the releases counted, in the file's order, each section from its heading up to
 // the last line of its own, its numbers those of the text.
 TEST(changelog_notes, each_family_gives_the_counted_releases_and_their_sections) {
