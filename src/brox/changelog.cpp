@@ -76,7 +76,6 @@ class ReleaseTally : public ReleaseVisitor {
     // The range, once every release has been given; the last release kept ends with `text`.
     ReleaseRange finish(std::string_view text = {}) {
         if (awaiting_after_kept_) kept_->back().end = text.size();
-        awaiting_after_kept_ = false;
         std::size_t distinct = in_order_;
         if (collecting_) {
             compact();
