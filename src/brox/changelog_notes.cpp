@@ -163,7 +163,7 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
         if (highlights) noted.highlights = select_highlights(noted.body, noted.sections);
         notes.releases.push_back(std::move(noted));
     }
-    if (notes.releases.empty() && notes.has_releases) {
+    if (notes.releases.empty()) {
         // Only to name the nearest: every release of the file, read again.
         const std::vector<Release> releases = read_releases(text);
         const ReleaseVersion* below = nullptr;

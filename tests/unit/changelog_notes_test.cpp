@@ -193,7 +193,8 @@ std::vector<Family> families() {
 }
 
 // The releases counted in one pass, as the notes read them, are those of the whole list: where
-// each stands, its lines, heading, dates and versions; with the file's last line end and without.
+// each stands, its lines, heading, dates and versions; with the file's last line end and without,
+// and with a blank line first.
 TEST(changelog_notes, the_counted_releases_of_one_pass_are_those_of_the_whole_list) {
     std::vector<std::pair<std::string, Family>> cases;
     for (const Family& family : families()) {
@@ -203,6 +204,9 @@ TEST(changelog_notes, the_counted_releases_of_one_pass_are_those_of_the_whole_li
             cut.text.pop_back();
         }
         cases.emplace_back(std::string(family.name) + ", without its last line end", cut);
+        Family lower = family;
+        lower.text = "\n" + lower.text;
+        cases.emplace_back(std::string(family.name) + ", under a blank first line", lower);
     }
     for (const auto& [name, family] : cases) {
         SCOPED_TRACE(name);
