@@ -4,6 +4,7 @@
 #include <set>
 
 #include "brox/ascii.h"
+#include "brox/markdown_lines.h"
 
 namespace brox {
 namespace {
@@ -42,34 +43,12 @@ bool is_link_definition(std::string_view line) {
     return close != std::string_view::npos && close > at + 1;
 }
 
-// "---", "* * *", "___": a thematic break, which a file may set between its releases.
-bool is_thematic_break(std::string_view line) {
-    line = trim_blanks(line);
-    if (line.empty() || (line[0] != '-' && line[0] != '*' && line[0] != '_')) return false;
-    std::size_t marks = 0;
-    for (char c : line) {
-        if (c == line[0]) {
-            ++marks;
-        } else if (!is_blank(c)) {
-            return false;
-        }
-    }
-    return marks >= 3;
-}
-
 // An ATX heading of a level higher than `level` (fewer "#"): a group heading such as "## 6.x"
 // that stands between the last release of a group and the next release. A release on a line
 // of its own (level 0) stands below every heading.
 bool is_shallower_heading(std::string_view line, int level) {
-    std::size_t at = 0;
-    while (at < line.size() && at < 3 && line[at] == ' ') ++at;
-    std::size_t hashes = 0;
-    while (at + hashes < line.size() && line[at + hashes] == '#') ++hashes;
-    if (hashes == 0 || hashes > 6) return false;
-    if (at + hashes < line.size() && line[at + hashes] != ' ' && line[at + hashes] != '\t') {
-        return false;
-    }
-    return level == 0 || static_cast<int>(hashes) < level;
+    const std::optional<Heading> heading = parse_atx_heading(line);
+    return heading && (level == 0 || heading->level < level);
 }
 
 // The release's section as written, without what closes it but belongs to no release: blank
@@ -87,7 +66,8 @@ std::string_view trimmed_section(std::string_view text, const Release& release) 
     while (keep > heading_lines) {
         const std::string_view line = line_at(keep - 1);
         // Under a line of text, "---" underlines a heading: a break only after a blank line.
-        const bool rule = is_thematic_break(line) && is_blank_line(line_at(keep - 2));
+        // "---", "* * *", "___": a thematic break, which a file may set between its releases.
+        const bool rule = is_thematic_break(trim_blanks(line)) && is_blank_line(line_at(keep - 2));
         if (is_blank_line(line) || is_link_definition(line) || rule ||
             (release.level != 1 && is_shallower_heading(line, release.level))) {
             --keep;

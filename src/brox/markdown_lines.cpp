@@ -25,22 +25,6 @@ std::size_t run_of(std::string_view text, char c) {
     return n;
 }
 
-// Three or more "-", "*" or "_", the same each time, with nothing but blanks among and after
-// them; `body` comes without its indentation.
-bool is_thematic_break(std::string_view body) {
-    const char c = body.front();
-    if (c != '-' && c != '*' && c != '_') return false;
-    std::size_t count = 0;
-    for (char x : body) {
-        if (x == c) {
-            ++count;
-        } else if (!is_blank(x)) {
-            return false;
-        }
-    }
-    return count >= 3;
-}
-
 // How a line (without its indentation) opens a block quote or list item, if it does.
 enum class Opening {
     none,
@@ -85,6 +69,21 @@ bool is_link_definition(std::string_view body) {
 }
 
 }  // namespace
+
+bool is_thematic_break(std::string_view body) {
+    if (body.empty()) return false;
+    const char c = body.front();
+    if (c != '-' && c != '*' && c != '_') return false;
+    std::size_t count = 0;
+    for (char x : body) {
+        if (x == c) {
+            ++count;
+        } else if (!is_blank(x)) {
+            return false;
+        }
+    }
+    return count >= 3;
+}
 
 std::optional<Heading> parse_atx_heading(std::string_view line) {
     std::optional<std::string_view> body = unindented(line);

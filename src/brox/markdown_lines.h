@@ -27,6 +27,10 @@ struct Heading {
 // end of the line must follow them.
 std::optional<Heading> parse_atx_heading(std::string_view line);
 
+// Three or more "-", "*" or "_", the same each time, with nothing but blanks among and after
+// them; `body` comes without its indentation.
+bool is_thematic_break(std::string_view body);
+
 // True for a line that underlines a paragraph above it: up to three spaces, a run of "=" or of
 // "-", and blanks.
 bool is_setext_underline(std::string_view line);

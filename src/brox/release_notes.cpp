@@ -178,23 +178,6 @@ Indented indentation(std::string_view line) {
     return {columns, line.substr(i)};
 }
 
-// Three or more "-", "*" or "_", the same each time, with nothing but blanks among them;
-// `rest` comes without its indentation.
-bool is_thematic_break(std::string_view rest) {
-    if (rest.empty() || (rest.front() != '-' && rest.front() != '*' && rest.front() != '_')) {
-        return false;
-    }
-    std::size_t count = 0;
-    for (char c : rest) {
-        if (c == rest.front()) {
-            ++count;
-        } else if (!is_blank(c)) {
-            return false;
-        }
-    }
-    return count >= 3;
-}
-
 // The text after a list item's marker ("- a", "* a", "+ a", "1. a", "1) a"), or nothing if
 // `rest` (a line without its indentation) starts no list item.
 std::optional<std::string_view> list_item_text(std::string_view rest) {

@@ -136,6 +136,23 @@ RegularFile open_regular(int dir_fd, const char* path, int extra_flags) {
     return file;
 }
 
+namespace {
+
+// The rest of `fd`, up to `result.limit` bytes, into `result`: its status, and its errno when
+// the read failed; no text unless all of it was read.
+void read_into(FileText& result, int fd, std::string_view what) {
+    try {
+        result.status = read_up_to(fd, result.limit, result.text, what) ? ReadStatus::ok
+                                                                        : ReadStatus::too_large;
+    } catch (const std::system_error& e) {
+        result.status = ReadStatus::failed;
+        result.error = e.code().value();
+    }
+    if (result.status != ReadStatus::ok) result.text.clear();
+}
+
+}  // namespace
+
 FileText read_file(const std::string& path, std::size_t max_bytes, int extra_flags) {
     FileText result;
     result.limit = max_bytes;
@@ -150,15 +167,14 @@ FileText read_file(const std::string& path, std::size_t max_bytes, int extra_fla
     }
     // One read usually suffices; the size is a hint only, the file may change under us.
     result.text.reserve(static_cast<std::size_t>(file.size) + 1);
-    try {
-        result.status = read_up_to(file.fd.get(), max_bytes, result.text, path)
-                            ? ReadStatus::ok
-                            : ReadStatus::too_large;
-    } catch (const std::system_error& e) {
-        result.status = ReadStatus::failed;
-        result.error = e.code().value();
-    }
-    if (result.status != ReadStatus::ok) result.text.clear();
+    read_into(result, file.fd.get(), path);
+    return result;
+}
+
+FileText read_stream(int fd, std::size_t max_bytes, std::string_view what) {
+    FileText result;
+    result.limit = max_bytes;
+    read_into(result, fd, what);
     return result;
 }
 

@@ -126,6 +126,10 @@ struct FileText {
 // `path` fails with ELOOP.
 FileText read_file(const std::string& path, std::size_t max_bytes, int extra_flags = 0);
 
+// Reads what `fd` holds up to `max_bytes` into a FileText: ok, too_large, or failed with its
+// errno (and no text). `what` names it in an error. Never throws for I/O errors.
+FileText read_stream(int fd, std::size_t max_bytes, std::string_view what);
+
 // The directory `path` lies in ("." for a bare name, "/" at the root; trailing slashes are
 // no part of the name), and the name it has there.
 std::string parent_directory(std::string_view path);

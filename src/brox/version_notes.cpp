@@ -35,16 +35,7 @@ std::optional<ChangelogText> changelog_of(const Arguments& arguments, const Envi
         changelog.file = read_file(changelog.path, kMaxChangelogBytes);
         return changelog;
     }
-    changelog.file.limit = kMaxChangelogBytes;
-    try {
-        changelog.file.status =
-            read_up_to(STDIN_FILENO, kMaxChangelogBytes, changelog.file.text, "standard input")
-                ? ReadStatus::ok
-                : ReadStatus::too_large;
-    } catch (const FileError& e) {
-        changelog.file.status = ReadStatus::failed;
-        changelog.file.error = e.code().value();
-    }
+    changelog.file = read_stream(STDIN_FILENO, kMaxChangelogBytes, "standard input");
     return changelog;
 }
 
