@@ -88,14 +88,6 @@ Invocation notes_command(const Sandbox& sandbox, std::vector<std::string> args) 
     return invocation;
 }
 
-// The version brox is built with, as `brox --version` names it.
-std::string built_version() {
-    const CapturedOutput run = run_and_capture({locate_brox(), {"--version"}, {}}, std::nullopt);
-    std::string version = run.stdout_bytes.substr(run.stdout_bytes.find(' ') + 1);
-    while (!version.empty() && version.back() == '\n') version.pop_back();
-    return version;
-}
-
 std::string shown(const std::vector<std::string>& args) {
     std::string text = "brox version-notes";
     for (const std::string& arg : args) text += " " + arg;
@@ -306,7 +298,7 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
          "brox version-notes: no TO given, and ZUB_OVERRIDE_PKG_VERSION=\"banana\" is not a "
          "semantic version, so the installed version is unknown: nothing is announced, and the "
          "sentinel is left as it is; set it to a semantic version such as " +
-             built_version() +
+             brox_version() +
              " (MAJOR.MINOR.PATCH), or unset it to use the built-in version; give TO\n",
          {{"ZUB_OVERRIDE_PKG_VERSION", "banana"}}},
     };

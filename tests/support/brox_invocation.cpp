@@ -80,6 +80,18 @@ std::string describe_brox_under_test() {
     }
 }
 
+std::string brox_version() {
+    const CapturedOutput run = run_and_capture({locate_brox(), {"--version"}, {}}, std::nullopt);
+    const std::size_t space = run.stdout_bytes.find(' ');
+    std::string version =
+        space == std::string::npos ? std::string() : run.stdout_bytes.substr(space + 1);
+    while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) {
+        version.pop_back();
+    }
+    if (version.empty()) throw std::runtime_error("brox --version printed no version");
+    return version;
+}
+
 Invocation hook_idle_command(const std::filesystem::path& root, std::string_view version) {
     Invocation invocation = brox_command({"hook-idle"});
     invocation.set_env("ZUB_HOME", root.string());

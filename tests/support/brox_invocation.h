@@ -18,6 +18,10 @@ std::filesystem::path locate_brox();
 // prints, or why there is none. Runs a child: call under env_lock().
 std::string describe_brox_under_test();
 
+// The version the brox under test was built with, as `brox --version` names it ("1.11.0").
+// Throws std::runtime_error when it prints none. Runs a child: call under env_lock().
+std::string brox_version();
+
 // Fail with "brox binary must be built: <error>" when brox is not found.
 Invocation hook_idle_command(const std::filesystem::path& root, std::string_view version);
 Invocation version_remind_command(const std::filesystem::path& root,

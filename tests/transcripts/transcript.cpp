@@ -140,14 +140,7 @@ struct Placeholders {
 
 // The version `brox --version` prints, asked once.
 const std::string& built_version() {
-    static const std::string version = [] {
-        const CapturedOutput run =
-            run_and_capture({locate_brox(), {"--version"}, {}}, std::nullopt);
-        std::string text = run.stdout_bytes.substr(run.stdout_bytes.find(' ') + 1);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        if (text.empty()) throw std::runtime_error("brox --version printed no version");
-        return text;
-    }();
+    static const std::string version = brox_version();
     return version;
 }
 
