@@ -172,6 +172,15 @@ TEST(changelog, dates_of_old_and_new_entries) {
     EXPECT_EQ(twice.old_date, "2026-05-15");
     EXPECT_EQ(twice.new_date, "2026-05-16");
 
+    // Bare versions read first and given up for the file's "brox" headings: the old entry, the
+    // file's last this time, reads its date below it up to the end of the file.
+    ChangelogSummary read_again = summarize_changelog(
+        "## brox 1.2.0\n\n2026-03-01\n\n## brox 1.1.5\n\n## 1.1.0\n\n## 0.9.0\n\n"
+        "## brox 1.1.0\n\n2026-01-01\n",
+        v("1.1.0"), v("1.2.0"));
+    EXPECT_EQ(read_again.old_date, "2026-01-01");
+    EXPECT_EQ(read_again.new_date, "2026-03-01");
+
     // A yanked release keeps its date.
     EXPECT_EQ(summarize_changelog("## [1.10.10] - 2026-05-16 [YANKED]\n", v("1.10.9"), v("1.10.10"))
                   .new_date,
