@@ -68,11 +68,11 @@ constexpr std::array<Parameter, 5> kNotesParameters{{
     {Kind::flag, "--highlights", "",
      "From each release only the sections that matter most: breaking changes, security, "
      "removals, deprecations, then additions",
-     "", false},
-    {Kind::flag, "--json", "", "Print the releases as one JSON object", "", false},
+     ""},
+    {Kind::flag, "--json", "", "Print the releases as one JSON object", ""},
     {Kind::option, "--changelog", "PATH",
      "The changelog to read, or - for stdin; $ZERIRA_PLUGIN_ROOT/CHANGELOG.md without it",
-     "a PATH, or - for standard input", false},
+     "a PATH, or - for standard input"},
 }};
 
 constexpr std::array<Exclusion, 1> kStatusExclusions{{
