@@ -360,6 +360,7 @@ TEST(release_heading, headings_of_a_document) {
         {"[a]: /u\n2. b\n---\n", {"2 2. b"}},
         {"[a]: /u\n[b]: /v\n    c\n===\n", {"1 c"}},
         {"[a]: /u\n---\nc\n===\n", {"1 ---\nc"}},
+        {"A\n\n[a]: /u\n---\n===\n", {"1 ---"}},
         {"[a]: /u\n\n---\nc\n===\n", {"1 c"}},
         {"<b>x</b>\n===\n", {"1 <b>x</b>"}},
         {"`a`\n===\n", {"1 `a`"}},
