@@ -524,24 +524,12 @@ bool has_cr(std::string_view text) {
     return !text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr;
 }
 
+// Each release ends where the next begins, the last with the text; then numbered.
 void set_spans(std::string_view text, std::vector<Release>& releases) {
-    if (releases.empty()) return;
-    const bool cr = has_cr(text);
-    std::size_t line = 1;
-    std::size_t counted_to = 0;
     for (std::size_t i = 0; i < releases.size(); ++i) {
-        Release& release = releases[i];
-        line += count_line_ends(text, counted_to, release.begin, cr);
-        counted_to = release.begin;
-        release.line = line;
-        release.end = i + 1 < releases.size() ? releases[i + 1].begin : text.size();
+        releases[i].end = i + 1 < releases.size() ? releases[i + 1].begin : text.size();
     }
-    // The line after the last: one past the last line end, or past the last line's text.
-    std::size_t after_last = line + count_line_ends(text, counted_to, text.size(), cr);
-    if (!is_line_end(text.back())) ++after_last;
-    for (std::size_t i = 0; i < releases.size(); ++i) {
-        releases[i].end_line = i + 1 < releases.size() ? releases[i + 1].line : after_last;
-    }
+    set_lines(text, releases);
 }
 
 class Collector : public ReleaseVisitor {
@@ -562,6 +550,7 @@ std::size_t line_at_offset(std::string_view text, std::size_t offset) {
 }
 
 void set_lines(std::string_view text, std::vector<Release>& releases) {
+    if (releases.empty()) return;
     const bool cr = has_cr(text);
     std::size_t line = 1;
     std::size_t counted_to = 0;
