@@ -553,6 +553,13 @@ TEST(changelog, releases_and_their_sections) {
     EXPECT_EQ(beyond.step_count, 1u);
     EXPECT_FALSE(beyond.new_release);
     EXPECT_EQ(beyond.old_release, 0u);
+
+    // Without a line end after its last line, the last release still ends on the line after it.
+    const std::vector<Release> unended = read_releases("## 1.0.1\n- A fix.\n## 1.0.0\n- First.");
+    ASSERT_EQ(unended.size(), 2u);
+    EXPECT_EQ(unended[0].end_line, 3u);
+    EXPECT_EQ(unended[1].line, 3u);
+    EXPECT_EQ(unended[1].end_line, 5u);
 }
 
 TEST(changelog, missing_plugin_root_or_file_gives_one_step_and_unknown_dates) {
