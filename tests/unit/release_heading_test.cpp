@@ -345,6 +345,7 @@ TEST(release_heading, headings_of_a_document) {
         {"A\n2. b\n---\n", {"2 A\n2. b"}},
         {"a) is no list item\n---\n", {"2 a) is no list item"}},
         {"A\n*\n---\n", {"2 A\n*"}},
+        {"__\nB\n---\n", {"2 __\nB"}},
         {"-\nA\n---\n", {"2 A"}},
         {"- a\n-\nB\n---\n", {"2 B"}},
         {"- a\n===\n---\n", {}},
