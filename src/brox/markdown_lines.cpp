@@ -1,9 +1,6 @@
 #include "brox/markdown_lines.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 #include "brox/ascii.h"
 
@@ -239,9 +236,7 @@ std::size_t LineEnds::end_of_line(std::size_t from) {
 }
 
 std::size_t LineEnds::next_line(std::size_t end) const {
-    if (end >= text_.size()) return text_.size();
-    if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') return end + 2;
-    return end + 1;
+    return start_of_next_line(text_, end);
 }
 
 namespace {
@@ -255,8 +250,7 @@ std::string_view without_byte_order_mark(std::string_view text) {
 
 }  // namespace
 
-Headings::Headings(std::string_view text)
-    : text_(without_byte_order_mark(text)), line_ends_(text_) {}
+Headings::Headings(std::string_view text) : text_(without_byte_order_mark(text)) {}
 
 std::optional<Heading> Headings::next() {
     for (;;) {
@@ -265,9 +259,9 @@ std::optional<Heading> Headings::next() {
             at_ = text_.size();
             return std::nullopt;
         }
-        std::size_t end = line_ends_.end_of_line(start);
+        std::size_t end = find_line_end(text_, start);
         std::string_view line = text_.substr(start, end - start);
-        at_ = line_ends_.next_line(end);
+        at_ = start_of_next_line(text_, end);
         if (verbatim_.takes(line)) {
             end_paragraphs();
             continue;
@@ -316,31 +310,6 @@ bool Headings::underlines_at(std::size_t mark) const {
 
 namespace {
 
-// The first LF or CR at or after `from`, or the text's size: eight bytes at a time, as the line
-// walk below passes over most lines of a changelog without a call.
-std::size_t find_line_end(std::string_view text, std::size_t from) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr std::uint64_t kLf = 0x0a0a0a0a0a0a0a0aULL;
-    constexpr std::uint64_t kCr = 0x0d0d0d0d0d0d0d0dULL;
-    std::size_t at = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; at + 8 <= text.size(); at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + at, 8);
-            const std::uint64_t lf = word ^ kLf;
-            const std::uint64_t cr = word ^ kCr;
-            // The lowest byte flagged is the first LF or CR of the eight, exactly.
-            const std::uint64_t found = ((lf - kOnes) & ~lf & kHigh) | ((cr - kOnes) & ~cr & kHigh);
-            if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-        }
-    }
-    for (; at < text.size(); ++at) {
-        if (is_line_end(text[at])) return at;
-    }
-    return text.size();
-}
-
 bool is_mark(char c) {
     return c == '#' || c == '`' || c == '~' || c == '<' || c == '=' || c == '-';
 }
@@ -373,8 +342,7 @@ std::size_t Headings::next_candidate() {
         }
         const std::size_t end = find_line_end(text_, mark);
         if (end >= text_.size()) break;
-        start = end + 1;
-        if (text_[end] == '\r' && start < text_.size() && text_[start] == '\n') ++start;
+        start = start_of_next_line(text_, end);
     }
     return std::string_view::npos;
 }

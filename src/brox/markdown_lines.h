@@ -121,7 +121,6 @@ class Headings {
 
     std::string_view text_;
     std::size_t at_ = 0;  // where the next line starts
-    LineEnds line_ends_;
     VerbatimBlocks verbatim_;
     Paragraphs paragraphs_;
     // paragraphs_ has been given (or has been told to end the paragraphs of) every line before

@@ -1,6 +1,8 @@
 #include "brox/release_heading.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -29,21 +31,7 @@ bool is_word_byte(char c) {
 }
 
 std::string_view first_line(std::string_view text) {
-    // A short title is looked through byte by byte; a setext heading's paragraph may be long.
-    constexpr std::size_t kShort = 64;
-    if (text.size() <= kShort) {
-        std::size_t end = 0;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        return text.substr(0, end);
-    }
-    const void* lf = std::memchr(text.data(), '\n', text.size());
-    const std::size_t end =
-        lf == nullptr ? text.size()
-                      : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-    const void* cr = std::memchr(text.data(), '\r', end);
-    return text.substr(
-        0,
-        cr == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()));
+    return text.substr(0, find_line_end(text, 0));
 }
 
 bool same_word(std::string_view text, std::string_view lower_word) {
@@ -92,7 +80,7 @@ std::size_t word_end(std::string_view text, std::size_t at) {
 
 bool is_release_word(std::string_view word) {
     if (word.ends_with(':')) word.remove_suffix(1);
-    constexpr std::array<std::string_view, 3> kWords = {"version", "release", "released"};
+    static constexpr std::array<std::string_view, 3> kWords = {"version", "release", "released"};
     return is_one_of(word, kWords);
 }
 
@@ -188,11 +176,34 @@ std::optional<CalendarDate> find_date_outside_links(std::string_view text) {
     return std::nullopt;
 }
 
+// Where the first ASCII letter of `text` stands, or its size: eight bytes at a time.
+std::size_t first_letter(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, 8);
+            // In lower case, a letter is a byte above '`' and below '{'; each byte is tested on
+            // its own (no carry crosses into the next), and none with its high bit set counts.
+            const std::uint64_t x = word | (kOnes * 0x20);
+            const std::uint64_t low = x & kLow7;
+            const std::uint64_t found =
+                (kOnes * (127 + '{') - low) & ~x & (low + kOnes * (127 - '`')) & kHigh;
+            if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    while (at < text.size() && !is_letter(text[at])) ++at;
+    return at;
+}
+
 // Whether the words of `text` mark a release as none (see ReleaseTitle::not_released).
 bool marks_not_released(std::string_view text) {
-    constexpr std::array<std::string_view, 8> kWords = {
+    static constexpr std::array<std::string_view, 8> kWords = {
         "unreleased", "unpublished", "skipped", "wip", "tbd", "tbc", "planned", "upcoming"};
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPairs = {{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPairs = {{
         {"in", "progress"},
         {"in", "development"},
         {"not", "released"},
@@ -201,12 +212,8 @@ bool marks_not_released(std::string_view text) {
     std::string_view previous;
     std::size_t words = 0;
     bool next = false;
-    // Most rests ("] - 2026-05-17") hold no letter at all: passed over without a branch a byte.
-    std::size_t at = 0;
-    while (at < text.size() && static_cast<unsigned char>(
-                                   (static_cast<unsigned char>(text[at]) | 0x20U) - 'a') >= 26U) {
-        ++at;
-    }
+    // Most rests ("] - 2026-05-17") hold no letter at all.
+    std::size_t at = first_letter(text);
     while (at < text.size()) {
         if (!is_letter(text[at])) {
             ++at;
@@ -228,7 +235,7 @@ bool marks_not_released(std::string_view text) {
 }
 
 bool is_weekday(std::string_view word) {
-    constexpr std::array<std::string_view, 14> kDays = {
+    static constexpr std::array<std::string_view, 14> kDays = {
         "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
         "mon",    "tue",     "wed",       "thu",      "fri",    "sat",      "sun"};
     return is_one_of(word, kDays);
@@ -236,7 +243,8 @@ bool is_weekday(std::string_view word) {
 
 bool is_date_word(std::string_view word) {
     if (word.ends_with(':')) word.remove_suffix(1);
-    constexpr std::array<std::string_view, 4> kWords = {"released", "release", "date", "published"};
+    static constexpr std::array<std::string_view, 4> kWords = {"released", "release", "date",
+                                                               "published"};
     return is_one_of(word, kWords);
 }
 

@@ -47,12 +47,6 @@ std::size_t end_of_line(std::string_view text, std::size_t from) {
                          : static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
 }
 
-std::size_t start_of_next_line(std::string_view text, std::size_t end) {
-    if (end >= text.size()) return text.size();
-    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') return end + 2;
-    return end + 1;
-}
-
 // "[1.2.0]: https://...", which defines a link and names no release.
 bool is_link_definition(std::string_view line) {
     if (!line.starts_with('[')) return false;

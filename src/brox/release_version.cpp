@@ -54,7 +54,7 @@ bool same_word(std::string_view text, std::string_view lower_word) {
 
 // The words that name a pre-release when they follow the version, in any letter case.
 bool is_prerelease_word(std::string_view word) {
-    constexpr std::array<std::string_view, 9> kWords = {
+    static constexpr std::array<std::string_view, 9> kWords = {
         "alpha", "beta", "rc", "preview", "pre", "dev", "snapshot", "nightly", "canary"};
     for (std::string_view w : kWords) {
         if (same_word(word, w)) return true;
