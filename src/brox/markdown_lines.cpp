@@ -1,6 +1,7 @@
 #include "brox/markdown_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "brox/ascii.h"
 
@@ -237,6 +238,42 @@ std::size_t LineEnds::end_of_line(std::size_t from) {
 
 std::size_t LineEnds::next_line(std::size_t end) const {
     return start_of_next_line(text_, end);
+}
+
+namespace {
+
+// Sixteen bytes compared at once, with the vector extension of GCC and Clang (SSE2 on x86-64,
+// NEON on arm64): a comparison gives -1 in each byte where it holds, 0 elsewhere.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* bytes) {
+    Bytes16 v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    std::size_t at = from;
+    // A block is read with the byte after it, for the CRs at its end. Each of its bytes adds at
+    // most one to its lane; the lanes are summed every 127 blocks, before a lane can overflow.
+    auto whole_block = [&] { return at + 16 <= to && at + 17 <= text.size(); };
+    while (whole_block()) {
+        Bytes16 lanes{};
+        for (int block = 0; block < 127 && whole_block(); ++block, at += 16) {
+            const Bytes16 bytes = load16(text.data() + at);
+            const Bytes16 next = load16(text.data() + at + 1);
+            lanes -= (bytes == '\n') | ((bytes == '\r') & ~(next == '\n'));
+        }
+        for (int lane = 0; lane < 16; ++lane) count += static_cast<std::size_t>(lanes[lane]);
+    }
+    for (; at < to; ++at) {
+        const bool lone_cr = text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n');
+        if (text[at] == '\n' || lone_cr) ++count;
+    }
+    return count;
 }
 
 namespace {

@@ -81,6 +81,10 @@ class Paragraphs {
     const char* end_ = nullptr;         // where its last line so far ends
 };
 
+// The line ends in [from, to) of `text`: an LF, a CR before an LF, and a lone CR end one line
+// each. A CR at to - 1 is looked at with the byte after it, which may lie past `to`.
+std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to);
+
 // The end of the line that starts at `from`, searching for LF and CR each from where its last
 // search ended: `from` must not decrease from one call to the next. Each search stops at the
 // character it finds, so a document whose lines all end in CR is not searched to its end for

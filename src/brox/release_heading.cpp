@@ -1,9 +1,6 @@
 #include "brox/release_heading.h"
 
 #include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "brox/ascii.h"
@@ -176,29 +173,6 @@ std::optional<CalendarDate> find_date_outside_links(std::string_view text) {
     return std::nullopt;
 }
 
-// Where the first ASCII letter of `text` stands, or its size: eight bytes at a time.
-std::size_t first_letter(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    std::size_t at = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; at + 8 <= text.size(); at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + at, 8);
-            // In lower case, a letter is a byte above '`' and below '{'; each byte is tested on
-            // its own (no carry crosses into the next), and none with its high bit set counts.
-            const std::uint64_t x = word | (kOnes * 0x20);
-            const std::uint64_t low = x & kLow7;
-            const std::uint64_t found =
-                (kOnes * (127 + '{') - low) & ~x & (low + kOnes * (127 - '`')) & kHigh;
-            if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-        }
-    }
-    while (at < text.size() && !is_letter(text[at])) ++at;
-    return at;
-}
-
 // Whether the words of `text` mark a release as none (see ReleaseTitle::not_released).
 bool marks_not_released(std::string_view text) {
     static constexpr std::array<std::string_view, 8> kWords = {
@@ -213,7 +187,7 @@ bool marks_not_released(std::string_view text) {
     std::size_t words = 0;
     bool next = false;
     // Most rests ("] - 2026-05-17") hold no letter at all.
-    std::size_t at = first_letter(text);
+    std::size_t at = find_letter(text, 0);
     while (at < text.size()) {
         if (!is_letter(text[at])) {
             ++at;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -36,16 +35,6 @@ struct Seen {
     std::uint8_t level = 0;
     bool group_version = false;  // a two-part version alone ("## 1.2"): it may head a group
 };
-
-std::size_t end_of_line(std::string_view text, std::size_t from) {
-    const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
-    const std::size_t end =
-        lf == nullptr ? text.size()
-                      : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-    const void* cr = std::memchr(text.data() + from, '\r', end - from);
-    return cr == nullptr ? end
-                         : static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-}
 
 // "[1.2.0]: https://...", which defines a link and names no release.
 bool is_link_definition(std::string_view line) {
@@ -247,7 +236,7 @@ void visit_taken(std::string_view text, const std::vector<Seen>& seen,
             bool any = false;
             for (std::size_t at = start_of_next_line(text, s.begin + s.heading_size);
                  at < next_begin;) {
-                const std::size_t end = end_of_line(text, at);
+                const std::size_t end = find_line_end(text, at);
                 const std::string_view line = text.substr(at, end - at);
                 if (std::optional<ReleaseVersion> patch = patch_item(line, group)) {
                     Release item;
@@ -287,7 +276,7 @@ void read_release_lines(std::string_view text, Visits& visits, bool with_dates) 
     VerbatimBlocks verbatim;
     bool block_start = true;
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = end_of_line(text, at);
+        const std::size_t end = find_line_end(text, at);
         const std::string_view line = text.substr(at, end - at);
         at = start_of_next_line(text, end);
         if (verbatim.takes(line) || is_blank_line(line)) {
@@ -437,7 +426,7 @@ std::string_view line_under(std::string_view text, const Release& release, std::
     }
     std::size_t at = start_of_next_line(text, release.begin + release.heading.size());
     while (at < next_begin) {
-        const std::size_t end = end_of_line(text, at);
+        const std::size_t end = find_line_end(text, at);
         const std::string_view line = text.substr(at, end - at);
         if (!is_blank_line(line)) return line;
         at = start_of_next_line(text, end);
@@ -480,44 +469,6 @@ void read_date_under(std::string_view text, Release& release, std::size_t next_b
 
 namespace {
 
-// The LFs in [from, to) of `text`, eight bytes at a time: a long changelog's line numbers are
-// counted at memory's speed.
-std::size_t count_lfs(std::string_view text, std::size_t from, std::size_t to) {
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-    constexpr std::uint64_t kLfs = 0x0a0a0a0a0a0a0a0aULL;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    std::size_t count = 0;
-    std::size_t at = from;
-    for (; at + 8 <= to; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, 8);
-        const std::uint64_t x = word ^ kLfs;  // a zero byte where an LF was
-        // 0x80 in each byte of x that is zero, and in no other; the 1s, shifted down, summed
-        // into the top byte.
-        const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += static_cast<std::size_t>(((zeros >> 7) * kOnes) >> 56);
-    }
-    for (; at < to; ++at) count += text[at] == '\n' ? 1 : 0;
-    return count;
-}
-
-// Line ends in [from, to) of `text`: LF, CRLF or a lone CR.
-std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to, bool has_cr) {
-    std::size_t count = count_lfs(text, from, to);
-    if (!has_cr) return count;
-    for (std::size_t at = from; at < to; ++at) {
-        const void* cr = std::memchr(text.data() + at, '\r', to - at);
-        if (cr == nullptr) break;
-        at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-        if (at + 1 >= text.size() || text[at + 1] != '\n') ++count;
-    }
-    return count;
-}
-
-bool has_cr(std::string_view text) {
-    return !text.empty() && std::memchr(text.data(), '\r', text.size()) != nullptr;
-}
-
 // Each release ends where the next begins, the last with the text; then numbered.
 void set_spans(std::string_view text, std::vector<Release>& releases) {
     for (std::size_t i = 0; i < releases.size(); ++i) {
@@ -540,19 +491,18 @@ class Collector : public ReleaseVisitor {
 }  // namespace
 
 std::size_t line_at_offset(std::string_view text, std::size_t offset) {
-    return 1 + count_line_ends(text, 0, std::min(offset, text.size()), has_cr(text));
+    return 1 + count_line_ends(text, 0, std::min(offset, text.size()));
 }
 
 void set_lines(std::string_view text, std::vector<Release>& releases) {
     if (releases.empty()) return;
-    const bool cr = has_cr(text);
     std::size_t line = 1;
     std::size_t counted_to = 0;
     for (Release& release : releases) {
-        line += count_line_ends(text, counted_to, release.begin, cr);
+        line += count_line_ends(text, counted_to, release.begin);
         counted_to = release.begin;
         release.line = line;
-        line += count_line_ends(text, counted_to, release.end, cr);
+        line += count_line_ends(text, counted_to, release.end);
         counted_to = release.end;
         release.end_line = line;
         // The line after the last: past the last line's text when no line end closes it.

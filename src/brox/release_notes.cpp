@@ -249,17 +249,6 @@ std::optional<TitleLine> colon_title(std::string_view line) {
     return TitleLine{text, kColonLevel};
 }
 
-// Line ends in `text`: LF, CRLF and a lone CR count one each.
-std::size_t count_line_ends(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 struct Title {
     std::size_t offset = 0;
     std::size_t line = 1;
@@ -314,7 +303,8 @@ class TitleFinder {
         std::size_t start = static_cast<std::size_t>(heading.title.data() - body_.data());
         while (start > 0 && body_[start - 1] == ' ') --start;
         while (!titles_.empty() && titles_.back().offset >= start) titles_.pop_back();
-        line_number -= count_line_ends(body_.substr(start, underline - start));
+        line_number -=
+            count_line_ends(body_.substr(start, underline - start), 0, underline - start);
         add({start, line_number, heading.title, heading.level});
     }
 
