@@ -56,59 +56,65 @@ constexpr std::string_view trim_spaces(std::string_view text) {
     return text;
 }
 
-// Where the first byte at or after `at` that `is` holds for stands, or the text's size: eight
-// bytes at a time, `flags` giving 0x80 in the first of the eight that `is` holds for (and what
-// it likes in those after it, and nothing for a byte 0xff). The last bytes are read as the
-// text's last eight, those before them made 0xff. Short texts are looked through byte by byte.
-template <typename Flags, typename Is>
-std::size_t find_byte(std::string_view text, std::size_t at, Flags flags, Is is) {
+// Sixteen bytes looked at at once, with the vector extension of GCC and Clang (SSE2 on x86-64,
+// NEON on arm64): a comparison gives -1 in each byte where it holds, and 0 elsewhere.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+using UnsignedBytes16 = unsigned char __attribute__((vector_size(16)));
+
+inline Bytes16 load16(const char* bytes) {
+    Bytes16 v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+// Where the first of sixteen bytes that `marks` marks (-1) stands, or 16; on a little-endian
+// machine, as the first byte is the lowest of the first half.
+inline std::size_t first_marked(Bytes16 marks) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &marks, sizeof halves);
+    if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
+    if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+    return 16;
+}
+
+// Where the first byte at or after `at` (at most the text's size) that `is` holds for stands, or
+// the text's size: sixteen bytes at a time, `marks` marking those that `is` holds for (and no
+// byte 0xff). The last bytes are read as the text's last sixteen, those before them made 0xff
+// (all sixteen when none is left). Short texts, and texts on a big-endian machine, are looked
+// through byte by byte.
+template <typename Marks, typename Is>
+std::size_t find_byte(std::string_view text, std::size_t at, Marks marks, Is is) {
     if constexpr (std::endian::native == std::endian::little) {
-        if (text.size() >= 8) {
-            std::uint64_t word = 0;
-            for (; at + 8 <= text.size(); at += 8) {
-                std::memcpy(&word, text.data() + at, 8);
-                if (const std::uint64_t found = flags(word)) {
-                    return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-                }
+        if (text.size() >= 16) {
+            for (; at + 16 <= text.size(); at += 16) {
+                const std::size_t found = first_marked(marks(load16(text.data() + at)));
+                if (found < 16) return at + found;
             }
-            if (at >= text.size()) return text.size();
-            const std::size_t last = text.size() - 8;
-            std::memcpy(&word, text.data() + last, 8);
-            word |= ~(~std::uint64_t{0} << (8 * (at - last)));
-            const std::uint64_t found = flags(word);
-            return found == 0 ? text.size()
-                              : last + static_cast<std::size_t>(std::countr_zero(found) / 8);
+            const std::size_t last = text.size() - 16;
+            constexpr Bytes16 kLanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+            const auto seen = static_cast<signed char>(at - last);
+            const std::size_t found =
+                first_marked(marks(load16(text.data() + last) | (kLanes < seen)));
+            return found < 16 ? last + found : text.size();
         }
     }
     while (at < text.size() && !is(text[at])) ++at;
     return at;
 }
 
-// The first LF or CR at or after `from`, or the text's size: eight bytes at a time, as most
+// The first LF or CR at or after `from`, or the text's size: sixteen bytes at a time, as most
 // lines a changelog reader passes over are short and many.
 inline std::size_t find_line_end(std::string_view text, std::size_t from) {
-    constexpr auto line_ends = [](std::uint64_t word) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-        const std::uint64_t lf = word ^ (kOnes * '\n');
-        const std::uint64_t cr = word ^ (kOnes * '\r');
-        // A byte that is zero here is flagged, and may make the bytes after it flagged too.
-        return ((lf - kOnes) & ~lf & kHigh) | ((cr - kOnes) & ~cr & kHigh);
-    };
+    constexpr auto line_ends = [](Bytes16 v) { return (v == '\n') | (v == '\r'); };
     return find_byte(text, from, line_ends, is_line_end);
 }
 
 // The first ASCII letter at or after `from`, or the text's size.
 inline std::size_t find_letter(std::string_view text, std::size_t from) {
-    constexpr auto letters = [](std::uint64_t word) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-        // In lower case, a letter is a byte above '`' and below '{'; each byte is tested on its
-        // own (no carry crosses into the next), and none with its high bit set counts.
-        const std::uint64_t x = word | (kOnes * 0x20);
-        const std::uint64_t low = x & kLow7;
-        return (kOnes * (127 + '{') - low) & ~x & (low + kOnes * (127 - '`')) & kHigh;
+    constexpr auto letters = [](Bytes16 v) {
+        // In lower case, a letter is one of the 26 bytes from 'a'.
+        const UnsignedBytes16 lower = __builtin_convertvector(v | 0x20, UnsignedBytes16);
+        return lower - static_cast<unsigned char>('a') < 26;
     };
     return find_byte(text, from, letters, is_letter);
 }

@@ -240,20 +240,6 @@ std::size_t LineEnds::next_line(std::size_t end) const {
     return start_of_next_line(text_, end);
 }
 
-namespace {
-
-// Sixteen bytes compared at once, with the vector extension of GCC and Clang (SSE2 on x86-64,
-// NEON on arm64): a comparison gives -1 in each byte where it holds, 0 elsewhere.
-using Bytes16 = signed char __attribute__((vector_size(16)));
-
-Bytes16 load16(const char* bytes) {
-    Bytes16 v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
-
-}  // namespace
-
 std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     std::size_t at = from;

@@ -1,5 +1,6 @@
 #include "brox/release_version.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -160,10 +161,11 @@ bool read_key(std::string_view text, std::size_t at, std::size_t& end, VersionKe
             ++pos;
         }
         const std::size_t start = pos;
+        const std::size_t limit = std::min(text.size(), start + kMaxDigits);
         std::uint64_t value = 0;
-        while (pos < text.size() && is_digit(text[pos]) && pos - start < kMaxDigits) {
-            value = value * 10 + static_cast<std::uint64_t>(text[pos] - '0');
-            ++pos;
+        for (unsigned digit = 0;
+             pos < limit && (digit = static_cast<unsigned char>(text[pos]) - '0') <= 9; ++pos) {
+            value = value * 10 + digit;
         }
         const std::size_t digits = pos - start;
         if (digits == 0 || (digits > 1 && text[start] == '0')) return false;
@@ -328,14 +330,6 @@ std::size_t after_separator(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
-
-int compare_keys(const VersionKey& a, const VersionKey& b) {
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (a.core[i] != b.core[i]) return a.core[i] < b.core[i] ? -1 : 1;
-    }
-    if (a.hotfix == b.hotfix) return 0;
-    return a.hotfix < b.hotfix ? -1 : 1;
-}
 
 std::optional<VersionKey> key_of(const Version& v) {
     const std::string& text = v.text();

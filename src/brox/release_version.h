@@ -37,8 +37,15 @@ struct VersionKey {
     std::uint64_t hotfix = 0;
 };
 
-// Ordered as the versions they stand for.
-int compare_keys(const VersionKey& a, const VersionKey& b);
+// Ordered as the versions they stand for. Inline: a long changelog's count compares keys a few
+// times for each of its releases.
+inline int compare_keys(const VersionKey& a, const VersionKey& b) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (a.core[i] != b.core[i]) return a.core[i] < b.core[i] ? -1 : 1;
+    }
+    if (a.hotfix == b.hotfix) return 0;
+    return a.hotfix < b.hotfix ? -1 : 1;
+}
 // The key of a plain version; nothing for another.
 std::optional<VersionKey> key_of(const Version& v);
 std::optional<VersionKey> key_of(const ReleaseVersion& v);

@@ -68,14 +68,15 @@ void write_all(int fd, std::string_view data, std::string_view path) {
     }
 }
 
-// Reads into out's own bytes, so that a long file is copied once, by the kernel: as far as the
-// capacity reserved for it goes, and then a chunk at a time. A byte past `max_bytes` is read to
-// learn that the file is longer.
+// Reads into out's own bytes, so that a long file is copied once, by the kernel: into the
+// capacity reserved for it while there is room (a byte more than the file's size lets the read
+// that finds its end need no more), and then a chunk at a time. A byte past `max_bytes` is read
+// to learn that the file is longer.
 bool read_up_to(int fd, std::size_t max_bytes, std::string& out, std::string_view what) {
     constexpr std::size_t kChunk = 16384;
     std::size_t size = out.size();
     while (size <= max_bytes) {
-        out.resize(std::min(max_bytes + 1, std::max(out.capacity(), size + kChunk)));
+        out.resize(std::min(max_bytes + 1, out.capacity() > size ? out.capacity() : size + kChunk));
         ssize_t n = ::read(fd, out.data() + size, out.size() - size);
         out.resize(size + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0 && errno == EINTR) continue;
