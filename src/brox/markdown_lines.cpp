@@ -227,19 +227,6 @@ void Paragraphs::continue_paragraph(std::string_view line) {
     if (state_ == State::paragraph) end_ = line.data() + line.size();
 }
 
-LineEnds::LineEnds(std::string_view text)
-    : text_(text), lf_(text.find('\n')), cr_(text.find('\r')) {}
-
-std::size_t LineEnds::end_of_line(std::size_t from) {
-    if (lf_ < from) lf_ = text_.find('\n', from);
-    if (cr_ < from) cr_ = text_.find('\r', from);
-    return std::min({lf_, cr_, text_.size()});
-}
-
-std::size_t LineEnds::next_line(std::size_t end) const {
-    return start_of_next_line(text_, end);
-}
-
 std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     std::size_t at = from;
@@ -304,12 +291,11 @@ std::optional<Heading> Headings::next() {
 // now, this once.
 std::optional<Heading> Headings::read_lines_up_to_at() {
     std::string_view lines = text_.substr(read_to_, at_ - read_to_);
-    LineEnds ends(lines);
     std::optional<Heading> heading;
     for (std::size_t from = 0; from < lines.size();) {
-        std::size_t end = ends.end_of_line(from);
+        std::size_t end = find_line_end(lines, from);
         heading = paragraphs_.take(lines.substr(from, end - from));
-        from = ends.next_line(end);
+        from = start_of_next_line(lines, end);
     }
     read_to_ = at_;
     return heading;

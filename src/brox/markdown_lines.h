@@ -85,29 +85,11 @@ class Paragraphs {
 // each. A CR at to - 1 is looked at with the byte after it, which may lie past `to`.
 std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to);
 
-// The end of the line that starts at `from`, searching for LF and CR each from where its last
-// search ended: `from` must not decrease from one call to the next. Each search stops at the
-// character it finds, so a document whose lines all end in CR is not searched to its end for
-// an LF at every line, nor one with LF line ends for a CR.
-class LineEnds {
-  public:
-    explicit LineEnds(std::string_view text);
-
-    std::size_t end_of_line(std::size_t from);
-    // Where the next line starts after the line end at `end` (an LF, a CR or a CRLF).
-    std::size_t next_line(std::size_t end) const;
-
-  private:
-    std::string_view text_;
-    std::size_t lf_;
-    std::size_t cr_;
-};
-
 // The headings of a document, outside fenced code blocks and HTML comments. A leading UTF-8
 // byte-order mark is no part of the first line. The lines in between are never split off: the
 // walk looks at the first character of each line (after up to three spaces) for one that can
 // start a line that matters ("#", "`", "~", "<", "=", "-"), and finds the next line's start
-// eight bytes at a time; inside a comment, "-->" is searched for with memchr. Only a line that
+// sixteen bytes at a time; inside a comment, "-->" is searched for with memchr. Only a line that
 // can be a setext underline makes the lines above it be read one by one, and only back to the
 // last line that ended every paragraph.
 class Headings {

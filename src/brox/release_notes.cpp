@@ -263,12 +263,11 @@ class TitleFinder {
     explicit TitleFinder(std::string_view body) : body_(body) {}
 
     std::vector<Title> find() {
-        LineEnds ends(body_);
         std::size_t line_number = 1;
         for (std::size_t at = 0; at < body_.size(); ++line_number) {
-            const std::size_t end = ends.end_of_line(at);
+            const std::size_t end = find_line_end(body_, at);
             take(at, body_.substr(at, end - at), line_number);
-            at = ends.next_line(end);
+            at = start_of_next_line(body_, end);
         }
         return std::move(titles_);
     }
@@ -433,11 +432,10 @@ class BreakingBullets {
         : body_(body), sections_(sections) {}
 
     std::vector<BodySpan> find() {
-        LineEnds ends(body_);
         std::size_t line_number = 1;
         for (std::size_t at = 0; at < body_.size(); ++line_number) {
-            const std::size_t end = ends.end_of_line(at);
-            const std::size_t next = ends.next_line(end);
+            const std::size_t end = find_line_end(body_, at);
+            const std::size_t next = start_of_next_line(body_, end);
             take(at, body_.substr(at, end - at), next, line_number);
             at = next;
         }
