@@ -302,8 +302,7 @@ class TitleFinder {
         std::size_t start = static_cast<std::size_t>(heading.title.data() - body_.data());
         while (start > 0 && body_[start - 1] == ' ') --start;
         while (!titles_.empty() && titles_.back().offset >= start) titles_.pop_back();
-        line_number -=
-            count_line_ends(body_.substr(start, underline - start), 0, underline - start);
+        line_number -= count_line_ends(body_, start, underline);
         add({start, line_number, heading.title, heading.level});
     }
 

@@ -163,8 +163,9 @@ bool read_key(std::string_view text, std::size_t at, std::size_t& end, VersionKe
         const std::size_t start = pos;
         const std::size_t limit = std::min(text.size(), start + kMaxDigits);
         std::uint64_t value = 0;
-        for (unsigned digit = 0;
-             pos < limit && (digit = static_cast<unsigned char>(text[pos]) - '0') <= 9; ++pos) {
+        for (; pos < limit; ++pos) {
+            const unsigned digit = static_cast<unsigned char>(text[pos]) - '0';
+            if (digit > 9) break;
             value = value * 10 + digit;
         }
         const std::size_t digits = pos - start;

@@ -7,6 +7,7 @@
 
 #include "brox/ascii.h"
 #include "brox/markdown_lines.h"
+#include "brox/release_list.h"
 
 namespace brox {
 namespace {
@@ -79,6 +80,15 @@ TEST(text_scan, count_line_ends_counts_what_a_byte_walk_counts) {
         for (int i = 0; i < 5000; ++i) text += end;
         EXPECT_EQ(count_line_ends(text, 0, text.size()), 5000U) << "line ends of " << end.size();
     }
+}
+
+// The line that holds a byte counts every line end before it, one in the text's first byte too.
+TEST(text_scan, line_at_offset_numbers_lines_from_the_first_byte) {
+    EXPECT_EQ(line_at_offset("## 1.0.0\n", 0), 1U);
+    EXPECT_EQ(line_at_offset("\n\n## 1.0.0\n", 2), 3U);
+    EXPECT_EQ(line_at_offset("\r\n\r\n## 1.0.0\r\n", 4), 3U);
+    EXPECT_EQ(line_at_offset("\r\r## 1.0.0\r", 2), 3U);
+    EXPECT_EQ(line_at_offset("a\nb", 99), 2U);
 }
 
 }  // namespace
