@@ -117,6 +117,8 @@ TEST(changelog, step_counts) {
          "## 1.10.10 (WIP)\n## 1.10.9 (skipped)\n## 1.10.8 - Unreleased\n## 1.10.7 (TBD)\n"
          "## 1.10.6 (not released)\n## 1.10.5\n",
          "1.10.5", "1.10.10", 1},
+        {"marked right after its link", "## [1.10.10]\n## [1.10.9](https://x/1.10.9)Unreleased\n",
+         "1.10.8", "1.10.10", 1},
         {"yanked still counts", "## [1.10.10]\n## [1.10.9] [YANKED]\n", "1.10.8", "1.10.10", 2},
         // Hotfixes and two-part versions take their place among the others.
         {"four-part hotfixes", "## 1.10.10\n## 1.10.9.2\n## 1.10.9.1\n## 1.10.9\n## 1.10.8.1\n",
