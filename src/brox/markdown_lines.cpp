@@ -1,7 +1,6 @@
 #include "brox/markdown_lines.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "brox/ascii.h"
 

@@ -186,14 +186,10 @@ bool marks_not_released(std::string_view text) {
     std::string_view previous;
     std::size_t words = 0;
     bool next = false;
-    // Most rests ("] - 2026-05-17") hold no letter at all.
-    std::size_t at = find_letter(text, 0);
-    while (at < text.size()) {
-        if (!is_letter(text[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
+    // Words are runs of letters; most rests ("] - 2026-05-17") hold none at all.
+    for (std::size_t at = find_letter(text, 0), end = at; at < text.size();
+         at = find_letter(text, end)) {
+        end = at;
         while (end < text.size() && is_letter(text[end])) ++end;
         const std::string_view word = text.substr(at, end - at);
         if (is_one_of(word, kWords)) return true;
@@ -203,7 +199,6 @@ bool marks_not_released(std::string_view text) {
         next = same_word(word, "next");
         previous = word;
         ++words;
-        at = end;
     }
     return words == 1 && next;
 }
