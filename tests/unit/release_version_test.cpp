@@ -25,6 +25,8 @@ TEST(release_version, plain_versions_are_read_as_keys_and_others_whole) {
         {"1.99.999] - 2026-01-12", true, {1, 99, 999}, "", 8},
         {"123456789012345678.0.1", true, {123456789012345678U, 0, 1}, "", 22},
         {"9.8.76543210", true, {9, 8, 76543210}, "", 12},
+        // Nineteen digits are more than a key's number takes.
+        {"1234567890123456789.0.1", false, {}, "1234567890123456789.0.1", 23},
         {"01.2.3", false, {}, "1.2.3", 6},
         {"1.2.3-beta.1", false, {}, "1.2.3-beta.1", 12},
         {"1.2", false, {}, "1.2.0", 3},
