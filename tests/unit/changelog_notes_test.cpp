@@ -121,6 +121,14 @@ std::vector<Family> families() {
          "2.3.0",
          "2.4.0",
          {{"2.4.0 (2026-01-27)", "- The widget."}, {"2.3.1 (2026-01-10)", "- A leak."}}},
+        {"release lines, the link definitions that end the file",
+         "Changelog\n\n2.4.0 (2026-01-27)\n- Frobbing.\n\n2.3.1 (2026-01-10)\n- A leak.\n\n"
+         "2.3.0 (2025-12-01)\n- First.\n\n"
+         "[2.4.0]: https://example.com/compare/v2.3.1...v2.4.0\n"
+         "[2.3.1]: https://example.com/compare/v2.3.0...v2.3.1\n",
+         "2.3.0",
+         "2.4.0",
+         {{"2.4.0 (2026-01-27)", "- Frobbing."}, {"2.3.1 (2026-01-10)", "- A leak."}}},
         {"release lines under group headings of two-part versions",
          "# Changelog\n\n#### 7.1\n- **.3**: A fix.\n- **.2**: Another.\n#### 7.0\n"
          "- **.1**: A third.\n- **.0**: The release.\n",
