@@ -248,16 +248,11 @@ std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t
     return count;
 }
 
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::string_view without_byte_order_mark(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     return text;
 }
-
-}  // namespace
 
 Headings::Headings(std::string_view text) : text_(without_byte_order_mark(text)) {}
 

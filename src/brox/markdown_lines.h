@@ -85,6 +85,9 @@ class Paragraphs {
 // each. A CR at to - 1 is looked at with the byte after it, which may lie past `to`.
 std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to);
 
+// `text` without a leading UTF-8 byte-order mark, which is no part of its first line.
+std::string_view without_byte_order_mark(std::string_view text);
+
 // The headings of a document, outside fenced code blocks and HTML comments. A leading UTF-8
 // byte-order mark is no part of the first line. The lines in between are never split off: the
 // walk looks at the first character of each line (after up to three spaces) for one that can

@@ -275,7 +275,8 @@ void read_release_lines(std::string_view text, Visits& visits, bool with_dates) 
     ReleaseTitle read;
     VerbatimBlocks verbatim;
     bool block_start = true;
-    for (std::size_t at = 0; at < text.size();) {
+    // From the first line's text: a byte-order mark before it would hide a version or a title.
+    for (std::size_t at = text.size() - without_byte_order_mark(text).size(); at < text.size();) {
         const std::size_t end = find_line_end(text, at);
         const std::string_view line = text.substr(at, end - at);
         at = start_of_next_line(text, end);

@@ -341,6 +341,12 @@ TEST(changelog, each_family_of_changelog) {
          "## [1.1.1/0.8.1/0.19.1] 2026-05-10\n\n- A typo.\n\n"
          "## [1.1.0/0.8.0/0.19.0] 2026-05-01\n\n- Faster start.\n",
          2, "2026-05-01", "2026-05-17"},
+        // Releases on lines of their own, the first right under the title.
+        {"release lines",
+         "# Changelog\n1.2.0 (2026-05-17)\n- Dark mode.\n\n"
+         "1.1.1 (2026-05-10)\n- A typo.\n\n"
+         "1.1.0 (2026-05-01)\n- Faster start.\n",
+         2, "2026-05-01", "2026-05-17"},
         {"a word before the version, month names",
          "# 1.2.0 (July 20th, 2026)\n\n- Dark mode.\n\n"
          "## Version 1.1.1 - Jul 10, 2026\n\n- A typo.\n\n"
