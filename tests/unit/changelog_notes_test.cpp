@@ -149,6 +149,19 @@ std::vector<Family> families() {
          "2.0.8",
          "2.0.9",
          {{"## 2.0.9 - 2026-02-10", "- Next."}, {"## 2.0.8.1 - 2026-02-02", "- Hotfix."}}},
+        {"four numbers, the last 0 for the release itself",
+         "## 1.2.5.0\n- Five.\n\n## 1.2.4.0\n- Four.\n\n## 1.2.3.1\n- A hotfix.\n\n"
+         "## 1.2.3.0\n- Three.\n",
+         "1.2.3",
+         "1.2.5",
+         {{"## 1.2.5.0", "- Five."}, {"## 1.2.4.0", "- Four."}, {"## 1.2.3.1", "- A hotfix."}}},
+        {"a release written with three numbers and again with four is given once",
+         "## 1.2.5.0\n- Five.\n\n## 1.2.4\n- Four.\n\n## 1.2.4.0\n- Four again.\n\n"
+         "## 1.2.3\n- Three.\n",
+         "1.2.3",
+         "1.2.5",
+         {{"## 1.2.5.0", "- Five."}, {"## 1.2.4", "- Four."}},
+         1},
         {"pre-releases after a release are not counted",
          "## 2.0.0 - 2026-03-01\n- Final.\n\n## 2.0.0-rc.2 - 2026-02-20\n- Second.\n\n"
          "## 2.0.0-rc.1 - 2026-02-10\n- First.\n\n## 1.9.0 - 2026-01-01\n- Old.\n",

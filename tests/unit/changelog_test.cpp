@@ -131,6 +131,11 @@ TEST(changelog, step_counts) {
         {"four-part hotfixes", "## 1.10.10\n## 1.10.9.2\n## 1.10.9.1\n## 1.10.9\n## 1.10.8.1\n",
          "1.10.8", "1.10.10", 5},
         {"a letter hotfix", "## 1.10.10\n## 1.10.9b\n## 1.10.9\n", "1.10.9", "1.10.10", 2},
+        // As .NET projects number their releases: a fourth number 0 is the release itself.
+        {"four numbers, the last 0", "## 1.10.10.0\n## 1.10.9.0\n## 1.10.8.1\n## 1.10.8.0\n",
+         "1.10.8", "1.10.10", 3},
+        {"a version written with three numbers and with four",
+         "## 1.10.10\n## 1.10.9.0\n## 1.10.9\n## 1.10.8\n", "1.10.8", "1.10.10", 2},
         {"two-part versions", "## 1.11\n## 1.10.10\n## 1.10\n", "1.10.0", "1.11.0", 2},
         {"several versions on one line", "## 1.10.9, 1.10.10\n## 1.10.7,1.10.8\n## 1.10.6\n",
          "1.10.6", "1.10.10", 4},
