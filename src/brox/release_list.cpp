@@ -284,9 +284,14 @@ void read_release_lines(std::string_view text, Visits& visits, bool with_dates) 
             block_start = true;
             continue;
         }
+        // The indentation in columns, a tab reaching the next multiple of four: from column 4
+        // a line is indented code.
         std::size_t indent = 0;
-        while (indent < line.size() && line[indent] == ' ') ++indent;
-        const std::string_view body = line.substr(indent);
+        std::size_t blanks = 0;
+        for (; blanks < line.size() && is_blank(line[blanks]); ++blanks) {
+            indent = line[blanks] == '\t' ? indent + 4 - indent % 4 : indent + 1;
+        }
+        const std::string_view body = line.substr(blanks);
         char marker = 0;
         std::string_view item = body;
         if ((body[0] == '-' || body[0] == '*' || body[0] == '+') &&

@@ -129,6 +129,12 @@ std::vector<Family> families() {
          "2.3.0",
          "2.4.0",
          {{"2.4.0 (2026-01-27)", "- Frobbing."}, {"2.3.1 (2026-01-10)", "- A leak."}}},
+        {"release lines, indented code between them",
+         "Changelog\n\n1.2.0 (2026-05-17)\n- The cache moved. Before upgrading:\n\n"
+         "\t1.1.5 or older: run tool migrate\n\n1.1.0 (2026-05-01)\n- Faster start.\n",
+         "1.1.0",
+         "1.2.0",
+         {{"1.2.0 (2026-05-17)", "\t1.1.5 or older: run tool migrate"}}},
         {"release lines under group headings of two-part versions",
          "# Changelog\n\n#### 7.1\n- **.3**: A fix.\n- **.2**: Another.\n#### 7.0\n"
          "- **.1**: A third.\n- **.0**: The release.\n",

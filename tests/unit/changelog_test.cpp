@@ -154,6 +154,13 @@ TEST(changelog, step_counts) {
          "1.10.10 (2026-05-16)\n- The lock file lists one version a line:\n\n```\n# tool.lock\n\n"
          "1.10.9 widget\n```\n\n1.10.8 (2026-05-14)\n- Faster start.\n",
          "1.10.8", "1.10.10", 1},
+        // Indented code, by a tab as by four spaces: the tab reaches column 4 from anywhere
+        // before it.
+        {"release lines around indented code",
+         "1.10.10 (2026-05-16)\n- The cache moved. Before upgrading:\n\n"
+         "\t1.10.9 or older: run tool migrate\n\n    1.10.9 or older: run tool migrate\n\n"
+         "  \t1.10.9 or older: run tool migrate\n\n1.10.8 (2026-05-14)\n- Faster start.\n",
+         "1.10.8", "1.10.10", 1},
     };
     for (const Case& c : cases) {
         ChangelogSummary summary = summarize_changelog(c.text, v(c.old_version), v(c.new_version));
