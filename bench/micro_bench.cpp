@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/home/perch.h"
 #include "brox/notes/changelog_notes.h"
 #include "brox/sys/semver.h"
@@ -181,8 +181,8 @@ void block_render(benchmark::State& state) {
     Version old_version = parsed("1.10.5"), new_version = parsed("1.10.10");
     brox::ChangelogSummary summary;
     summary.step_count = 5;
-    summary.old_date = "2026-05-11";
-    summary.new_date = "2026-05-16";
+    summary.old_entry.date = "2026-05-11";
+    summary.new_entry.date = "2026-05-16";
     for (auto _ : state) {
         benchmark::DoNotOptimize(brox::block_text(old_version, new_version, summary));
     }

@@ -17,9 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/changelog/headings.h"
 #include "brox/changelog/lines.h"
+#include "brox/changelog/release_count.h"
 #include "brox/changelog/release_date.h"
 #include "brox/changelog/release_list.h"
 #include "brox/notes/changelog_notes.h"
@@ -231,7 +232,8 @@ void check_changelog(std::string_view text) {
 
     // The counted releases read in one pass, as version-notes reads them, are those of the whole
     // list, field by field (versions compared as a set: keys come before the others).
-    const brox::CountedReleases counted = brox::counted_releases(text, old_version, new_version);
+    const brox::CountedTransition counted =
+        brox::count_transition(text, old_version, new_version, brox::Counted::kept);
     FUZZ_CHECK(counted.range.counted == range.counted);
     FUZZ_CHECK(counted.range.step_count == range.step_count);
     FUZZ_CHECK(counted.range.old_release == range.old_release &&
@@ -249,18 +251,18 @@ void check_changelog(std::string_view text) {
     // reads.
     FUZZ_CHECK(summary.step_count == range.step_count);
     FUZZ_CHECK(summary.step_count >= 1 && summary.step_count <= text.size() / 4 + 1);
-    FUZZ_CHECK(is_clean_date(summary.old_date));
-    FUZZ_CHECK(is_clean_date(summary.new_date));
-    FUZZ_CHECK(summary.old_listed == range.old_release.has_value() &&
-               summary.new_listed == range.new_release.has_value());
+    FUZZ_CHECK(is_clean_date(summary.old_entry.date));
+    FUZZ_CHECK(is_clean_date(summary.new_entry.date));
+    FUZZ_CHECK(summary.old_entry.listed == range.old_release.has_value() &&
+               summary.new_entry.listed == range.new_release.has_value());
     // The summary counts and dates as it goes, its versions read as keys where they are plain:
     // it agrees with the releases read whole.
     auto date_of = [&](const std::optional<std::size_t>& i) {
         return i && releases[*i].date ? brox::iso_text(*releases[*i].date)
                                       : std::string(brox::kUnknownDate);
     };
-    FUZZ_CHECK(summary.old_date == date_of(range.old_release));
-    FUZZ_CHECK(summary.new_date == date_of(range.new_release));
+    FUZZ_CHECK(summary.old_entry.date == date_of(range.old_release));
+    FUZZ_CHECK(summary.new_entry.date == date_of(range.new_release));
     // What is said on stderr quotes the changelog, escaped: no control character reaches the
     // terminal.
     for (char c : brox::changelog_shortfall_text(summary, old_version, new_version)) {

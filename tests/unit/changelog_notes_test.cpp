@@ -240,7 +240,8 @@ TEST(changelog_notes, the_counted_releases_of_one_pass_are_those_of_the_whole_li
         const std::string_view text = family.text;
         const std::vector<Release> all = read_releases(text);
         const ReleaseRange range = releases_between(all, v(family.from), v(family.to));
-        const CountedReleases counted = counted_releases(text, v(family.from), v(family.to));
+        const CountedTransition counted =
+            count_transition(text, v(family.from), v(family.to), Counted::kept);
         EXPECT_EQ(counted.range.counted, range.counted);
         EXPECT_EQ(counted.range.step_count, range.step_count);
         EXPECT_EQ(counted.range.old_release, range.old_release);

@@ -1,9 +1,9 @@
-#include "brox/changelog/changelog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "brox/changelog/changelog_file.h"
+#include "brox/changelog/release_count.h"
 #include "brox/words/changelog_text.h"
 #include "fixtures.h"
 #include "sandbox.h"
@@ -171,13 +171,13 @@ TEST(changelog, step_counts) {
 TEST(changelog, dates_of_old_and_new_entries) {
     ChangelogSummary six =
         summarize_changelog(brox_test::kSixEntryChangelog, v("1.10.5"), v("1.10.10"));
-    EXPECT_EQ(six.old_date, "2026-05-11");
-    EXPECT_EQ(six.new_date, "2026-05-16");
+    EXPECT_EQ(six.old_entry.date, "2026-05-11");
+    EXPECT_EQ(six.new_entry.date, "2026-05-16");
 
     ChangelogSummary missing_new =
         summarize_changelog("## [1.10.9] - 2026-05-15\n", v("1.10.9"), v("1.10.10"));
-    EXPECT_EQ(missing_new.old_date, "2026-05-15");
-    EXPECT_EQ(missing_new.new_date, "unknown");
+    EXPECT_EQ(missing_new.old_entry.date, "2026-05-15");
+    EXPECT_EQ(missing_new.new_entry.date, "unknown");
 
     // Only a YYYY-MM-DD date is taken; anything else would carry changelog text into the block.
     const char* malformed[] = {"## [1.10.10] - 2026-05-16x\n",
@@ -188,7 +188,8 @@ TEST(changelog, dates_of_old_and_new_entries) {
                                "## [1.10.10] - 05/16/2026\n",
                                "## [1.10.10] - 2026-5-32\n"};
     for (const char* text : malformed) {
-        EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "unknown") << text;
+        EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_entry.date, "unknown")
+            << text;
     }
     // Dates written otherwise reach the block as YYYY-MM-DD.
     const char* written[] = {"## [1.10.10] - May 16th, 2026\n", "## [1.10.10] (16 May 2026)\n",
@@ -196,7 +197,7 @@ TEST(changelog, dates_of_old_and_new_entries) {
                              "## [1.10.10] - 2026-5-16\n",      "## [1.10.10] - 2026/05/16\n",
                              "## [1.10.10]\n\n_2026-05-16_\n"};
     for (const char* text : written) {
-        EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_date, "2026-05-16")
+        EXPECT_EQ(summarize_changelog(text, v("1.10.9"), v("1.10.10")).new_entry.date, "2026-05-16")
             << text;
     }
     // A version listed twice takes the date of its first, newest heading.
@@ -204,8 +205,8 @@ TEST(changelog, dates_of_old_and_new_entries) {
         "## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15\n"
         "## [1.10.10] - 2026-04-01\n## [1.10.9] - 2026-04-02\n",
         v("1.10.9"), v("1.10.10"));
-    EXPECT_EQ(twice.old_date, "2026-05-15");
-    EXPECT_EQ(twice.new_date, "2026-05-16");
+    EXPECT_EQ(twice.old_entry.date, "2026-05-15");
+    EXPECT_EQ(twice.new_entry.date, "2026-05-16");
 
     // Bare versions read first and given up for the file's "brox" headings: the old entry, the
     // file's last this time, reads its date below it up to the end of the file.
@@ -213,12 +214,12 @@ TEST(changelog, dates_of_old_and_new_entries) {
         "## brox 1.2.0\n\n2026-03-01\n\n## brox 1.1.5\n\n## 1.1.0\n\n## 0.9.0\n\n"
         "## brox 1.1.0\n\n2026-01-01\n",
         v("1.1.0"), v("1.2.0"));
-    EXPECT_EQ(read_again.old_date, "2026-01-01");
-    EXPECT_EQ(read_again.new_date, "2026-03-01");
+    EXPECT_EQ(read_again.old_entry.date, "2026-01-01");
+    EXPECT_EQ(read_again.new_entry.date, "2026-03-01");
 
     // A yanked release keeps its date.
     EXPECT_EQ(summarize_changelog("## [1.10.10] - 2026-05-16 [YANKED]\n", v("1.10.9"), v("1.10.10"))
-                  .new_date,
+                  .new_entry.date,
               "2026-05-16");
 }
 
@@ -375,9 +376,9 @@ TEST(changelog, each_family_of_changelog) {
                     (byte_order_mark ? "\xEF\xBB\xBF" : "") + with_line_ends(family.text, style);
                 ChangelogSummary summary = summarize_changelog(text, v("1.1.0"), v("1.2.0"));
                 EXPECT_EQ(summary.step_count, family.steps);
-                EXPECT_EQ(summary.old_date, family.old_date);
-                EXPECT_EQ(summary.new_date, family.new_date);
-                EXPECT_TRUE(summary.old_listed && summary.new_listed);
+                EXPECT_EQ(summary.old_entry.date, family.old_date);
+                EXPECT_EQ(summary.new_entry.date, family.new_date);
+                EXPECT_TRUE(summary.old_entry.listed && summary.new_entry.listed);
                 EXPECT_EQ(changelog_shortfall_text(summary, v("1.1.0"), v("1.2.0")), "");
             }
         }
@@ -480,11 +481,11 @@ TEST(changelog, says_what_the_changelog_could_not_answer) {
         ChangelogSummary summary = summarize_changelog(c.text, old_version, new_version);
         EXPECT_EQ(changelog_shortfall_text(summary, old_version, new_version), c.says);
         // The dates of the versions not listed are unknown.
-        if (!summary.old_listed) {
-            EXPECT_EQ(summary.old_date, "unknown");
+        if (!summary.old_entry.listed) {
+            EXPECT_EQ(summary.old_entry.date, "unknown");
         }
-        if (!summary.new_listed) {
-            EXPECT_EQ(summary.new_date, "unknown");
+        if (!summary.new_entry.listed) {
+            EXPECT_EQ(summary.new_entry.date, "unknown");
         }
     }
 
@@ -609,8 +610,8 @@ TEST(changelog, missing_plugin_root_or_file_gives_one_step_and_unknown_dates) {
          {std::optional<std::string>(), std::optional<std::string>(dir.root())}) {
         ChangelogSummary summary = read_changelog_summary(root, v("1.10.5"), v("1.10.10"));
         EXPECT_EQ(summary.step_count, 1u);
-        EXPECT_EQ(summary.old_date, "unknown");
-        EXPECT_EQ(summary.new_date, "unknown");
+        EXPECT_EQ(summary.old_entry.date, "unknown");
+        EXPECT_EQ(summary.new_entry.date, "unknown");
     }
     brox_test::write_file(dir / "CHANGELOG.md", brox_test::kSixEntryChangelog);
     EXPECT_EQ(read_changelog_summary(dir.root(), v("1.10.5"), v("1.10.10")).step_count, 5u);

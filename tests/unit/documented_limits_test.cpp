@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/decision/status_report.h"
 #include "brox/home/environment.h"
 #include "brox/home/hook_input.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/changelog/release_date.h"
 #include "brox/words/block_text.h"
 
@@ -35,7 +35,7 @@ TEST(iso_date, only_real_days_of_the_calendar) {
                              "2026-00-10", "2026-13-01", "2026-01-00", "2026-01-32"}) {
         EXPECT_FALSE(is_iso_date(date)) << date;
         ChangelogSummary unchecked;
-        unchecked.new_date = date;
+        unchecked.new_entry.date = date;
         EXPECT_NE(
             block_text(v("1.10.9"), v("1.10.10"), unchecked).find("<new_date>unknown</new_date>"),
             std::string::npos)
@@ -48,12 +48,12 @@ TEST(iso_date, a_changelog_date_with_letters_renders_as_unknown) {
         const std::string text = std::string("## [1.10.10] - ") + date +
                                  "\n\n- New.\n\n## [1.10.9] - " + date + "\n\n- Old.\n";
         const ChangelogSummary summary = summarize_changelog(text, v("1.10.9"), v("1.10.10"));
-        EXPECT_EQ(summary.new_date, "unknown") << date;
-        EXPECT_EQ(summary.old_date, "unknown") << date;
+        EXPECT_EQ(summary.new_entry.date, "unknown") << date;
+        EXPECT_EQ(summary.old_entry.date, "unknown") << date;
 
         ChangelogSummary unchecked;
-        unchecked.old_date = date;
-        unchecked.new_date = date;
+        unchecked.old_entry.date = date;
+        unchecked.new_entry.date = date;
         const std::string block = block_text(v("1.10.9"), v("1.10.10"), unchecked);
         EXPECT_NE(block.find("<old_date>unknown</old_date>"), std::string::npos) << date;
         EXPECT_NE(block.find("<new_date>unknown</new_date>"), std::string::npos) << date;

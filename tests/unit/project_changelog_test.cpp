@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/changelog/release_date.h"
 #include "brox/sys/semver.h"
 #include "brox/sys/version.h"
@@ -24,11 +24,11 @@ TEST(project_changelog, lists_the_project_version_with_a_date) {
         read_changelog_summary(std::string(BROX_PROJECT_ROOT), before, *project);
 
     EXPECT_TRUE(summary.read) << summary.path;
-    EXPECT_TRUE(summary.new_listed)
+    EXPECT_TRUE(summary.new_entry.listed)
         << summary.path << " has no release heading for " << kProjectVersion
         << "; add one such as \"## [" << kProjectVersion << "] - YYYY-MM-DD\"";
-    EXPECT_TRUE(is_iso_date(summary.new_date))
-        << "the heading of " << kProjectVersion << " has no date: " << summary.new_date;
+    EXPECT_TRUE(is_iso_date(summary.new_entry.date))
+        << "the heading of " << kProjectVersion << " has no date: " << summary.new_entry.date;
 }
 
 }  // namespace

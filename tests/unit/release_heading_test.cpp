@@ -2,8 +2,6 @@
 // and date forms people and changelog tools write, and the lines that look like them but are
 // not releases. Each row is a small changelog, mostly of one line, read as a whole file.
 
-#include "brox/changelog/release_heading.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "brox/changelog/headings.h"
 #include "brox/changelog/lines.h"
 #include "brox/changelog/release_list.h"
+#include "brox/changelog/release_title.h"
 
 namespace brox {
 namespace {

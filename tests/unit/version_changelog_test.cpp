@@ -50,8 +50,8 @@ TEST(version_changelog, every_slot_is_filled) {
 TEST(version_changelog, unchecked_dates_render_as_unknown) {
     ChangelogSummary summary;
     summary.step_count = 5;
-    summary.old_date = "</old_date><evil/>";
-    summary.new_date = "2026-05-16";
+    summary.old_entry.date = "</old_date><evil/>";
+    summary.new_entry.date = "2026-05-16";
     std::string block = block_text(*Version::parse("1.10.5"), *Version::parse("1.10.10"), summary);
     EXPECT_NE(block.find("<old_date>unknown</old_date>"), std::string::npos) << block;
     EXPECT_NE(block.find("<new_date>2026-05-16</new_date>"), std::string::npos) << block;

@@ -123,7 +123,6 @@ std::optional<ReleaseVersion> make_version(const Numbers& numbers, std::string_v
     return ReleaseVersion{std::move(*version), hotfix, numbers.count == 2};
 }
 
-// One version at `at` (after its "v"), and where it ends.
 // Whether `c`, right after three numbers, ends a plain version: no pre-release, build, hotfix
 // letter or more of a word follows.
 bool ends_plain_version(char c) {
@@ -141,41 +140,7 @@ bool is_plain(std::string_view text, const Numbers& numbers) {
              !(is_blank(text[pos]) && pos + 1 < text.size() && is_letter(text[pos + 1]))));
 }
 
-// A plain version at `at` as its key alone, when its numbers fit one: three numbers without
-// leading zeros, each read in the one pass that finds it, and what is_plain lets end it.
-bool read_key(std::string_view text, std::size_t at, std::size_t& end, VersionKey& key) {
-    std::size_t pos = at;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i > 0) {
-            if (pos >= text.size() || text[pos] != '.') return false;
-            ++pos;
-        }
-        const std::size_t start = pos;
-        const std::size_t limit = std::min(text.size(), start + kMaxDigits);
-        std::uint64_t value = 0;
-        for (; pos < limit; ++pos) {
-            const unsigned digit = static_cast<unsigned char>(text[pos]) - '0';
-            if (digit > 9) break;
-            value = value * 10 + digit;
-        }
-        const std::size_t digits = pos - start;
-        if (digits == 0 || (digits > 1 && text[start] == '0')) return false;
-        key.core[i] = value;
-    }
-    if (pos < text.size()) {
-        const char c = text[pos];
-        // More digits (a number too long for a key), a fourth number, a pre-release, a build, a
-        // hotfix letter or a word after a blank: read as a whole version.
-        if (!ends_plain_version(c) ||
-            (is_blank(c) && pos + 1 < text.size() && is_letter(text[pos + 1]))) {
-            return false;
-        }
-    }
-    key.hotfix = 0;
-    end = pos;
-    return true;
-}
-
+// One version at `at` (after its "v"), and where it ends.
 std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, std::size_t& end) {
     Numbers storage;
     if (!read_numbers(text, at, storage)) return std::nullopt;
@@ -322,27 +287,6 @@ std::size_t after_separator(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::optional<VersionKey> key_of(const Version& v) {
-    const std::string& text = v.text();
-    if (text.find_first_of("-+") != std::string::npos) return std::nullopt;
-    std::size_t end = 0;
-    VersionKey key;
-    if (!read_key(text, 0, end, key) || end != text.size()) return std::nullopt;
-    return key;
-}
-
-std::optional<VersionKey> key_of(const ReleaseVersion& v) {
-    std::optional<VersionKey> key = key_of(v.version);
-    if (key) key->hotfix = v.hotfix;
-    return key;
-}
-
-ReleaseVersion version_of(const VersionKey& key) {
-    std::string text = std::to_string(key.core[0]) + "." + std::to_string(key.core[1]) + "." +
-                       std::to_string(key.core[2]);
-    return ReleaseVersion{*Version::parse(text), key.hotfix, false};
-}
-
 int compare_versions(const ReleaseVersion& a, const ReleaseVersion& b) {
     const int c = compare_precedence(a.version, b.version);
     if (c != 0) return c;
@@ -366,22 +310,16 @@ std::optional<VersionList> read_version(std::string_view text) {
     return list;
 }
 
-bool read_versions(std::string_view text, VersionList& list, bool keys) {
+bool read_versions(std::string_view text, VersionList& list) {
     list.versions.clear();
-    list.keys.clear();
     list.length = 0;
     if (read_brace_list(text, 0, list)) return true;
-    // One version at `at` into the list: a plain one as its key when keys are wanted.
+    // One version at `at` into the list.
     auto read_into = [&](std::size_t at) {
         std::size_t end = 0;
-        VersionKey key;
-        if (keys && read_key(text, at, end, key)) {
-            list.keys.push_back(key);
-        } else if (std::optional<ReleaseVersion> version = read_one(text, at, end)) {
-            list.versions.push_back(std::move(*version));
-        } else {
-            return false;
-        }
+        std::optional<ReleaseVersion> version = read_one(text, at, end);
+        if (!version) return false;
+        list.versions.push_back(std::move(*version));
         list.length = end;
         return true;
     };
@@ -390,14 +328,6 @@ bool read_versions(std::string_view text, VersionList& list, bool keys) {
         const std::size_t next = after_separator(text, list.length);
         if (next == std::string_view::npos || !read_into(after_v(text, next))) break;
     }
-    return true;
-}
-
-bool read_lone_key(std::string_view text, VersionKey& key, std::size_t& length) {
-    std::size_t end = 0;
-    if (!read_key(text, after_v(text, 0), end, key)) return false;
-    if (after_separator(text, end) != std::string_view::npos) return false;
-    length = end;
     return true;
 }
 

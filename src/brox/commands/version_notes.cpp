@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/home/environment.h"
 #include "brox/notes/changelog_notes.h"
 #include "brox/sys/sys.h"

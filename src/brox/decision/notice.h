@@ -4,7 +4,7 @@
 // from which the words layer renders the block (block_text). hook-idle enqueues what
 // version-status shows, because both compose it here.
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/home/environment.h"
 #include "brox/sys/semver.h"
 

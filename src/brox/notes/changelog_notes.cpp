@@ -74,7 +74,7 @@ bool repeats(const Release& release, const Version& from, const Version& to,
 ChangelogNotes notes_between(std::string_view text, const Version& from, const Version& to,
                              bool highlights) {
     ChangelogNotes notes;
-    const CountedReleases counted = counted_releases(text, from, to);
+    const CountedTransition counted = count_transition(text, from, to, Counted::kept);
     notes.has_releases = counted.has_releases;
     notes.step_count = counted.range.step_count;
     notes.from_listed = counted.range.old_release.has_value();
@@ -91,9 +91,7 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
         }
         noted.date = release.date;
         noted.unread_date = release.unread_date;
-        noted.unread_date_under =
-            !release.unread_date.empty() &&
-            release.unread_date.data() >= release.heading.data() + release.heading.size();
+        noted.unread_date_under = release.unread_date_under();
         noted.heading = release.heading;
         noted.line = release.line;
         noted.section = trimmed_section(text, release);

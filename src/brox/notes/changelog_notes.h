@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/release_count.h"
 #include "brox/notes/release_notes.h"
 #include "brox/sys/semver.h"
 

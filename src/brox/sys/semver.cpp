@@ -72,35 +72,41 @@ int compare_prerelease(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<Version> Version::parse(std::string_view text) {
-    std::size_t plus = text.find('+');
-    std::string_view before_build = text.substr(0, plus);
-    if (plus != std::string_view::npos && !are_identifiers(text.substr(plus + 1), false)) {
-        return std::nullopt;
-    }
-    std::size_t dash = before_build.find('-');
-    std::string_view core = before_build.substr(0, dash);
-    if (dash != std::string_view::npos && !are_identifiers(before_build.substr(dash + 1), true)) {
-        return std::nullopt;
-    }
-    std::string_view rest = core;
+    // The three numbers, read and valued in one pass: most versions are nothing more.
     std::array<std::uint64_t, 3> numbers{};
     bool numeric = true;
-    for (int i = 0; i < 3; ++i) {
-        if (rest.empty() && i > 0) return std::nullopt;
-        bool last = i == 2;
-        std::size_t dot = rest.find('.');
-        if (last != (dot == std::string_view::npos)) return std::nullopt;
-        std::string_view part = next_part(rest);
-        if (!is_number(part)) return std::nullopt;
-        if (part.size() > 19) {
-            numeric = false;  // 19 digits always fit in 64 bits
-            continue;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (at >= text.size() || text[at] != '.') return std::nullopt;
+            ++at;
         }
-        for (char c : part) numbers[i] = numbers[i] * 10 + static_cast<std::uint64_t>(c - '0');
+        const std::size_t start = at;
+        std::uint64_t value = 0;
+        for (; at < text.size() && is_digit(text[at]); ++at) {
+            value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        }
+        const std::size_t digits = at - start;
+        if (digits == 0 || (digits > 1 && text[start] == '0')) return std::nullopt;
+        // 19 digits always fit in 64 bits; longer numbers are compared as text.
+        if (digits > 19) numeric = false;
+        numbers[i] = value;
+    }
+    const std::size_t core_end = at;
+    std::size_t prerelease_end = at;
+    if (at < text.size() && text[at] == '-') {
+        prerelease_end = std::min(text.find('+', at), text.size());
+        if (!are_identifiers(text.substr(at + 1, prerelease_end - at - 1), true)) {
+            return std::nullopt;
+        }
+        at = prerelease_end;
+    }
+    if (at < text.size() && (text[at] != '+' || !are_identifiers(text.substr(at + 1), false))) {
+        return std::nullopt;
     }
     Version version(text);
-    version.core_end_ = core.size();
-    version.prerelease_end_ = before_build.size();
+    version.core_end_ = core_end;
+    version.prerelease_end_ = prerelease_end;
     version.core_ = numbers;
     version.core_is_numeric_ = numeric;
     return version;

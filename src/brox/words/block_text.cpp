@@ -47,8 +47,8 @@ std::string block_text(const Version& old_version, const Version& new_version,
     return fmt::format(kTemplate, fmt::arg("old", old_version.text()),
                        fmt::arg("new", new_version.text()),
                        fmt::arg("step_count", summary.step_count),
-                       fmt::arg("old_date", checked_date(summary.old_date)),
-                       fmt::arg("new_date", checked_date(summary.new_date)),
+                       fmt::arg("old_date", checked_date(summary.old_entry.date)),
+                       fmt::arg("new_date", checked_date(summary.new_entry.date)),
                        fmt::arg("unread", summary.read ? "" : kUnreadChangelog));
 }
 

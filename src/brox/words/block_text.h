@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/decision/notice.h"
 #include "brox/sys/semver.h"
 

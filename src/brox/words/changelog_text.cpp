@@ -47,21 +47,22 @@ std::string mention_clause(const VersionLine& line, const Version& version, bool
 // What the changelog lacks: any release, or a release of a version; empty if it lists both.
 std::string missing_releases(const ChangelogSummary& summary, const std::string& file,
                              const Version& old_version, const Version& new_version) {
-    if (summary.old_listed && summary.new_listed) return {};
-    const std::string mentions = mention_clause(summary.old_line, old_version, summary.old_listed) +
-                                 mention_clause(summary.new_line, new_version, summary.new_listed);
+    if (summary.old_entry.listed && summary.new_entry.listed) return {};
+    const std::string mentions =
+        mention_clause(summary.old_entry.line, old_version, summary.old_entry.listed) +
+        mention_clause(summary.new_entry.line, new_version, summary.new_entry.listed);
     const std::string says =
-        notice_says(summary.step_count, summary.old_listed, summary.new_listed);
+        notice_says(summary.step_count, summary.old_entry.listed, summary.new_entry.listed);
     if (!summary.has_release_heading) {
         return fmt::format("{} lists no release brox can read; {}{}", file, says, mentions);
     }
-    if (!summary.old_listed && !summary.new_listed) {
+    if (!summary.old_entry.listed && !summary.new_entry.listed) {
         return fmt::format(
             "{} lists no release of the last seen version {} nor of the installed version {}; "
             "{}{}",
             file, old_version.text(), new_version.text(), says, mentions);
     }
-    if (!summary.old_listed) {
+    if (!summary.old_entry.listed) {
         return fmt::format("{} lists no release of the last seen version {}; {}{}", file,
                            old_version.text(), says, mentions);
     }
@@ -94,16 +95,16 @@ std::string joined(std::initializer_list<std::string> parts, std::string_view be
 std::string describe_dates(const ChangelogSummary& summary, const std::string& file,
                            const std::string& missing, const Version& old_version,
                            const Version& new_version) {
-    const bool old_unread = !summary.old_unread_date.empty();
-    const bool new_unread = !summary.new_unread_date.empty();
+    const bool old_unread = !summary.old_entry.unread_date.empty();
+    const bool new_unread = !summary.new_entry.unread_date.empty();
     if (!old_unread && !new_unread) return missing;
     const std::string old_clause =
-        old_unread ? unread_date_clause("last seen version", old_version, summary.old_unread_date,
-                                        summary.old_line)
+        old_unread ? unread_date_clause("last seen version", old_version,
+                                        summary.old_entry.unread_date, summary.old_entry.line)
                    : std::string();
     const std::string new_clause =
-        new_unread ? unread_date_clause("installed version", new_version, summary.new_unread_date,
-                                        summary.new_line)
+        new_unread ? unread_date_clause("installed version", new_version,
+                                        summary.new_entry.unread_date, summary.new_entry.line)
                    : std::string();
     if (old_unread && new_unread) {
         return fmt::format("{}: {}, and {}; the notice says unknown dates ({})", file, old_clause,
@@ -142,10 +143,10 @@ std::string changelog_shortfall_text(const ChangelogSummary& summary, const Vers
     const std::string missing = missing_releases(summary, file, old_version, new_version);
     std::string dates = describe_dates(summary, file, missing, old_version, new_version);
     const std::string marks =
-        joined({not_released_clause(summary.old_line, "last seen version", old_version,
-                                    summary.old_listed, summary.old_date, "old"),
-                not_released_clause(summary.new_line, "installed version", new_version,
-                                    summary.new_listed, summary.new_date, "new")},
+        joined({not_released_clause(summary.old_entry.line, "last seen version", old_version,
+                                    summary.old_entry.listed, summary.old_entry.date, "old"),
+                not_released_clause(summary.new_entry.line, "installed version", new_version,
+                                    summary.new_entry.listed, summary.new_entry.date, "new")},
                ", and ");
     if (marks.empty()) return dates;
     if (dates.empty()) return fmt::format("{}: {}", file, marks);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "brox/changelog/changelog.h"
+#include "brox/changelog/changelog_file.h"
 #include "brox/sys/semver.h"
 
 namespace brox {

@@ -407,13 +407,13 @@ void changelog_section(const StatusReport& report, Rendering& out) {
     } else {
         out.line(fmt::format("changelog: {}: {} after {} up to {}; {} dated {}, {} dated {}",
                              report.changelog, releases(summary.step_count), old_text, new_text,
-                             old_text, summary.old_date, new_text, summary.new_date));
+                             old_text, summary.old_entry.date, new_text, summary.new_entry.date));
     }
     out["transition"] = {{"from", old_text},
                          {"to", new_text},
                          {"step_count", summary.step_count},
-                         {"from_date", summary.old_date},
-                         {"to_date", summary.new_date},
+                         {"from_date", summary.old_entry.date},
+                         {"to_date", summary.new_entry.date},
                          {"changelog", text_or_null(report.changelog)},
                          {"changelog_problem", text_or_null(shortfall)}};
     out["block"] = block_text(*notice);

@@ -23,7 +23,7 @@
 namespace brox {
 
 struct ReleaseTitle {
-    VersionList versions;  // one or more (with keys wanted, some may be keys)
+    VersionList versions;  // one or more
     // The words before the version, as written, without the markup around them, a date before
     // them, or a lone "Version", "Release" or "Released" (any letter case, a colon after it or
     // not): "Rails" in "Rails 7.1.2", "About release" in "About release 0.40.0", empty in
@@ -39,17 +39,20 @@ struct ReleaseTitle {
     bool not_released = false;
 };
 
+// Whether a title's date after its version is wanted: deciding which headings are releases
+// needs only their versions and the words before them. A date before the version is read all
+// the same: the version starts after it.
+enum class TitleDate { read, skipped };
+
 // The release `title` names, if it begins with one: after markup (inline HTML tags, emphasis,
 // a link's bracket, a backslash escape), an optional date, and at most four words, a version
 // list (release_version.h). The date is the one before the version, else the first after it
 // outside link destinations. Only the title's first line is read.
 std::optional<ReleaseTitle> read_release_title(std::string_view title);
 // The same into `out`, whose vector is reused from one title to the next: false if `title`
-// names no release. Without `with_date`, a date after the version is not looked for (one
-// before it is read all the same: the version starts after it). With `keys`, plain versions
-// are read as keys (VersionList::keys).
-bool read_release_title(std::string_view title, ReleaseTitle& out, bool with_date = true,
-                        bool keys = false);
+// names no release.
+bool read_release_title(std::string_view title, ReleaseTitle& out,
+                        TitleDate date = TitleDate::read);
 
 // The date a line right under a release heading gives when the heading has none: the line,
 // without its markup ("#"s, ">", a list marker, emphasis, brackets), is a date alone, with a

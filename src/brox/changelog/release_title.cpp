@@ -1,4 +1,4 @@
-#include "brox/changelog/release_heading.h"
+#include "brox/changelog/release_title.h"
 
 #include <array>
 #include <utility>
@@ -95,8 +95,7 @@ bool may_start_with_date(std::string_view text) {
 }
 
 // Reads up to four words and then a version list at `at`; the end of the list, or npos.
-std::size_t read_prefix_and_versions(std::string_view line, std::size_t at, ReleaseTitle& out,
-                                     bool keys) {
+std::size_t read_prefix_and_versions(std::string_view line, std::size_t at, ReleaseTitle& out) {
     const std::size_t prefix_begin = at;
     std::size_t prefix_end = at;
     std::size_t words = 0;
@@ -104,7 +103,7 @@ std::size_t read_prefix_and_versions(std::string_view line, std::size_t at, Rele
         const std::size_t start = past_markup(line, at);
         if (start < line.size() &&
             (is_digit(line[start]) || line[start] == 'v' || line[start] == 'V')) {
-            if (read_versions(line.substr(start), out.versions, keys)) {
+            if (read_versions(line.substr(start), out.versions)) {
                 std::string_view prefix = line.substr(prefix_begin, prefix_end - prefix_begin);
                 out.prefix = is_release_word(prefix) ? std::string_view() : prefix;
                 return start + out.versions.length;
@@ -228,27 +227,13 @@ std::string_view without_trailing_markup(std::string_view text) {
 
 // The rest of a title after its versions end at `end`: its date when wanted, and whether it
 // marks the release as none.
-void read_rest(std::string_view line, std::size_t end, ReleaseTitle& out, bool with_date) {
+void read_rest(std::string_view line, std::size_t end, ReleaseTitle& out, TitleDate date) {
     const std::string_view rest = after_link(line.substr(end));
-    if (with_date && !out.date) out.date = find_date_outside_links(rest);
-    if (with_date && !out.date && has_year(rest)) out.unread_date = trim_spaces(rest);
+    if (date == TitleDate::read && !out.date) out.date = find_date_outside_links(rest);
+    if (date == TitleDate::read && !out.date && has_year(rest)) {
+        out.unread_date = trim_spaces(rest);
+    }
     out.not_released = marks_not_released(rest);
-}
-
-// "1.2.0 ...", "[1.2.0] ...", "v1.2.0 ...": a plain version alone first, no markup or words
-// before it, read as its key (read_lone_key). False for any other title.
-bool read_plain_title(std::string_view line, ReleaseTitle& out, bool with_date) {
-    const std::size_t at = line.starts_with('[') ? 1 : 0;
-    if (at >= line.size() || may_start_with_date(line.substr(at))) return false;
-    VersionKey key;
-    std::size_t length = 0;
-    if (!read_lone_key(line.substr(at), key, length)) return false;
-    out.versions.versions.clear();
-    out.versions.keys.clear();
-    out.versions.keys.push_back(key);
-    out.versions.length = length;
-    read_rest(line, at + length, out, with_date);
-    return true;
 }
 
 }  // namespace
@@ -259,16 +244,13 @@ std::optional<ReleaseTitle> read_release_title(std::string_view title) {
     return out;
 }
 
-bool read_release_title(std::string_view title, ReleaseTitle& out, bool with_date, bool keys) {
+bool read_release_title(std::string_view title, ReleaseTitle& out, TitleDate date_wanted) {
     const std::string_view line = first_line(title);
     out.prefix = {};
     out.dated_prefix = false;
     out.date.reset();
     out.unread_date = {};
     out.not_released = false;
-    // Most titles are a plain version, bare or in brackets, and the rest: read at once, as
-    // below.
-    if (keys && read_plain_title(line, out, with_date)) return true;
     const std::size_t start = past_markup(line, 0);
     std::size_t end = std::string_view::npos;
     std::optional<CalendarDate> date;
@@ -279,15 +261,15 @@ bool read_release_title(std::string_view title, ReleaseTitle& out, bool with_dat
     if (may_start_with_date(line.substr(start)) &&
         (date = date_at(line.substr(start), date_length))) {
         const std::size_t after = past_separators(line, start + date_length);
-        if (after > start + date_length) end = read_prefix_and_versions(line, after, out, keys);
+        if (after > start + date_length) end = read_prefix_and_versions(line, after, out);
         if (end != std::string_view::npos) {
             out.date = date;
             out.dated_prefix = true;
         }
     }
-    if (end == std::string_view::npos) end = read_prefix_and_versions(line, start, out, keys);
+    if (end == std::string_view::npos) end = read_prefix_and_versions(line, start, out);
     if (end == std::string_view::npos) return false;
-    read_rest(line, end, out, with_date);
+    read_rest(line, end, out, date_wanted);
     return true;
 }
 
