@@ -107,8 +107,9 @@ void check_releases(std::string_view text, const std::vector<brox::Release>& rel
         FUZZ_CHECK(r.line >= 1 && r.line < r.end_line);
         FUZZ_CHECK(i == 0 || releases[i - 1].end_line == r.line);
         FUZZ_CHECK(r.heading.data() == text.data() + r.begin && within(text, r.heading));
-        FUZZ_CHECK(r.unread_date.empty() || (!r.date && within(text, r.unread_date)));
-        FUZZ_CHECK(!r.date || brox::is_iso_date(brox::iso_text(*r.date)));
+        const brox::ReleaseDate date = brox::release_date(text, r);
+        FUZZ_CHECK(date.unread.empty() || (!date.date && within(text, date.unread)));
+        FUZZ_CHECK(!date.date || brox::is_iso_date(brox::iso_text(*date.date)));
     }
 }
 
@@ -201,9 +202,8 @@ bool same_release(const brox::Release& a, const brox::Release& b) {
     return a.begin == b.begin && a.end == b.end && a.line == b.line && a.end_line == b.end_line &&
            a.heading.data() == b.heading.data() && a.heading.size() == b.heading.size() &&
            a.level == b.level && a.not_released == b.not_released &&
-           a.date.has_value() == b.date.has_value() &&
-           (!a.date || brox::iso_text(*a.date) == brox::iso_text(*b.date)) &&
-           a.unread_date == b.unread_date && texts(a) == texts(b);
+           a.title.data() == b.title.data() && a.title.size() == b.title.size() &&
+           texts(a) == texts(b);
 }
 
 void check_changelog(std::string_view text) {
@@ -258,8 +258,9 @@ void check_changelog(std::string_view text) {
     // The summary counts and dates as it goes, its versions read as keys where they are plain:
     // it agrees with the releases read whole.
     auto date_of = [&](const std::optional<std::size_t>& i) {
-        return i && releases[*i].date ? brox::iso_text(*releases[*i].date)
-                                      : std::string(brox::kUnknownDate);
+        const std::optional<brox::CalendarDate> date =
+            i ? brox::release_date(text, releases[*i]).date : std::nullopt;
+        return date ? brox::iso_text(*date) : std::string(brox::kUnknownDate);
     };
     FUZZ_CHECK(summary.old_entry.date == date_of(range.old_release));
     FUZZ_CHECK(summary.new_entry.date == date_of(range.new_release));

@@ -260,11 +260,8 @@ TEST(changelog_notes, the_counted_releases_of_one_pass_are_those_of_the_whole_li
             EXPECT_EQ(one.heading, whole.heading);
             EXPECT_EQ(one.level, whole.level);
             EXPECT_EQ(one.not_released, whole.not_released);
-            EXPECT_EQ(one.date.has_value(), whole.date.has_value());
-            if (one.date && whole.date) {
-                EXPECT_EQ(iso_text(*one.date), iso_text(*whole.date));
-            }
-            EXPECT_EQ(one.unread_date, whole.unread_date);
+            EXPECT_EQ(one.title.data(), whole.title.data());
+            EXPECT_EQ(one.title, whole.title);
             ASSERT_EQ(one.versions.size(), whole.versions.size());
         }
     }

@@ -577,7 +577,7 @@ TEST(changelog, releases_and_their_sections) {
         EXPECT_TRUE(
             std::string_view(text).substr(release.begin).starts_with(expected[i].section_start));
     }
-    EXPECT_EQ(iso_text(*list[2].date), "2026-05-14");
+    EXPECT_EQ(iso_text(*release_date(text, list[2]).date), "2026-05-14");
 
     // From 1.10.6 to 1.10.10: 1.10.7, 1.10.8 and 1.10.9, and 1.10.10 however it is marked; the
     // pre-release and the old version's own release are not counted.

@@ -328,8 +328,9 @@ TEST(release_heading, headings_and_what_they_head) {
                 : versions_of(releases);
         EXPECT_EQ(versions, row.versions);
         const Release& release = releases.front();
-        EXPECT_EQ(release.date ? iso_text(*release.date) : "", row.date);
-        EXPECT_EQ(release.unread_date, row.unread_date);
+        const ReleaseDate date = release_date(row.text, release);
+        EXPECT_EQ(date.date ? iso_text(*date.date) : "", row.date);
+        EXPECT_EQ(date.unread, row.unread_date);
     }
 }
 

@@ -28,6 +28,8 @@ struct Heading {
     // first byte of its first line (indentation included) to the end of its last line (its line
     // end excluded).
     std::string_view lines;
+    // The 1-based number of its first line, where Headings finds it; 0 elsewhere.
+    std::size_t line = 0;
 };
 
 // "## 1.2.0": up to three spaces, one to six "#", then a blank or the end of the line.

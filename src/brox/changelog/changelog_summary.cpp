@@ -19,11 +19,12 @@ VersionEntry entry_of(std::string_view text, const std::optional<Release>& relea
     entry.listed = true;
     entry.line = version_line(text, release->begin, release->line);
     entry.line.marked_not_released = release->not_released;
-    if (release->date) {
-        entry.date = iso_text(*release->date);
+    const ReleaseDate date = release_date(text, *release);
+    if (date.date) {
+        entry.date = iso_text(*date.date);
     } else {
-        entry.unread_date = release->unread_date;
-        entry.line.unread_date_under = release->unread_date_under();
+        entry.unread_date = date.unread;
+        entry.line.unread_date_under = date.unread_under;
     }
     return entry;
 }

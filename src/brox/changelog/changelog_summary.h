@@ -17,7 +17,7 @@ inline constexpr std::string_view kUnknownDate = "unknown";
 
 // What the changelog says of one of the two versions.
 struct VersionEntry {
-    bool listed = false;  // the changelog lists a release of it
+    bool listed = false;             // the changelog lists a release of it
     std::string date{kUnknownDate};  // its release's date as YYYY-MM-DD, or "unknown"
     // A date in its release's heading, or on the line under it, that brox does not read (or a
     // month without a day), as written; empty otherwise.

@@ -73,7 +73,7 @@ class ConventionTally {
     ShapeId chosen(std::size_t least) const;
 
     std::unordered_map<std::string, ShapeId> ids_;
-    std::vector<std::size_t> counts_;  // by id - 1
+    std::vector<std::size_t> counts_;   // by id - 1
     std::vector<bool> has_words_;       // by id - 1
     std::vector<std::uint8_t> levels_;  // by id - 1: a bit for each level it stands at
     std::size_t bare_count_ = 0;

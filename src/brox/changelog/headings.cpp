@@ -127,16 +127,22 @@ std::optional<Heading> Headings::next() {
         std::size_t end = find_line_end(text_, start);
         std::string_view line = text_.substr(start, end - start);
         at_ = start_of_next_line(text_, end);
+        const std::size_t number = line_++;
         if (verbatim_.advance(line)) {
             end_paragraphs();
             continue;
         }
         if (std::optional<Heading> heading = parse_atx_heading(line)) {
             end_paragraphs();
+            heading->line = number;
             return heading;
         }
         if (is_setext_underline(line)) {
-            if (std::optional<Heading> heading = read_lines_up_to_at()) return heading;
+            if (std::optional<Heading> heading = read_lines_up_to_at()) {
+                // Its lines end with the underline's.
+                heading->line = number - count_line_ends(heading->lines, 0, heading->lines.size());
+                return heading;
+            }
         }
     }
 }
@@ -187,6 +193,7 @@ std::size_t Headings::next_candidate() {
         // at_ starts a line, so this looks back no further than the start of close's line.
         std::size_t start = close;
         while (start > at_ && !is_line_end(text_[start - 1])) --start;
+        line_ += count_line_ends(text_, at_, start);
         return start;
     }
     const char fence = verbatim_.fence_char();
@@ -203,6 +210,7 @@ std::size_t Headings::next_candidate() {
         const std::size_t end = find_line_end(text_, mark);
         if (end >= text_.size()) break;
         start = start_of_next_line(text_, end);
+        ++line_;
     }
     return std::string_view::npos;
 }

@@ -51,7 +51,7 @@ class Headings {
   public:
     explicit Headings(std::string_view text);
 
-    // The next heading; nothing after the last.
+    // The next heading, numbered; nothing after the last.
     std::optional<Heading> next();
 
   private:
@@ -61,7 +61,8 @@ class Headings {
     void end_paragraphs();
 
     std::string_view text_;
-    std::size_t at_ = 0;  // where the next line starts
+    std::size_t at_ = 0;    // where the next line starts
+    std::size_t line_ = 1;  // its number
     VerbatimBlocks verbatim_;
     Paragraphs paragraphs_;
     // paragraphs_ has been given (or has been told to end the paragraphs of) every line before

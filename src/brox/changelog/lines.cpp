@@ -1,10 +1,28 @@
 #include "brox/changelog/lines.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "brox/sys/ascii.h"
 
 namespace brox {
+namespace {
+
+// The sum of sixteen lanes of at most 127 each, eight at a time in a word's bytes.
+std::size_t sum_of_lanes(Bytes16 lanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    std::uint64_t sum = 0;
+    for (std::uint64_t half : halves) {
+        half = (half & 0x00FF00FF00FF00FFULL) + ((half >> 8) & 0x00FF00FF00FF00FFULL);
+        half = (half & 0x0000FFFF0000FFFFULL) + ((half >> 16) & 0x0000FFFF0000FFFFULL);
+        sum += (half & 0xFFFFFFFFULL) + (half >> 32);
+    }
+    return static_cast<std::size_t>(sum);
+}
+
+}  // namespace
 
 bool LineCursor::next(Line& line) {
     if (at_ >= text_.size()) return false;
@@ -30,7 +48,18 @@ std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t
             const Bytes16 next = load16(text.data() + at + 1);
             lanes -= (bytes == '\n') | ((bytes == '\r') & ~(next == '\n'));
         }
-        for (int lane = 0; lane < 16; ++lane) count += static_cast<std::size_t>(lanes[lane]);
+        count += sum_of_lanes(lanes);
+    }
+    // The rest, fewer than sixteen bytes: as the sixteen that end at `to`, those before `at` left
+    // out, when the text has them and the byte after.
+    if (at < to && to >= 16 && to + 1 <= text.size()) {
+        const std::size_t last = to - 16;
+        constexpr Bytes16 kLanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        const Bytes16 bytes = load16(text.data() + last);
+        const Bytes16 next = load16(text.data() + last + 1);
+        const Bytes16 ends = ((bytes == '\n') | ((bytes == '\r') & ~(next == '\n'))) &
+                             (kLanes >= static_cast<signed char>(at - last));
+        return count + sum_of_lanes(-ends);
     }
     for (; at < to; ++at) {
         const bool lone_cr = text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n');

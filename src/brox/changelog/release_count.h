@@ -40,7 +40,7 @@ enum class Counted { count_only, kept };
 
 // A transition counted as the releases are read, none held but those asked for.
 struct CountedTransition {
-    ReleaseRange range;  // `counted` is filled with Counted::kept only
+    ReleaseRange range;             // `counted` is filled with Counted::kept only
     std::vector<Release> releases;  // with Counted::kept: each release counted, whole
     std::optional<Release> of_old;  // the first release of the old version, whole
     std::optional<Release> of_new;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 
 #include "brox/sys/ascii.h"
@@ -10,13 +11,13 @@
 namespace brox {
 namespace {
 
+// A day of the Gregorian calendar: 2026-02-30 is none.
 bool is_real_date(const CalendarDate& date) {
-    constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (date.month < 1 || date.month > 12 || date.day < 1) return false;
-    const int year = date.year;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int days = date.month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(date.month - 1)];
-    return date.day <= days;
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
+    return std::chrono::year_month_day(std::chrono::year(date.year),
+                                       std::chrono::month(static_cast<unsigned>(date.month)),
+                                       std::chrono::day(static_cast<unsigned>(date.day)))
+        .ok();
 }
 
 // The value of the `count` digits at `at`; -1 if one of them is no digit or the text ends first.
@@ -44,6 +45,21 @@ int read_short_number(std::string_view text, std::size_t& at) {
     const int value = number_at(text, at, end - at);
     at = end;
     return value;
+}
+
+// "2026-07-20", the form most changelogs write: its ten characters looked at once.
+std::optional<Reading> read_iso(std::string_view text) {
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    int digits[8];
+    constexpr std::array<std::size_t, 8> kAt = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (std::size_t i = 0; i < kAt.size(); ++i) {
+        const char c = text[kAt[i]];
+        if (!is_digit(c)) return std::nullopt;
+        digits[i] = c - '0';
+    }
+    if (text.size() > 10 && is_digit(text[10])) return std::nullopt;
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    return Reading{{year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]}, 10};
 }
 
 // Year first: "2026-07-20", "2025-11-9", "2026/04/01", "2026.03.06". With the year first, the
@@ -199,7 +215,8 @@ std::optional<CalendarDate> date_at(std::string_view text, std::size_t& length) 
     if (text.empty()) return std::nullopt;
     std::optional<Reading> reading;
     if (is_digit(text.front())) {
-        reading = read_year_first(text);
+        reading = read_iso(text);
+        if (!reading) reading = read_year_first(text);
         if (!reading) reading = read_dotted(text);
     }
     if (!reading) reading = read_named(text);

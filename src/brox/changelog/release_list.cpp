@@ -22,6 +22,7 @@ struct Candidate {
     std::uint32_t title_size = 0;
     std::uint32_t begin = 0;         // Release::begin
     std::uint32_t heading_size = 0;  // Release::heading's size
+    std::uint32_t line = 0;          // Release::line
     ShapeId shape = kBareShape;
     std::uint8_t level = 0;
     bool group = false;  // a two-part version alone ("## 1.2"): it may head a group of 1.2.z
@@ -41,12 +42,13 @@ bool is_group_version(const VersionList& list) {
 }
 
 Candidate candidate_of(std::string_view text, std::string_view title, std::string_view written,
-                       int level, const ReleaseTitle& read, ShapeId shape) {
+                       std::size_t line, int level, const ReleaseTitle& read, ShapeId shape) {
     Candidate candidate;
     candidate.title_begin = offset_in(text, title);
     candidate.title_size = static_cast<std::uint32_t>(title.size());
     candidate.begin = offset_in(text, written);
     candidate.heading_size = static_cast<std::uint32_t>(written.size());
+    candidate.line = static_cast<std::uint32_t>(line);
     candidate.shape = shape;
     candidate.level = static_cast<std::uint8_t>(level);
     candidate.group = level > 0 && is_group_version(read.versions);
@@ -75,29 +77,33 @@ std::string_view line_under(std::string_view text, const Release& release, std::
     return {};
 }
 
-// Gives the releases to the visitor whole: each is completed (its end, a date from the line
-// under its heading when its title has none, its line numbers) once the next one begins, or
-// the text ends.
+// Gives the releases to the visitor whole: each is completed (its end) once the next one begins,
+// or the text ends.
 class HandOut {
   public:
     HandOut(std::string_view text, ReleaseVisitor& visitor) : text_(text), visitor_(visitor) {}
 
-    // The release that starts at `begin`, to be filled; the one before it is given first.
-    Release& next(std::size_t begin) {
-        if (pending_) give(begin);
+    // The release that starts at `begin`, on line `line`, to be filled; the one before it is
+    // given first.
+    Release& next(std::size_t begin, std::size_t line) {
+        if (pending_) give(begin, line);
         pending_ = true;
-        release_.date.reset();
-        release_.unread_date = {};
+        release_.title = {};
         release_.level = 0;
         release_.not_released = false;
         release_.begin = begin;
+        release_.line = line;
         return release_;
     }
 
     // The release begun last is given, ending with the text.
     void finish() {
-        if (pending_) give(text_.size());
+        if (!pending_) return;
         pending_ = false;
+        // The line after the last: past the last line's text when no line end closes it.
+        const bool open_last_line = !text_.empty() && !is_line_end(text_.back());
+        give(text_.size(), release_.line + count_line_ends(text_, release_.begin, text_.size()) +
+                               (open_last_line ? 1 : 0));
     }
 
     // Whether the visitor has had every release so far as it wanted.
@@ -107,32 +113,14 @@ class HandOut {
         visitor_.restart();
         pending_ = false;
         wanted_ = true;
-        line_ = 1;
-        counted_to_ = 0;
     }
 
   private:
-    void give(std::size_t end) {
+    void give(std::size_t end, std::size_t end_line) {
         if (!wanted_) return;
         Release& r = release_;
         r.end = end;
-        if (!r.date) {
-            const LineDate under = read_line_date(line_under(text_, r, end));
-            if (under.date) {
-                r.date = under.date;
-                r.unread_date = {};
-            } else if (r.unread_date.empty()) {
-                r.unread_date = under.unread_date;
-            }
-        }
-        line_ += count_line_ends(text_, counted_to_, r.begin);
-        r.line = line_;
-        line_ += count_line_ends(text_, r.begin, end);
-        counted_to_ = end;
-        // The line after the last: past the last line's text when no line end closes it.
-        const bool open_last_line =
-            end == text_.size() && !text_.empty() && !is_line_end(text_.back());
-        r.end_line = line_ + (open_last_line ? 1 : 0);
+        r.end_line = end_line;
         wanted_ = visitor_.visit(r);
     }
 
@@ -141,15 +129,13 @@ class HandOut {
     Release release_;
     bool pending_ = false;
     bool wanted_ = true;
-    std::size_t line_ = 1;
-    std::size_t counted_to_ = 0;
 };
 
 // `release` as its title reads; the title's versions are swapped in, not copied.
-void fill(Release& release, ReleaseTitle& read, std::string_view heading, int level) {
+void fill(Release& release, ReleaseTitle& read, std::string_view title, std::string_view heading,
+          int level) {
     release.versions.swap(read.versions.versions);
-    release.date = read.date;
-    release.unread_date = read.unread_date;
+    release.title = title;
     release.heading = heading;
     release.level = level;
     release.not_released = read.not_released;
@@ -169,14 +155,15 @@ UsualReading read_as_usual(std::string_view text, HandOut& out) {
     ReleaseTitle read;
     Headings headings(text);
     while (std::optional<Heading> heading = headings.next()) {
-        if (!read_release_title(heading->title, read)) continue;
+        if (!read_release_title(heading->title, read, TitleDate::skipped)) continue;
         const ShapeId shape = reading.tally.add(heading->level, 0, read.prefix);
         if (!usual.takes(heading->level, shape)) continue;
         if (is_group_version(read.versions)) {
             reading.bare_group = true;
             continue;
         }
-        fill(out.next(offset_in(text, heading->lines)), read, heading->lines, heading->level);
+        fill(out.next(offset_in(text, heading->lines), heading->line), read, heading->title,
+             heading->lines, heading->level);
     }
     out.finish();
     return reading;
@@ -189,8 +176,8 @@ std::vector<Candidate> heading_candidates(std::string_view text, const Conventio
     Headings headings(text);
     while (std::optional<Heading> heading = headings.next()) {
         if (!read_release_title(heading->title, read, TitleDate::skipped)) continue;
-        candidates.push_back(candidate_of(text, heading->title, heading->lines, heading->level,
-                                          read, tally.shape_of(0, read.prefix)));
+        candidates.push_back(candidate_of(text, heading->title, heading->lines, heading->line,
+                                          heading->level, read, tally.shape_of(0, read.prefix)));
     }
     return candidates;
 }
@@ -220,7 +207,7 @@ std::vector<Candidate> line_candidates(std::string_view text, ConventionTally& t
             !is_link_definition(item);
         if (may_name_one && !item.empty() && read_release_title(item, read, TitleDate::skipped)) {
             const ShapeId shape = tally.add(0, listed ? listed->marker : '\0', read.prefix);
-            candidates.push_back(candidate_of(text, item, line, 0, read, shape));
+            candidates.push_back(candidate_of(text, item, line, at.number, 0, read, shape));
         }
         // A heading or a rule ends the paragraph; a line under a list item continues it.
         block_start = indented.rest.front() == '#' || is_setext_underline(line);
@@ -290,7 +277,7 @@ void hand_out_taken(std::string_view text, const std::vector<Candidate>& candida
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (!taken[i]) continue;
         const Candidate& c = candidates[i];
-        if (!read_release_title(c.title(text), read)) continue;
+        if (!read_release_title(c.title(text), read, TitleDate::skipped)) continue;
         const std::string_view heading = text.substr(c.begin, c.heading_size);
         if (c.group) {
             const ReleaseVersion group = read.versions.versions[0];
@@ -301,11 +288,12 @@ void hand_out_taken(std::string_view text, const std::vector<Candidate>& candida
             const std::size_t next_begin =
                 next < candidates.size() ? candidates[next].begin : text.size();
             LineCursor lines(text.substr(0, next_begin),
-                             start_of_next_line(text, c.begin + c.heading_size));
+                             start_of_next_line(text, c.begin + c.heading_size),
+                             c.line + lines_in(heading));
             bool any = false;
             for (Line line; lines.next(line);) {
                 if (std::optional<ReleaseVersion> patch = patch_item(line.text, group)) {
-                    Release& item = out.next(line.begin);
+                    Release& item = out.next(line.begin, line.number);
                     item.versions.assign(1, std::move(*patch));
                     item.heading = line.text;
                     any = true;
@@ -313,10 +301,34 @@ void hand_out_taken(std::string_view text, const std::vector<Candidate>& candida
             }
             if (any) continue;
         }
-        fill(out.next(c.begin), read, heading, c.level);
+        fill(out.next(c.begin, c.line), read, c.title(text), heading, c.level);
     }
     out.finish();
 }
+
+}  // namespace
+
+ReleaseDate release_date(std::string_view text, const Release& release) {
+    ReleaseDate out;
+    ReleaseTitle read;
+    if (!release.title.empty() && read_release_title(release.title, read)) {
+        out.date = read.date;
+        out.unread = read.unread_date;
+    }
+    if (out.date) return out;
+    const LineDate under = read_line_date(line_under(text, release, release.end));
+    if (under.date) {
+        out.date = under.date;
+        out.unread = {};
+    } else if (out.unread.empty()) {
+        out.unread = under.unread_date;
+    }
+    const std::string_view heading = release.heading;
+    out.unread_under = !out.unread.empty() && out.unread.data() >= heading.data() + heading.size();
+    return out;
+}
+
+namespace {
 
 class Collector : public ReleaseVisitor {
   public:

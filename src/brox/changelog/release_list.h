@@ -1,8 +1,9 @@
 #pragma once
 
-// Every release a CHANGELOG.md lists, in file order, each whole: its versions, its date, its
-// heading and the span of its section. Which of the file's headings (or lines) are releases,
-// its convention says (convention.h); the rules are numbered in README.md of this folder.
+// Every release a CHANGELOG.md lists, in file order, each whole: its versions, its heading and
+// title, and the span of its section; and its date, read on asking (release_date). Which of the
+// file's headings (or lines) are releases, its convention says (convention.h); the rules are
+// numbered in README.md of this folder.
 
 #include <cstddef>
 #include <optional>
@@ -16,13 +17,11 @@ namespace brox {
 
 struct Release {
     std::vector<ReleaseVersion> versions;  // one or more
-    // The date of its title, or else of the first line of text under its heading.
-    std::optional<CalendarDate> date;
-    // A date in a form brox does not read, quoted from the heading or the line under it; empty
-    // when there is none or the date was read.
-    std::string_view unread_date;
     // The heading as written (its line, or a setext heading's lines), or the release's line.
     std::string_view heading;
+    // What the reader read the versions from: the heading's text, or a release line's after its
+    // list marker; empty for a patch release listed under its group's heading ("- **.3**").
+    std::string_view title;
     int level = 0;  // the heading's level, 1 to 6; 0 for a release line that is no heading
     bool not_released = false;  // marked unreleased, skipped, TBD, ... (ReleaseTitle)
     // Its section: from the first byte of its heading to the first of the next release's (or
@@ -31,12 +30,18 @@ struct Release {
     std::size_t end = 0;
     std::size_t line = 0;
     std::size_t end_line = 0;
-
-    // Whether its unread date stands on the line under its heading rather than in it.
-    bool unread_date_under() const {
-        return !unread_date.empty() && unread_date.data() >= heading.data() + heading.size();
-    }
 };
+
+// A release's date: its title's, or else that of the first line of text under its heading (as
+// read_line_date reads it).
+struct ReleaseDate {
+    std::optional<CalendarDate> date;
+    // A date in a form brox does not read, quoted from the title or the line under the heading;
+    // empty when there is none or the date was read.
+    std::string_view unread;
+    bool unread_under = false;  // `unread` stands on the line under the heading
+};
+ReleaseDate release_date(std::string_view text, const Release& release);
 
 // Is given the releases of a changelog one by one, whole and in file order, without their
 // being held: the Stop counts a long changelog's releases at the speed of its scan.

@@ -103,8 +103,10 @@ bool is_semantic_core(const Numbers& numbers) {
     return true;
 }
 
-std::optional<ReleaseVersion> make_version(const Numbers& numbers, std::string_view prerelease,
-                                           std::string_view build, std::uint64_t hotfix) {
+// The version the numbers, pre-release and build stand for, into `out`; false if they make
+// none.
+bool make_version(const Numbers& numbers, std::string_view prerelease, std::string_view build,
+                  std::uint64_t hotfix, ReleaseVersion& out) {
     std::string text(without_leading_zeros(numbers.parts[0]));
     text += '.';
     text += without_leading_zeros(numbers.parts[1]);
@@ -118,9 +120,10 @@ std::optional<ReleaseVersion> make_version(const Numbers& numbers, std::string_v
         text += '+';
         text += build;
     }
-    std::optional<Version> version = Version::parse(text);
-    if (!version) return std::nullopt;
-    return ReleaseVersion{std::move(*version), hotfix, numbers.count == 2};
+    if (!out.version.assign(text)) return false;
+    out.hotfix = hotfix;
+    out.two_part = numbers.count == 2;
+    return true;
 }
 
 // Whether `c`, right after three numbers, ends a plain version: no pre-release, build, hotfix
@@ -140,24 +143,66 @@ bool is_plain(std::string_view text, const Numbers& numbers) {
              !(is_blank(text[pos]) && pos + 1 < text.size() && is_letter(text[pos + 1]))));
 }
 
-// One version at `at` (after its "v"), and where it ends.
-std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, std::size_t& end) {
-    Numbers storage;
-    if (!read_numbers(text, at, storage)) return std::nullopt;
-    const Numbers* numbers = &storage;
-    std::size_t pos = numbers->end;
-    // Most versions are written as semantic versioning has them: read as they stand.
-    if (is_plain(text, *numbers)) {
-        std::optional<Version> plain = Version::parse(text.substr(at, pos - at));
-        if (!plain) return std::nullopt;
+// A plain version at `at` into `out`: three numbers of at most 18 digits without leading zeros,
+// each valued in the one pass that finds it, and what is_plain lets end it. False for any other,
+// which read_one reads in full: most versions of a long changelog are plain, and are read at the
+// cost of their digits.
+bool read_plain(std::string_view text, std::size_t at, std::size_t& end, ReleaseVersion& out) {
+    std::array<std::uint64_t, 3> core{};
+    std::size_t pos = at;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != '.') return false;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        const std::size_t limit = std::min(text.size(), start + kMaxDigits);
+        std::uint64_t value = 0;
+        for (; pos < limit; ++pos) {
+            const unsigned digit = static_cast<unsigned char>(text[pos]) - '0';
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
+        const std::size_t digits = pos - start;
+        if (digits == 0 || (digits > 1 && text[start] == '0')) return false;
+        core[i] = value;
+    }
+    if (pos < text.size()) {
+        const char c = text[pos];
+        // More digits, a fourth number, a pre-release, a build, a hotfix letter or a word after
+        // a blank: read in full.
+        if (!ends_plain_version(c) ||
+            (is_blank(c) && pos + 1 < text.size() && is_letter(text[pos + 1]))) {
+            return false;
+        }
+    }
+    out.version.assign_core(text.substr(at, pos - at), core);
+    out.hotfix = 0;
+    out.two_part = false;
+    end = pos;
+    return true;
+}
+
+// One version at `at` (after its "v") into `out`, and where it ends; false if none starts
+// there.
+bool read_one(std::string_view text, std::size_t at, std::size_t& end, ReleaseVersion& out) {
+    if (read_plain(text, at, end, out)) return true;
+    Numbers numbers;
+    if (!read_numbers(text, at, numbers)) return false;
+    std::size_t pos = numbers.end;
+    // Versions written as semantic versioning has them are read as they stand.
+    if (is_plain(text, numbers)) {
+        if (!out.version.assign(text.substr(at, pos - at))) return false;
+        out.hotfix = 0;
+        out.two_part = false;
         end = pos;
-        return ReleaseVersion{std::move(*plain), 0, false};
+        return true;
     }
     std::uint64_t hotfix = 0;
-    if (numbers->count == 4) {
-        if (numbers->parts[3].size() > kMaxDigits) return std::nullopt;
+    if (numbers.count == 4) {
+        if (numbers.parts[3].size() > kMaxDigits) return false;
         // "1.2.3.0", as .NET numbers its releases, is 1.2.3; "1.2.3.1" a hotfix after it.
-        hotfix = value_of(numbers->parts[3]);
+        hotfix = value_of(numbers.parts[3]);
     }
     std::string prerelease;
     std::string_view build;
@@ -169,10 +214,10 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
         prerelease = text.substr(pos + 1, stop - pos - 1);
         pos = stop;
     } else if (pos + 1 < text.size() && text[pos] == '.' && is_letter(text[pos + 1]) &&
-               numbers->count >= 3) {
+               numbers.count >= 3) {
         // Ruby's "7.1.0.rc1", "7.1.0.beta1".
         const std::size_t letters = letters_at(text, pos + 1);
-        if (!is_prerelease_word(text.substr(pos + 1, letters))) return std::nullopt;
+        if (!is_prerelease_word(text.substr(pos + 1, letters))) return false;
         const std::size_t stop = pos + 1 + letters + digits_at(text, pos + 1 + letters);
         prerelease = text.substr(pos + 1, stop - pos - 1);
         pos = stop;
@@ -180,7 +225,7 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
         const std::size_t letters = letters_at(text, pos);
         const std::size_t digits = digits_at(text, pos + letters);
         const std::string_view word = text.substr(pos, letters);
-        if (letters == 1 && digits == 0 && numbers->count == 3 && text[pos] >= 'a' &&
+        if (letters == 1 && digits == 0 && numbers.count == 3 && text[pos] >= 'a' &&
             text[pos] <= 'z') {
             // "1.92.9b": a hotfix after 1.92.9.
             hotfix = static_cast<std::uint64_t>(text[pos] - 'a') + 1;
@@ -188,7 +233,7 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
             // Python's "2.19.0a0", "2.0b1", "1.0rc1".
             prerelease = text.substr(pos, letters + digits);
         } else {
-            return std::nullopt;
+            return false;
         }
         pos += letters + digits;
     }
@@ -199,7 +244,7 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
         build = text.substr(pos + 1, stop - pos - 1);
         pos = stop;
     }
-    if (!ends_version(text, pos)) return std::nullopt;
+    if (!ends_version(text, pos)) return false;
     // "3.0 Alpha 9", "5.0-Preview 3": a pre-release word after a blank, a number after that.
     if (prerelease.empty() && pos + 1 < text.size() && is_blank(text[pos])) {
         const std::size_t letters = letters_at(text, pos + 1);
@@ -218,9 +263,9 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
             pos += 1 + digits;
         }
     }
-    std::optional<ReleaseVersion> version = make_version(*numbers, prerelease, build, hotfix);
-    if (version) end = pos;
-    return version;
+    if (!make_version(numbers, prerelease, build, hotfix, out)) return false;
+    end = pos;
+    return true;
 }
 
 std::size_t after_v(std::string_view text, std::size_t at) {
@@ -253,9 +298,8 @@ bool read_brace_list(std::string_view text, std::size_t at, VersionList& list) {
                          text.substr(pos, patch),
                          {}};
         numbers.count = 3;
-        std::optional<ReleaseVersion> version = make_version(numbers, {}, {}, 0);
-        if (!version) return false;
-        versions.push_back(std::move(*version));
+        versions.emplace_back();
+        if (!make_version(numbers, {}, {}, 0, versions.back())) return false;
         pos += patch;
         while (pos < text.size() && is_blank(text[pos])) ++pos;
         if (pos < text.size() && text[pos] == '}') break;
@@ -287,48 +331,37 @@ std::size_t after_separator(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-int compare_versions(const ReleaseVersion& a, const ReleaseVersion& b) {
-    const int c = compare_precedence(a.version, b.version);
-    if (c != 0) return c;
-    if (a.hotfix == b.hotfix) return 0;
-    return a.hotfix < b.hotfix ? -1 : 1;
-}
-
-int compare_versions(const ReleaseVersion& a, const Version& b) {
-    const int c = compare_precedence(a.version, b);
-    if (c != 0) return c;
-    return a.hotfix > 0 ? 1 : 0;
-}
-
 std::optional<VersionList> read_version(std::string_view text) {
-    std::size_t end = 0;
-    std::optional<ReleaseVersion> version = read_one(text, after_v(text, 0), end);
-    if (!version) return std::nullopt;
     VersionList list;
-    list.versions.push_back(std::move(*version));
-    list.length = end;
+    list.versions.emplace_back();
+    if (!read_one(text, after_v(text, 0), list.length, list.versions[0])) return std::nullopt;
     return list;
 }
 
 bool read_versions(std::string_view text, VersionList& list) {
-    list.versions.clear();
     list.length = 0;
-    if (read_brace_list(text, 0, list)) return true;
-    // One version at `at` into the list.
+    // One version at `at` into the list. The versions a list held before are read into anew,
+    // their text's room reused: one title after another, no version is built from nothing.
+    std::size_t count = 0;
     auto read_into = [&](std::size_t at) {
+        if (count == list.versions.size()) list.versions.emplace_back();
         std::size_t end = 0;
-        std::optional<ReleaseVersion> version = read_one(text, at, end);
-        if (!version) return false;
-        list.versions.push_back(std::move(*version));
+        if (!read_one(text, at, end, list.versions[count])) return false;
+        ++count;
         list.length = end;
         return true;
     };
-    if (!read_into(after_v(text, 0))) return false;
-    for (;;) {
+    const bool any = read_into(after_v(text, 0));
+    // "6.5.{10,11}" reads as 6.5 up to its brace list.
+    if (any && text.substr(list.length).starts_with(".{") && read_brace_list(text, 0, list)) {
+        return true;
+    }
+    while (any) {
         const std::size_t next = after_separator(text, list.length);
         if (next == std::string_view::npos || !read_into(after_v(text, next))) break;
     }
-    return true;
+    list.versions.resize(count);
+    return any;
 }
 
 std::optional<VersionList> read_versions(std::string_view text) {

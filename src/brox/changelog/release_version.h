@@ -30,9 +30,18 @@ struct ReleaseVersion {
     bool two_part = false;  // written with two numbers ("1.2"): it may head a group of 1.2.z
 };
 
-int compare_versions(const ReleaseVersion& a, const ReleaseVersion& b);
+inline int compare_versions(const ReleaseVersion& a, const ReleaseVersion& b) {
+    const int c = compare_precedence(a.version, b.version);
+    if (c != 0) return c;
+    if (a.hotfix == b.hotfix) return 0;
+    return a.hotfix < b.hotfix ? -1 : 1;
+}
 // `a` against a version brox was given (the last seen or the installed one).
-int compare_versions(const ReleaseVersion& a, const Version& b);
+inline int compare_versions(const ReleaseVersion& a, const Version& b) {
+    const int c = compare_precedence(a.version, b);
+    if (c != 0) return c;
+    return a.hotfix > 0 ? 1 : 0;
+}
 
 inline bool is_prerelease(const ReleaseVersion& v) {
     return v.version.is_prerelease();

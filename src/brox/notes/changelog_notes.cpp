@@ -89,9 +89,10 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
             notes.repeated.push_back({std::move(noted.versions), release.line});
             continue;
         }
-        noted.date = release.date;
-        noted.unread_date = release.unread_date;
-        noted.unread_date_under = release.unread_date_under();
+        const ReleaseDate date = release_date(text, release);
+        noted.date = date.date;
+        noted.unread_date = date.unread;
+        noted.unread_date_under = date.unread_under;
         noted.heading = release.heading;
         noted.line = release.line;
         noted.section = trimmed_section(text, release);

@@ -153,7 +153,7 @@ std::size_t find_byte(std::string_view text, std::size_t at, Marks marks, Is is)
 // lines a changelog reader passes over are short and many.
 inline std::size_t find_line_end(std::string_view text, std::size_t from) {
     constexpr auto line_ends = [](Bytes16 v) { return (v == '\n') | (v == '\r'); };
-    return find_byte(text, from, line_ends, is_line_end);
+    return find_byte(text, from, line_ends, [](char c) { return is_line_end(c); });
 }
 
 // The first ASCII letter at or after `from`, or the text's size.
@@ -163,7 +163,7 @@ inline std::size_t find_letter(std::string_view text, std::size_t from) {
         const UnsignedBytes16 lower = __builtin_convertvector(v | 0x20, UnsignedBytes16);
         return lower - static_cast<unsigned char>('a') < 26;
     };
-    return find_byte(text, from, letters, is_letter);
+    return find_byte(text, from, letters, [](char c) { return is_letter(c); });
 }
 
 // Where the next line starts after the line end at `end` (an LF, a CR or a CRLF), or the text's

@@ -71,10 +71,17 @@ int compare_prerelease(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<Version> Version::parse(std::string_view text) {
+// Where the parts of a valid version's text end, and its numbers.
+struct Version::Parts {
+    std::size_t core_end = 0;
+    std::size_t prerelease_end = 0;
+    std::array<std::uint64_t, 3> core{};
+    bool core_is_numeric = true;
+};
+
+std::optional<Version::Parts> Version::parts_of(std::string_view text) {
     // The three numbers, read and valued in one pass: most versions are nothing more.
-    std::array<std::uint64_t, 3> numbers{};
-    bool numeric = true;
+    Version::Parts parts;
     std::size_t at = 0;
     for (std::size_t i = 0; i < 3; ++i) {
         if (i > 0) {
@@ -89,33 +96,56 @@ std::optional<Version> Version::parse(std::string_view text) {
         const std::size_t digits = at - start;
         if (digits == 0 || (digits > 1 && text[start] == '0')) return std::nullopt;
         // 19 digits always fit in 64 bits; longer numbers are compared as text.
-        if (digits > 19) numeric = false;
-        numbers[i] = value;
+        if (digits > 19) parts.core_is_numeric = false;
+        parts.core[i] = value;
     }
-    const std::size_t core_end = at;
-    std::size_t prerelease_end = at;
+    parts.core_end = at;
+    parts.prerelease_end = at;
     if (at < text.size() && text[at] == '-') {
-        prerelease_end = std::min(text.find('+', at), text.size());
-        if (!are_identifiers(text.substr(at + 1, prerelease_end - at - 1), true)) {
+        parts.prerelease_end = std::min(text.find('+', at), text.size());
+        if (!are_identifiers(text.substr(at + 1, parts.prerelease_end - at - 1), true)) {
             return std::nullopt;
         }
-        at = prerelease_end;
+        at = parts.prerelease_end;
     }
     if (at < text.size() && (text[at] != '+' || !are_identifiers(text.substr(at + 1), false))) {
         return std::nullopt;
     }
+    return parts;
+}
+
+void Version::set(const Parts& parts) {
+    core_end_ = parts.core_end;
+    prerelease_end_ = parts.prerelease_end;
+    core_ = parts.core;
+    core_is_numeric_ = parts.core_is_numeric;
+}
+
+std::optional<Version> Version::parse(std::string_view text) {
+    const std::optional<Parts> parts = parts_of(text);
+    if (!parts) return std::nullopt;
     Version version(text);
-    version.core_end_ = core_end;
-    version.prerelease_end_ = prerelease_end;
-    version.core_ = numbers;
-    version.core_is_numeric_ = numeric;
+    version.set(*parts);
     return version;
 }
 
-int compare_precedence(const Version& a, const Version& b) {
-    if (a.core_is_numeric_ && b.core_is_numeric_) {
-        if (a.core_ != b.core_) return a.core_ < b.core_ ? -1 : 1;
-    } else {
+bool Version::assign(std::string_view text) {
+    const std::optional<Parts> parts = parts_of(text);
+    if (!parts) return false;
+    text_.assign(text);
+    set(*parts);
+    return true;
+}
+
+void Version::assign_core(std::string_view text, const std::array<std::uint64_t, 3>& core) {
+    text_.assign(text);
+    core_end_ = prerelease_end_ = text.size();
+    core_ = core;
+    core_is_numeric_ = true;
+}
+
+int compare_beyond_numbers(const Version& a, const Version& b) {
+    if (!a.core_is_numeric_ || !b.core_is_numeric_) {
         std::string_view a_core = std::string_view(a.text_).substr(0, a.core_end_);
         std::string_view b_core = std::string_view(b.text_).substr(0, b.core_end_);
         for (int i = 0; i < 3; ++i) {
