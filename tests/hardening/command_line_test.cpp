@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -15,7 +14,6 @@
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -101,7 +99,6 @@ TEST(command_line, usage_errors_exit_2_with_one_line_naming_the_option) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(command_shown(c.args));
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const Invocation invocation =
             with_arguments(hook_idle_command(sandbox.root(), kNewVersion), c.args);
@@ -195,7 +192,6 @@ TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
     std::set<int> tested;
     for (const Case& c : cases) {
         SCOPED_TRACE(command_shown(c.args));
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         if (c.pending) lay_pending_upgrade(sandbox.root());
         const Invocation invocation =
@@ -250,7 +246,6 @@ TEST(command_line, hook_idle_with_arguments_still_runs_the_hook) {
     ASSERT_TRUE(reference) << "cannot read " << BROX_REFERENCE_BLOCK;
     for (const Row& row : rows) {
         SCOPED_TRACE(command_shown(row.args));
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path& home = sandbox.root();
         lay_pending_upgrade(home);
@@ -274,7 +269,6 @@ TEST(command_line, hook_idle_with_arguments_still_runs_the_hook) {
 }
 
 TEST(command_line, help_and_unknown_commands_say_what_they_are) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const Invocation base = hook_idle_command(sandbox.root(), kNewVersion);
 

@@ -12,13 +12,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -66,7 +64,6 @@ TEST(created_files, the_home_is_made_private_by_hook_idle_and_by_version_remind)
              return run_version_remind(version_remind_command(home, {"1.10.9"}));
          }},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     const ScopedUmask umask(022);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -123,7 +120,6 @@ TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
          "symbolic links; <home>/last-seen-version.json.lock is a symlink, which brox does not "
          "follow: move it aside; the sentinel is not set"},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const Row& row : rows) {
         for (const bool target_exists : {true, false}) {
             SCOPED_TRACE(fmt::format("{}, {} target", row.name,
@@ -163,7 +159,6 @@ fs::path temporary_of(const fs::path& home, pid_t pid) {
 // created: nothing is written through it, and the notice goes out. The Stop's pid is known
 // because it waits for its input before it does anything.
 TEST(created_files, a_symlink_left_at_the_temporarys_name_is_removed_not_followed) {
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const bool target_exists : {true, false}) {
         SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
         const Sandbox sandbox;
@@ -194,7 +189,6 @@ TEST(created_files, a_symlink_left_at_the_temporarys_name_is_removed_not_followe
 TEST(created_files, a_symlink_planted_before_the_temporary_is_created_is_never_followed) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const bool target_exists : {true, false}) {
         SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
         const Sandbox sandbox;

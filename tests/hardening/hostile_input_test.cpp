@@ -12,7 +12,6 @@
 
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +19,6 @@
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "private_mounts.h"
@@ -643,7 +641,6 @@ class hostile_input : public ::testing::TestWithParam<Row> {};
 
 TEST_P(hostile_input, exits_zero_quietly_and_keeps_its_promise) {
     const Row& row = GetParam();
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -661,7 +658,6 @@ INSTANTIATE_TEST_SUITE_P(rows, hostile_input, ::testing::ValuesIn(kRows),
 
 // An empty override means the compiled-in version: the notice announces it.
 TEST(hostile_input_override, an_empty_one_is_the_compiled_in_version) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -686,7 +682,6 @@ struct DatabaseCloser {
 // Another process writing to the spool holds its write lock for longer than brox's busy
 // timeout (5 s): brox gives up, the notice stays pending, and the next Stop delivers it.
 TEST(hostile_input_spool, locked_longer_than_the_busy_timeout_stays_pending) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -712,7 +707,6 @@ TEST(hostile_input_spool, locked_longer_than_the_busy_timeout_stays_pending) {
 }
 
 void expect_isolated(const std::function<void()>& body) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const IsolatedRun run = run_with_private_mounts(body);
     if (run.outcome == IsolatedOutcome::unsupported) {
         GTEST_SKIP() << "this machine allows no private mounts: " << run.message;
@@ -824,7 +818,6 @@ constexpr uid_t kNobody = 65534;
 // it holds, and the file belongs to whoever made it unreadable. Root reads every file, so as
 // root brox runs as nobody, in a home nobody owns.
 TEST(hostile_home, sentinel_it_may_not_read_is_left_as_it_is) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -897,7 +890,6 @@ TEST(hostile_home, home_and_perch_behind_symlinks_get_the_notice) {
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path real = sandbox.root() / "dotfiles" / "zub";
         fs::create_directories(real);

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -23,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(opt_out, nothing_is_written_for_the_notice_until_the_variable_goes) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -49,7 +46,6 @@ TEST(opt_out, nothing_is_written_for_the_notice_until_the_variable_goes) {
 }
 
 TEST(version_status, explains_the_pending_notice_and_shows_its_block_without_touching_the_home) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -110,7 +106,6 @@ TEST(version_status, takes_the_hooks_input_and_agrees_with_the_stop_fed_the_same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path& home = sandbox.root();
         lay_pending_upgrade(home);
@@ -130,7 +125,6 @@ TEST(version_status, takes_the_hooks_input_and_agrees_with_the_stop_fed_the_same
                   std::string_view(c.verdict) == "pending" ? 1 : 0);
     }
 
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
     const CapturedOutput without = run_and_capture(
@@ -176,7 +170,6 @@ TEST(version_status, says_what_the_stop_would_do_without_the_opt_out_or_guard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path& home = sandbox.root();
         lay_pending_upgrade(home);

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,7 +16,6 @@
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "sandbox.h"
 #include "text.h"
@@ -95,7 +93,6 @@ std::string shown(const std::vector<std::string>& args) {
 }
 
 TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     write_file(sandbox.root() / "CHANGELOG.md", kChangelog);
     write_file(sandbox.root() / "elsewhere.md", kChangelog);
@@ -178,7 +175,6 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
 // Every refusal: exit 2 for versions that are none (a usage error), 1 where there are no notes
 // to print; one line on stderr, whole, and nothing on stdout.
 TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& root = sandbox.root();
     write_file(root / "CHANGELOG.md", kChangelog);
@@ -316,7 +312,6 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
 // A changelog is another project's text: its controls reach no terminal raw. Line breaks and
 // tabs stay, a CRLF becomes an LF; the JSON is valid UTF-8 and gives the text back.
 TEST(version_notes, a_changelog_s_controls_are_escaped) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const std::string text =
         "## 1.1.0 \x1b]0;title\x07\r\n"
