@@ -105,6 +105,8 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
         EXPECT_EQ(brox_test::read_file(sentinel()), c.after != nullptr ? c.after : c.before)
             << c.name;
         EXPECT_EQ(version_change_rows(), c.rows) << c.name;
+        // The verdict table's `writes`, held against what the Stop did.
+        EXPECT_EQ(traits(result.verdict).writes, c.after != nullptr) << c.name;
     }
 }
 
@@ -226,7 +228,8 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
         const std::string zub_home = *f.env.zub_home;
         const bool home_is_file = std::filesystem::is_regular_file(zub_home);
 
-        EXPECT_EQ(brox_test::outcome(f.run()), c.outcome);
+        const HookResult result = f.run();
+        EXPECT_EQ(brox_test::outcome(result), c.outcome);
         if (c.says == nullptr) {
             EXPECT_TRUE(f.diagnostics.empty()) << f.diagnostics.front();
         } else {
@@ -234,6 +237,7 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
             EXPECT_EQ(brox_test::with_placeholders(f.diagnostics[0], f.home.root()), c.says);
         }
         if (c.outcome != std::string("pending")) {
+            EXPECT_FALSE(traits(result.verdict).writes) << "a verdict whose Stop wrote nothing";
             EXPECT_EQ(f.version_change_rows(), 0);
             if (home_is_file) {
                 EXPECT_EQ(brox_test::read_file(zub_home), "someone's notes");
