@@ -322,10 +322,10 @@ TEST_F(hook_idle, a_spool_that_is_not_a_database_keeps_the_notice_pending) {
     brox_test::write_file(spool(), garbage);
     brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
     EXPECT_EQ(brox_test::outcome(run()), "pending/failed");
+    // One line naming the notice and the spool; its words are spool_not_a_database.txt's.
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics[0],
-              "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool " + spool() +
-                  " is not a database: move it aside, and the next Stop creates a new spool");
+    EXPECT_NE(diagnostics[0].find("1.10.9 -> 1.10.10"), std::string::npos) << diagnostics[0];
+    EXPECT_NE(diagnostics[0].find(spool()), std::string::npos) << diagnostics[0];
     EXPECT_EQ(brox_test::read_file(spool()), garbage);
     EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
 
