@@ -102,23 +102,14 @@ TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
         const char* name;
         bool announcing;  // a pending upgrade; otherwise a first install (hook-idle) or a remind
         bool remind;
-        const char* line;  // the one stderr line, "<home>" for the home's path
+        // The version or the notice the one stderr line names, besides the lock file and the
+        // system's refusal; its words are delivery_lock_symlink.txt's.
+        const char* names;
     };
     const Row rows[] = {
-        {"an announcing Stop", true, false,
-         "brox hook-idle: the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
-         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
-         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
-         "aside"},
-        {"a first-install Stop", false, false,
-         "brox hook-idle: cannot record the installed version 1.10.10 in the sentinel: open "
-         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
-         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
-         "aside; the next Stop tries again"},
-        {"version-remind", false, true,
-         "brox version-remind: open <home>/last-seen-version.json.lock: Too many levels of "
-         "symbolic links; <home>/last-seen-version.json.lock is a symlink, which brox does not "
-         "follow: move it aside; the sentinel is not set"},
+        {"an announcing Stop", true, false, "1.10.9 -> 1.10.10"},
+        {"a first-install Stop", false, false, "1.10.10"},
+        {"version-remind", false, true, ""},
     };
     for (const Row& row : rows) {
         for (const bool target_exists : {true, false}) {
@@ -142,7 +133,15 @@ TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
 
             EXPECT_EQ(run.status.code(), row.remind ? 1 : 0) << debug_form(run.status);
             EXPECT_EQ(run.stdout_bytes, "");
-            EXPECT_EQ(with_placeholders(run.stderr_bytes, home), std::string(row.line) + "\n");
+            const std::string said = with_placeholders(run.stderr_bytes, home);
+            EXPECT_TRUE(said.starts_with(row.remind ? "brox version-remind: " : "brox hook-idle: "))
+                << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+            for (const char* named :
+                 {row.names,
+                  "<home>/last-seen-version.json.lock: Too many levels of symbolic links"}) {
+                EXPECT_NE(said.find(named), std::string::npos) << said;
+            }
             EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
             EXPECT_EQ(fs::read_symlink(lock_file), victim.path);
             EXPECT_EQ(read_sentinel(home), sentinel_before);
