@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -165,7 +163,6 @@ class host_truth : public testing::TestWithParam<Row> {};
 
 TEST_P(host_truth, version_status_says_what_the_hosts_next_stop_does) {
     const Row& row = GetParam();
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path home = fs::canonical(sandbox.root());
     lay_pending_upgrade(home);

@@ -9,13 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -60,7 +58,6 @@ TEST(outside_home, no_stop_writes_at_the_root_without_a_usable_home) {
         {"a relative ZUB_HOME", "zub", std::nullopt},
         {"a ZUB_HOME that begins with ~", "~/.zub", std::nullopt},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Sandbox sandbox;

@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -52,7 +50,6 @@ TEST(status_scans, the_perches_are_listed_once_per_environment_judged) {
         {"no session asked about", nullptr, false, 1},
         {"the host's settings judged too", "test-session", true, 2},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Sandbox sandbox;

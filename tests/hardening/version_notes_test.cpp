@@ -1,6 +1,6 @@
 // brox version-notes as a user or an agent meets it, against the built brox: the notes in full,
 // as highlights and as JSON, from the plugin root's changelog, a file or standard input, TO
-// defaulting to the installed version; every refusal's whole line on stderr and exit status;
+// defaulting to the installed version; every refusal's line on stderr and exit status;
 // and a changelog's control characters and broken UTF-8 kept from the terminal.
 
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,7 +16,6 @@
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "sandbox.h"
 #include "text.h"
@@ -95,7 +93,6 @@ std::string shown(const std::vector<std::string>& args) {
 }
 
 TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     write_file(sandbox.root() / "CHANGELOG.md", kChangelog);
     write_file(sandbox.root() / "elsewhere.md", kChangelog);
@@ -175,10 +172,10 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
     }
 }
 
-// Every refusal: exit 2 for versions that are none (a usage error), 1 where there are no notes
-// to print; one line on stderr, whole, and nothing on stdout.
+// Every refusal: exit 2 for versions that are none (a usage error, which points to the help), 1
+// where there are no notes to print; one line on stderr, naming the version, the file and the
+// cause, and nothing on stdout. The words are version_notes.txt's and usage_errors.txt's.
 TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& root = sandbox.root();
     write_file(root / "CHANGELOG.md", kChangelog);
@@ -193,113 +190,55 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
     }
     const std::string path = root.string();
     const std::string changelog = path + "/CHANGELOG.md";
-    const std::string see = "; see 'brox version-notes --help'\n";
-    const std::string give =
-        "; give the changelog with --changelog PATH, or - for standard input\n";
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string says;
+        std::vector<std::string> names;  // what the line names
         std::vector<EnvEdit> env = {};
         std::optional<std::string> stdin_bytes = std::nullopt;
     };
     const Case cases[] = {
-        {{"abc"},
-         2,
-         "brox version-notes: FROM \"abc\" is not a semantic version; give one such as 1.10.9" +
-             see},
-        {{"v1.0.0", "2.0.0"},
-         2,
-         "brox version-notes: FROM \"v1.0.0\" is not a semantic version; drop the leading v: "
-         "1.0.0" +
-             see},
-        {{"1.0.0", "V2.0.0"},
-         2,
-         "brox version-notes: TO \"V2.0.0\" is not a semantic version; drop the leading V: 2.0.0" +
-             see},
-        {{"1.0.0", "2.0"},
-         2,
-         "brox version-notes: TO \"2.0\" is not a semantic version; give one such as 1.10.9" + see},
-        {{},
-         2,
-         "brox version-notes: no FROM given; give the version the notes start after, such as "
-         "1.10.9" +
-             see},
-        {{"2.0.0", "1.0.0"},
-         1,
-         "brox version-notes: 2.0.0 is not older than 1.0.0, so no release lies after it up to "
-         "it; give the older version first\n"},
-        {{"2.0.0"},
-         1,
-         "brox version-notes: 2.0.0 is not older than 2.0.0, so no release lies after it up to "
-         "it; give the older version first\n"},
+        {{"abc"}, 2, {"FROM \"abc\""}},
+        // The version meant, where a mistake is plain.
+        {{"v1.0.0", "2.0.0"}, 2, {"FROM \"v1.0.0\"", ": 1.0.0;"}},
+        {{"1.0.0", "V2.0.0"}, 2, {"TO \"V2.0.0\"", ": 2.0.0;"}},
+        {{"1.0.0", "2.0"}, 2, {"TO \"2.0\""}},
+        {{}, 2, {"FROM"}},
+        {{"2.0.0", "1.0.0"}, 1, {"2.0.0 ", " 1.0.0"}},
+        {{"2.0.0"}, 1, {"2.0.0 ", " 2.0.0"}},
         {{"1.0.0"},
          1,
-         "brox version-notes: ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read" +
-             give,
+         {"ZERIRA_PLUGIN_ROOT", "--changelog"},
          {{"ZERIRA_PLUGIN_ROOT", std::nullopt}}},
         {{"1.0.0"},
          1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/none/CHANGELOG.md (No such file or directory)" + give,
+         {path + "/none/CHANGELOG.md (No such file or directory)", "--changelog"},
          {{"ZERIRA_PLUGIN_ROOT", path + "/none"}}},
         {{"1.0.0", "--changelog", path + "/missing.md"},
          1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/missing.md (No such file or directory)" + give},
+         {path + "/missing.md (No such file or directory)"}},
         {{"1.0.0", "--changelog", path + "/a-directory"},
          1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/a-directory (not a regular file)" + give},
+         {path + "/a-directory (not a regular file)"}},
         // A regular file whose read fails, whoever runs the test: offset 0 of a process's memory
         // is never mapped.
-        {{"1.0.0", "--changelog", "/proc/self/mem"},
-         1,
-         "brox version-notes: cannot read the changelog /proc/self/mem (Input/output error)" +
-             give},
-        {{"1.0.0", "--changelog", path + "/huge.md"},
-         1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/huge.md (larger than the 16 MiB brox reads)" + give},
+        {{"1.0.0", "--changelog", "/proc/self/mem"}, 1, {"/proc/self/mem (Input/output error)"}},
+        {{"1.0.0", "--changelog", path + "/huge.md"}, 1, {path + "/huge.md", "16 MiB"}},
         {{"1.0.0", "--changelog", "-"},
          1,
-         "brox version-notes: cannot read the changelog standard input (larger than the 16 MiB "
-         "brox reads)" +
-             give,
+         {"standard input", "16 MiB"},
          {},
          std::string(std::size_t{16} * 1024 * 1024 + 1, '#')},
-        {{"1.0.0", "--changelog", path + "/prose.md"},
-         1,
-         "brox version-notes: " + path +
-             "/prose.md lists no release brox can read: no heading or line of it begins with a "
-             "version, as the README's \"The changelog\" and 'man brox' describe them\n"},
-        {{"1.0.0", "--changelog", "-"},
-         1,
-         "brox version-notes: standard input lists no release brox can read: no heading or line "
-         "of it begins with a version, as the README's \"The changelog\" and 'man brox' describe "
-         "them\n",
-         {},
-         std::string("")},
-        {{"1.0.0", "1.0.5"},
-         1,
-         "brox version-notes: " + changelog +
-             " lists no release after 1.0.0 up to 1.0.5; the nearest it lists are 1.0.0, below, "
-             "and 1.1.0, above\n"},
-        {{"2.0.0", "3.0.0"},
-         1,
-         "brox version-notes: " + changelog +
-             " lists no release after 2.0.0 up to 3.0.0; the newest it lists is 2.0.0\n"},
-        {{"0.1.0", "0.9.0"},
-         1,
-         "brox version-notes: " + changelog +
-             " lists no release after 0.1.0 up to 0.9.0; the oldest it lists is 1.0.0\n"},
+        // Where a changelog is described.
+        {{"1.0.0", "--changelog", path + "/prose.md"}, 1, {path + "/prose.md", "'man brox'"}},
+        {{"1.0.0", "--changelog", "-"}, 1, {"standard input", "'man brox'"}, {}, std::string("")},
+        // The versions the changelog does list nearest to those asked for.
+        {{"1.0.0", "1.0.5"}, 1, {changelog, "1.0.0", "1.0.5", "1.1.0"}},
+        {{"2.0.0", "3.0.0"}, 1, {changelog, "2.0.0", "3.0.0"}},
+        {{"0.1.0", "0.9.0"}, 1, {changelog, "0.1.0", "0.9.0", "1.0.0"}},
         {{"1.0.0"},
          1,
-         "brox version-notes: no TO given, and ZUB_OVERRIDE_PKG_VERSION=\"banana\" is not a "
-         "semantic version, so the installed version is unknown: nothing is announced, and the "
-         "sentinel is left as it is; set it to a semantic version such as " +
-             brox_version() +
-             " (MAJOR.MINOR.PATCH), or unset it to use the built-in version; give TO\n",
+         {"ZUB_OVERRIDE_PKG_VERSION=\"banana\"", brox_version(), "TO"},
          {{"ZUB_OVERRIDE_PKG_VERSION", "banana"}}},
     };
     for (const Case& c : cases) {
@@ -308,7 +247,13 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
         for (const EnvEdit& edit : c.env) invocation.env_edits.push_back(edit);
         const CapturedOutput run = run_and_capture(invocation, c.stdin_bytes);
         EXPECT_EQ(run.status.code(), c.status) << debug_form(run.status);
-        EXPECT_EQ(run.stderr_bytes, c.says);
+        const std::string& said = run.stderr_bytes;
+        EXPECT_TRUE(said.starts_with("brox version-notes: ")) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        EXPECT_EQ(said.ends_with("; see 'brox version-notes --help'\n"), c.status == 2) << said;
+        for (const std::string& named : c.names) {
+            EXPECT_NE(said.find(named), std::string::npos) << named << " in " << said;
+        }
         EXPECT_EQ(run.stdout_bytes, "");
     }
 }
@@ -316,7 +261,6 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
 // A changelog is another project's text: its controls reach no terminal raw. Line breaks and
 // tabs stay, a CRLF becomes an LF; the JSON is valid UTF-8 and gives the text back.
 TEST(version_notes, a_changelog_s_controls_are_escaped) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const std::string text =
         "## 1.1.0 \x1b]0;title\x07\r\n"

@@ -84,14 +84,14 @@ class StartedChild {
 
 // Starts the child with an explicit envp (the process environment with the
 // edits applied) and its standard streams piped. Throws std::system_error
-// when it cannot be started. Call under env_lock().
+// when it cannot be started.
 StartedChild start_child(const Invocation& invocation);
 
 // Starts the child with an explicit envp (the process environment with the
 // edits applied), writes `stdin_bytes` if given and closes stdin (a child
 // that exits without reading is not an error), reads both outputs to their
 // ends and waits without a time limit. Throws std::system_error when the
-// child cannot be started or waited for. Call under env_lock().
+// child cannot be started or waited for.
 CapturedOutput run_and_capture(const Invocation& invocation,
                                std::optional<std::string_view> stdin_bytes);
 
