@@ -428,27 +428,6 @@ std::string variable_state(const std::optional<std::string>& value) {
     return value ? "set" + set_to(*value) : "unset";
 }
 
-std::string invalid_version(std::string_view argument) {
-    const VersionMistake mistake = version_mistake(argument);
-    switch (mistake.kind) {
-        case VersionMistake::Kind::leading_v:
-            return fmt::format(
-                "{:?} is not a valid semver version; drop the leading {}: brox version-remind {}",
-                argument, argument.front(), mistake.corrected);
-        case VersionMistake::Kind::white_space:
-            return fmt::format(
-                "{:?} is not a valid semver version; remove the white space around it: brox "
-                "version-remind {}",
-                argument, mistake.corrected);
-        case VersionMistake::Kind::not_semver:
-            break;
-    }
-    return fmt::format(
-        "{:?} is not a valid semver version; expected MAJOR.MINOR.PATCH such as 1.10.9, "
-        "optionally with a -prerelease and a +build suffix",
-        argument);
-}
-
 std::string sentinel_not_set(std::string_view why) {
     return fmt::format("{}; the sentinel is not set", why);
 }

@@ -78,7 +78,6 @@ std::string status_input_is_a_directory(std::string_view path);
 std::string variable_state(const std::optional<std::string>& value);
 
 // version-remind's lines.
-std::string invalid_version(std::string_view argument);
 std::string sentinel_not_set(std::string_view why);
 // version-remind's refusal of a home that cannot serve or a sentinel it cannot read.
 std::string remind_refusal(const Reads& reads);

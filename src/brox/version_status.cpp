@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <stdexcept>
 
+#include "brox/standard_output.h"
 #include "brox/status_report.h"
 #include "brox/status_text.h"
 #include "brox/sys.h"
@@ -35,7 +35,7 @@ StatusInput read_status_input(const std::string& path) {
 int print_block(const StatusReport& report, bool as_json, const StderrLines& lines) {
     const Judgement& host = report.host ? *report.host : report.here;
     const std::optional<Notice>& notice = host.decision.notice;
-    if (as_json) std::fputs(render_status_json(report).c_str(), stdout);
+    if (as_json) write_stdout(Output::report, render_status_json(report));
     if (report.host) lines.say(block_of_the_host(report));
     if (!notice) {
         lines.say(no_block(verdict_line(host)));
@@ -46,10 +46,7 @@ int print_block(const StatusReport& report, bool as_json, const StderrLines& lin
         lines.say(host_writes_no_block(verdict_line(host)));
         return 1;
     }
-    if (!as_json) {
-        std::fputs(notice->block.c_str(), stdout);
-        std::fputc('\n', stdout);
-    }
+    if (!as_json) write_stdout(Output::block, notice->block + "\n");
     return 0;
 }
 
@@ -69,8 +66,7 @@ int version_status_main(const Arguments& arguments, const StderrLines& lines) {
         build_status(Environment::from_process(), arguments.option("--session"), std::move(input));
     const bool as_json = arguments.flag("--json");
     if (arguments.flag("--block")) return print_block(report, as_json, lines);
-    std::fputs(as_json ? render_status_json(report).c_str() : render_status_text(report).c_str(),
-               stdout);
+    write_stdout(Output::report, as_json ? render_status_json(report) : render_status_text(report));
     return 0;
 }
 

@@ -83,6 +83,12 @@ TEST(command_line, usage_errors_exit_2_with_one_line_naming_the_option) {
         {{"version-status", "--input"},
          "brox version-status: --input needs a FILE, or - for standard input; see 'brox "
          "version-status --help'"},
+        {{"version-status", "--json", "--json"},
+         "brox version-status: --json is given 2 times; give it once; see 'brox version-status "
+         "--help'"},
+        {{"version-status", "--block", "--session", "s", "--block", "--block"},
+         "brox version-status: --block is given 3 times; give it once; see 'brox version-status "
+         "--help'"},
         {{"version-status", "--input", "-", "--input", "-"},
          "brox version-status: --input is given 2 times; it takes one FILE; see 'brox "
          "version-status --help'"},
@@ -158,8 +164,9 @@ TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
          "version-remind --help'\n"},
         {{"version-remind", "not-a-version"},
          1,
-         "brox version-remind: \"not-a-version\" is not a valid semver version; expected "
-         "MAJOR.MINOR.PATCH such as 1.10.9, optionally with a -prerelease and a +build suffix\n"},
+         "brox version-remind: VERSION \"not-a-version\" is not a valid semver version; expected "
+         "MAJOR.MINOR.PATCH such as 1.10.9, optionally with a -prerelease and a +build suffix; "
+         "see 'brox version-remind --help'\n"},
         {{"version-remind", "1.10.9"},
          0,
          "brox version-remind: last seen version set to 1.10.9 in <home>/last-seen-version.json; "

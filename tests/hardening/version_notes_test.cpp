@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brox_invocation.h"
@@ -204,22 +206,32 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
         std::optional<std::string> stdin_bytes = std::nullopt;
     };
     const Case cases[] = {
+        // A version that is none is refused as version-remind refuses one, exit 1; two parts
+        // are read as the changelog reads them.
         {{"abc"},
-         2,
-         "brox version-notes: FROM \"abc\" is not a semantic version; give one such as 1.10.9" +
+         1,
+         "brox version-notes: FROM \"abc\" is not a valid semver version; expected "
+         "MAJOR.MINOR.PATCH such as 1.10.9, optionally with a -prerelease and a +build suffix" +
              see},
         {{"v1.0.0", "2.0.0"},
-         2,
-         "brox version-notes: FROM \"v1.0.0\" is not a semantic version; drop the leading v: "
+         1,
+         "brox version-notes: FROM \"v1.0.0\" is not a valid semver version; drop the leading v: "
          "1.0.0" +
              see},
         {{"1.0.0", "V2.0.0"},
-         2,
-         "brox version-notes: TO \"V2.0.0\" is not a semantic version; drop the leading V: 2.0.0" +
+         1,
+         "brox version-notes: TO \"V2.0.0\" is not a valid semver version; drop the leading V: "
+         "2.0.0" +
              see},
-        {{"1.0.0", "2.0"},
-         2,
-         "brox version-notes: TO \"2.0\" is not a semantic version; give one such as 1.10.9" + see},
+        {{"1.0.0", "2.0.1.x"},
+         1,
+         "brox version-notes: TO \"2.0.1.x\" is not a valid semver version; expected "
+         "MAJOR.MINOR.PATCH such as 1.10.9, optionally with a -prerelease and a +build suffix" +
+             see},
+        {{"2.0", "1.0"},
+         1,
+         "brox version-notes: 2.0.0 is not older than 1.0.0, so no release lies after it up to "
+         "it; give the older version first\n"},
         {{},
          2,
          "brox version-notes: no FROM given; give the version the notes start after, such as "
@@ -229,10 +241,16 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
          1,
          "brox version-notes: 2.0.0 is not older than 1.0.0, so no release lies after it up to "
          "it; give the older version first\n"},
+        // No TO: the installed version is TO, and the line says so.
         {{"2.0.0"},
          1,
-         "brox version-notes: 2.0.0 is not older than 2.0.0, so no release lies after it up to "
-         "it; give the older version first\n"},
+         "brox version-notes: no TO given, so the notes would end with the installed version, "
+         "and FROM 2.0.0 is the installed version: no release lies after it; give an older FROM, "
+         "or TO\n"},
+        {{"2.1.0"},
+         1,
+         "brox version-notes: no TO given, so the notes would end with the installed version, "
+         "2.0.0, and FROM 2.1.0 is newer: no release lies after it; give an older FROM, or TO\n"},
         {{"1.0.0"},
          1,
          "brox version-notes: ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read" +
@@ -257,15 +275,17 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
          1,
          "brox version-notes: cannot read the changelog /proc/self/mem (Input/output error)" +
              give},
+        // Too large: the limit, and what to do about it.
         {{"1.0.0", "--changelog", path + "/huge.md"},
          1,
          "brox version-notes: cannot read the changelog " + path +
-             "/huge.md (larger than the 16 MiB brox reads)" + give},
+             "/huge.md (larger than the 16 MiB brox reads); cut it, or give only the part that "
+             "matters (the releases after 1.0.0) on standard input with --changelog -\n"},
         {{"1.0.0", "--changelog", "-"},
          1,
          "brox version-notes: cannot read the changelog standard input (larger than the 16 MiB "
-         "brox reads)" +
-             give,
+         "brox reads); cut it, or give only the part that matters (the releases after 1.0.0) on "
+         "standard input with --changelog -\n",
          {},
          std::string(std::size_t{16} * 1024 * 1024 + 1, '#')},
         {{"1.0.0", "--changelog", path + "/prose.md"},
@@ -295,12 +315,17 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
              " lists no release after 0.1.0 up to 0.9.0; the oldest it lists is 1.0.0\n"},
         {{"1.0.0"},
          1,
-         "brox version-notes: no TO given, and ZUB_OVERRIDE_PKG_VERSION=\"banana\" is not a "
-         "semantic version, so the installed version is unknown: nothing is announced, and the "
-         "sentinel is left as it is; set it to a semantic version such as " +
-             brox_version() +
-             " (MAJOR.MINOR.PATCH), or unset it to use the built-in version; give TO\n",
+         "brox version-notes: no TO given, and the installed version it would be is unknown: "
+         "ZUB_OVERRIDE_PKG_VERSION=\"banana\" is not a semantic version; give TO, or set it to "
+         "a semantic version such as " +
+             brox_version() + " (MAJOR.MINOR.PATCH), or unset it to use the built-in version\n",
          {{"ZUB_OVERRIDE_PKG_VERSION", "banana"}}},
+        {{"1.0.0"},
+         1,
+         "brox version-notes: no TO given, and the installed version it would be is unknown: "
+         "ZUB_OVERRIDE_PKG_VERSION=\"v2.0.0\" is not a semantic version; give TO, or drop the "
+         "leading v: ZUB_OVERRIDE_PKG_VERSION=2.0.0\n",
+         {{"ZUB_OVERRIDE_PKG_VERSION", "v2.0.0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(c.args));
@@ -345,6 +370,38 @@ TEST(version_notes, a_changelog_s_controls_are_escaped) {
     EXPECT_EQ(notes["releases"][0]["heading"], "## 1.1.0 \x1b]0;title\x07");
     EXPECT_EQ(notes["releases"][0]["body"],
               "\r\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\r\n");
+}
+
+// A FIFO given to --changelog, as a shell's <(git show v1.3.0:CHANGELOG.md) gives a pipe, is
+// read to its end as standard input is: brox waits for the writer, which opens its end only
+// once brox has opened the other.
+TEST(version_notes, a_fifo_given_to_changelog_is_read_like_standard_input) {
+    std::lock_guard<std::mutex> lock(env_lock());
+    const Sandbox sandbox;
+    const fs::path fifo = sandbox.root() / "changelog.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    StartedChild notes =
+        start_child(notes_command(sandbox, {"1.0.0", "2.0.0", "--changelog", fifo.string()}));
+    notes.release("");
+    // Without a reader, a non-blocking open for writing fails with ENXIO; a brox that refuses
+    // the FIFO never opens it, and the loop ends at its deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int writer = -1;
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer >= 0) {
+        ::fcntl(writer, F_SETFL, 0);
+        EXPECT_EQ(::write(writer, kChangelog.data(), kChangelog.size()),
+                  static_cast<ssize_t>(kChangelog.size()));
+        ::close(writer);
+    }
+    const CapturedOutput run = notes.finish();
+    EXPECT_GE(writer, 0) << "brox did not open the FIFO: " << run.stderr_bytes;
+    EXPECT_EQ(run.status.code(), 0) << debug_form(run.status) << run.stderr_bytes;
+    EXPECT_EQ(run.stdout_bytes, kFullNotes);
+    EXPECT_EQ(run.stderr_bytes, "");
 }
 
 }  // namespace

@@ -72,23 +72,25 @@ TEST_F(version_remind, says_what_the_next_stop_does_under_the_opt_out) {
 TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
     const std::string expected =
         "is not a valid semver version; expected MAJOR.MINOR.PATCH such as 1.10.9, optionally "
-        "with a -prerelease and a +build suffix";
+        "with a -prerelease and a +build suffix; see 'brox version-remind --help'";
     struct Case {
         const char* argument;
         std::string message;  // the whole line
     };
     const Case cases[] = {
-        {"not-a-version", "\"not-a-version\" " + expected},
-        {"1.10", "\"1.10\" " + expected},
-        {"", "\"\" " + expected},
-        {"1.10.9\nrm -rf /", "\"1.10.9\\nrm -rf /\" " + expected},
-        // The usual slips get the fix, as the override does.
+        {"not-a-version", "VERSION \"not-a-version\" " + expected},
+        {"", "VERSION \"\" " + expected},
+        {"1.10.9\nrm -rf /", "VERSION \"1.10.9\\nrm -rf /\" " + expected},
+        // The usual slips get the fix, as the override does, and as version-notes gives it.
         {"v1.10.9",
-         "\"v1.10.9\" is not a valid semver version; drop the leading v: brox version-remind "
-         "1.10.9"},
+         "VERSION \"v1.10.9\" is not a valid semver version; drop the leading v: 1.10.9; see "
+         "'brox version-remind --help'"},
         {" 1.10.9",
-         "\" 1.10.9\" is not a valid semver version; remove the white space around it: brox "
-         "version-remind 1.10.9"},
+         "VERSION \" 1.10.9\" is not a valid semver version; remove the white space around it: "
+         "1.10.9; see 'brox version-remind --help'"},
+        {"1.10",
+         "VERSION \"1.10\" is not a valid semver version; give all three parts: 1.10.0; see "
+         "'brox version-remind --help'"},
     };
     for (const Case& c : cases) {
         RemindResult result = run_version_remind(c.argument, env);
