@@ -10,7 +10,7 @@
 #include <exception>
 #include <string_view>
 
-#include "brox/sys.h"
+#include "brox/sys/sys.h"
 #include "scenario.h"
 
 int main(int argc, char** argv) {

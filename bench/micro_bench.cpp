@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "brox/changelog.h"
-#include "brox/changelog_notes.h"
-#include "brox/notes_text.h"
-#include "brox/perch.h"
-#include "brox/semver.h"
-#include "brox/version_changelog.h"
+#include "brox/changelog/changelog.h"
+#include "brox/home/perch.h"
+#include "brox/notes/changelog_notes.h"
+#include "brox/sys/semver.h"
+#include "brox/words/block_text.h"
+#include "brox/words/notes_text.h"
 #include "scenario.h"
 
 namespace {
@@ -184,7 +184,7 @@ void block_render(benchmark::State& state) {
     summary.old_date = "2026-05-11";
     summary.new_date = "2026-05-16";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(brox::render_version_changelog(old_version, new_version, summary));
+        benchmark::DoNotOptimize(brox::block_text(old_version, new_version, summary));
     }
 }
 BENCHMARK(block_render);

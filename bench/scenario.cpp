@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 
-#include "brox/perch.h"
-#include "brox/sys.h"
+#include "brox/home/perch.h"
+#include "brox/sys/sys.h"
 
 namespace brox::bench {
 namespace {

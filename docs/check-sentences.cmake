@@ -2,7 +2,7 @@
 # it) stands twice in the sources of src/brox: each sentence brox says is made in one place.
 #   cmake -DSOURCES=<src/brox> -P check-sentences.cmake
 cmake_minimum_required(VERSION 3.25)
-file(GLOB sources ${SOURCES}/*.cpp ${SOURCES}/*.h)
+file(GLOB_RECURSE sources ${SOURCES}/*.cpp ${SOURCES}/*.h)
 set(seen "")
 set(twice "")
 foreach(source IN LISTS sources)

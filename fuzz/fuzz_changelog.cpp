@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "brox/changelog.h"
-#include "brox/changelog_notes.h"
-#include "brox/changelog_text.h"
-#include "brox/markdown_lines.h"
-#include "brox/notes_text.h"
-#include "brox/release_date.h"
-#include "brox/release_list.h"
+#include "brox/changelog/changelog.h"
+#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/release_date.h"
+#include "brox/changelog/release_list.h"
+#include "brox/notes/changelog_notes.h"
+#include "brox/words/changelog_text.h"
+#include "brox/words/notes_text.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "brox/perch.h"
-#include "brox/sys.h"
+#include "brox/home/perch.h"
+#include "brox/sys/sys.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

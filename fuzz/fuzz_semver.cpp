@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brox/semver.h"
+#include "brox/sys/semver.h"
 #include "fuzz_check.h"
 
 namespace {

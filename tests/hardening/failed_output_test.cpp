@@ -85,8 +85,7 @@ TEST(failed_output, a_full_disk_is_one_line_on_stderr_and_exit_1) {
             continue;
         }
         EXPECT_EQ(run.status.code(), 1) << debug_form(run.status);
-        EXPECT_EQ(run.stderr_bytes,
-                  c.what + " to standard output: No space left on device\n");
+        EXPECT_EQ(run.stderr_bytes, c.what + " to standard output: No space left on device\n");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "brox/atomic_file.h"
+#include "brox/home/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // the changelog writes it and no further, in the families of changelogs people and tools write;
 // the highlights and their order; and version-notes' JSON.
 
-#include "brox/changelog_notes.h"
+#include "brox/notes/changelog_notes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "brox/notes_text.h"
+#include "brox/words/notes_text.h"
 
 namespace brox {
 namespace {

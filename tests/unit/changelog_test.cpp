@@ -1,10 +1,10 @@
-#include "brox/changelog.h"
+#include "brox/changelog/changelog.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "brox/changelog_text.h"
+#include "brox/words/changelog_text.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

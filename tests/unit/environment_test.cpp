@@ -1,7 +1,7 @@
 // Where brox finds its home when ZUB_HOME is set but empty: a host that exports the variable
 // without a value means "not set", so the home is $HOME/.zub and not the working directory.
 
-#include "brox/environment.h"
+#include "brox/home/environment.h"
 
 #include <gtest/gtest.h>
 

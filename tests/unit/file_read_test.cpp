@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "brox/sys.h"
+#include "brox/sys/sys.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

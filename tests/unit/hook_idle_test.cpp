@@ -1,4 +1,4 @@
-#include "brox/hook_idle.h"
+#include "brox/commands/hook_idle.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "brox/file_lock.h"
-#include "brox/sentinel.h"
-#include "brox/status_report.h"
-#include "brox/status_text.h"
-#include "brox/stop_record.h"
+#include "brox/decision/status_report.h"
+#include "brox/home/file_lock.h"
+#include "brox/home/sentinel.h"
+#include "brox/home/stop_record.h"
+#include "brox/words/status_text.h"
 #include "pending_home.h"
 #include "text.h"
 

@@ -1,4 +1,4 @@
-#include "brox/hook_input.h"
+#include "brox/home/hook_input.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "brox/json_members.h"
+#include "brox/home/json_members.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

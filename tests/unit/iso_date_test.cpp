@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "brox/changelog.h"
-#include "brox/release_date.h"
-#include "brox/version_changelog.h"
+#include "brox/changelog/changelog.h"
+#include "brox/changelog/release_date.h"
+#include "brox/words/block_text.h"
 
 namespace brox {
 namespace {
@@ -36,9 +36,9 @@ TEST(iso_date, only_real_days_of_the_calendar) {
         EXPECT_FALSE(is_iso_date(date)) << date;
         ChangelogSummary unchecked;
         unchecked.new_date = date;
-        EXPECT_NE(render_version_changelog(v("1.10.9"), v("1.10.10"), unchecked)
-                      .find("<new_date>unknown</new_date>"),
-                  std::string::npos)
+        EXPECT_NE(
+            block_text(v("1.10.9"), v("1.10.10"), unchecked).find("<new_date>unknown</new_date>"),
+            std::string::npos)
             << date;
     }
 }
@@ -54,7 +54,7 @@ TEST(iso_date, a_changelog_date_with_letters_renders_as_unknown) {
         ChangelogSummary unchecked;
         unchecked.old_date = date;
         unchecked.new_date = date;
-        const std::string block = render_version_changelog(v("1.10.9"), v("1.10.10"), unchecked);
+        const std::string block = block_text(v("1.10.9"), v("1.10.10"), unchecked);
         EXPECT_NE(block.find("<old_date>unknown</old_date>"), std::string::npos) << date;
         EXPECT_NE(block.find("<new_date>unknown</new_date>"), std::string::npos) << date;
         EXPECT_EQ(block.find(date), std::string::npos) << date << "\n" << block;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "brox/environment.h"
-#include "brox/hook_idle.h"
-#include "brox/verdict_text.h"
+#include "brox/commands/hook_idle.h"
+#include "brox/home/environment.h"
+#include "brox/words/verdict_text.h"
 #include "fixtures.h"
 #include "sandbox.h"
 #include "spool_probes.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "brox/perch.h"
+#include "brox/home/perch.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "brox/perch.h"
+#include "brox/home/perch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "brox/sys.h"
+#include "brox/sys/sys.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "brox/printable.h"
+#include "brox/sys/printable.h"
 
 #include <gtest/gtest.h>
 

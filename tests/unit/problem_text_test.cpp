@@ -1,4 +1,4 @@
-#include "brox/problem_text.h"
+#include "brox/words/problem_text.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "brox/sys.h"
+#include "brox/sys/sys.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

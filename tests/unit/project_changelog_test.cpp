@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "brox/changelog.h"
-#include "brox/release_date.h"
-#include "brox/semver.h"
-#include "brox/version.h"
+#include "brox/changelog/changelog.h"
+#include "brox/changelog/release_date.h"
+#include "brox/sys/semver.h"
+#include "brox/sys/version.h"
 
 namespace brox {
 namespace {

@@ -2,7 +2,7 @@
 // and date forms people and changelog tools write, and the lines that look like them but are
 // not releases. Each row is a small changelog, mostly of one line, read as a whole file.
 
-#include "brox/release_heading.h"
+#include "brox/changelog/release_heading.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "brox/markdown_lines.h"
-#include "brox/release_list.h"
+#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/release_list.h"
 
 namespace brox {
 namespace {

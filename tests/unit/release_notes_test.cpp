@@ -2,7 +2,7 @@
 // highlights: the title forms people and changelog tools write, the lines that look like
 // titles and are not, and bodies of any bytes, large ones included.
 
-#include "brox/release_notes.h"
+#include "brox/notes/release_notes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "brox/release_version.h"
+#include "brox/changelog/release_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "brox/semver.h"
+#include "brox/sys/semver.h"
 
 #include <gtest/gtest.h>
 

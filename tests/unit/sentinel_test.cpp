@@ -1,4 +1,4 @@
-#include "brox/sentinel.h"
+#include "brox/home/sentinel.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "brox/file_lock.h"
-#include "brox/problem_text.h"
+#include "brox/home/file_lock.h"
+#include "brox/words/problem_text.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "brox/spool.h"
+#include "brox/spool/spool.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "brox/problem_text.h"
-#include "brox/spool_inspection.h"
+#include "brox/spool/spool_inspection.h"
+#include "brox/words/problem_text.h"
 #include "fixtures.h"
 #include "sandbox.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "brox/spool.h"
+#include "brox/spool/spool.h"
 #include "sandbox.h"
 
 namespace brox {

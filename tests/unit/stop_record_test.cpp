@@ -1,4 +1,4 @@
-#include "brox/stop_record.h"
+#include "brox/home/stop_record.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "brox/problem_text.h"
-#include "brox/status_report.h"
-#include "brox/status_text.h"
+#include "brox/decision/status_report.h"
+#include "brox/words/problem_text.h"
+#include "brox/words/status_text.h"
 #include "pending_home.h"
 #include "text.h"
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "brox/ascii.h"
-#include "brox/markdown_lines.h"
-#include "brox/release_list.h"
+#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/release_list.h"
+#include "brox/sys/ascii.h"
 
 namespace brox {
 namespace {

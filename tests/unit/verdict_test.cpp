@@ -1,11 +1,11 @@
-#include "brox/verdict.h"
+#include "brox/decision/verdict.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "brox/decision.h"
+#include "brox/decision/decision.h"
 
 namespace brox {
 namespace {

@@ -1,5 +1,3 @@
-#include "brox/version_changelog.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "brox/words/block_text.h"
 #include "fixtures.h"
 
 namespace brox {
@@ -17,9 +16,8 @@ const char* const kPlaceholders[] = {"{old}", "{new}", "{step_count}", "{old_dat
 std::string canonical_block() {
     Version old_version = *Version::parse("1.10.9");
     Version new_version = *Version::parse("1.10.10");
-    return render_version_changelog(
-        old_version, new_version,
-        summarize_changelog(brox_test::kSixEntryChangelog, old_version, new_version));
+    return block_text(old_version, new_version,
+                      summarize_changelog(brox_test::kSixEntryChangelog, old_version, new_version));
 }
 
 TEST(version_changelog, block_holds_every_required_piece) {
@@ -54,8 +52,7 @@ TEST(version_changelog, unchecked_dates_render_as_unknown) {
     summary.step_count = 5;
     summary.old_date = "</old_date><evil/>";
     summary.new_date = "2026-05-16";
-    std::string block =
-        render_version_changelog(*Version::parse("1.10.5"), *Version::parse("1.10.10"), summary);
+    std::string block = block_text(*Version::parse("1.10.5"), *Version::parse("1.10.10"), summary);
     EXPECT_NE(block.find("<old_date>unknown</old_date>"), std::string::npos) << block;
     EXPECT_NE(block.find("<new_date>2026-05-16</new_date>"), std::string::npos) << block;
     EXPECT_NE(block.find("<step_count>5</step_count>"), std::string::npos) << block;
@@ -76,8 +73,8 @@ TEST(version_changelog, says_when_no_changelog_was_read) {
         const std::optional<std::string> plugin_root =
             *root == '\0' ? std::nullopt : std::optional<std::string>(root);
         const std::string block =
-            render_version_changelog(old_version, new_version,
-                                     read_changelog_summary(plugin_root, old_version, new_version));
+            block_text(old_version, new_version,
+                       read_changelog_summary(plugin_root, old_version, new_version));
         EXPECT_NE(block.find(unread_line), std::string::npos) << block;
         EXPECT_NE(block.find("`brox version-notes 1.10.9 1.10.10` prints just those entries"),
                   std::string::npos)

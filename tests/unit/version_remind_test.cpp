@@ -1,11 +1,11 @@
-#include "brox/version_remind.h"
+#include "brox/commands/version_remind.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "brox/environment.h"
+#include "brox/home/environment.h"
 #include "fixtures.h"
 #include "sandbox.h"
 #include "text.h"

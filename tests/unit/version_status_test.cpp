@@ -8,9 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "brox/hook_idle.h"
-#include "brox/status_report.h"
-#include "brox/status_text.h"
+#include "brox/commands/hook_idle.h"
+#include "brox/decision/status_report.h"
+#include "brox/words/block_text.h"
+#include "brox/words/status_text.h"
 #include "pending_home.h"
 #include "text.h"
 
@@ -269,7 +270,7 @@ TEST(version_status, block_is_the_one_the_stop_enqueues) {
     const std::optional<Notice> notice =
         build_status(h.env, std::string("test-session")).here.decision.notice;
     ASSERT_TRUE(notice);
-    const std::string shown = notice->block;
+    const std::string shown = block_text(*notice);
 
     Diagnostics diagnostics;
     ASSERT_EQ(brox_test::outcome(

@@ -1,0 +1,166 @@
+#include "brox/notes/changelog_notes.h"
+
+#include <algorithm>
+#include <set>
+
+#include "brox/changelog/markdown_lines.h"
+#include "brox/sys/ascii.h"
+
+namespace brox {
+namespace {
+
+// The lines of `section` as [start, end) byte offsets, line ends left out.
+struct Line {
+    std::size_t start;
+    std::size_t end;   // without the line end
+    std::size_t next;  // where the next line starts
+};
+
+// Lines end at LF, CRLF or a lone CR, as everywhere in a changelog.
+std::size_t next_line(std::string_view text, std::size_t end) {
+    if (end >= text.size()) return end;
+    return text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+}
+
+std::vector<Line> lines_of(std::string_view text) {
+    std::vector<Line> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        const std::size_t next = next_line(text, end);
+        lines.push_back({at, end, next});
+        at = next;
+    }
+    return lines;
+}
+
+// "[1.2.0]: https://...": the link reference definitions Keep a Changelog ends a file with.
+bool is_link_definition(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && at < 3 && line[at] == ' ') ++at;
+    if (at >= line.size() || line[at] != '[') return false;
+    const std::size_t close = line.find("]:", at);
+    return close != std::string_view::npos && close > at + 1;
+}
+
+// An ATX heading of a level higher than `level` (fewer "#"): a group heading such as "## 6.x"
+// that stands between the last release of a group and the next release. A release on a line
+// of its own (level 0) stands below every heading.
+bool is_shallower_heading(std::string_view line, int level) {
+    const std::optional<Heading> heading = parse_atx_heading(line);
+    return heading && (level == 0 || heading->level < level);
+}
+
+// The release's section as written, without what closes it but belongs to no release: blank
+// lines, link reference definitions, thematic breaks set between releases, and headings of
+// groups above the release's level.
+std::string_view trimmed_section(std::string_view text, const Release& release) {
+    const std::string_view span = text.substr(release.begin, release.end - release.begin);
+    const std::vector<Line> lines = lines_of(span);
+    auto line_at = [&](std::size_t i) {
+        return span.substr(lines[i].start, lines[i].end - lines[i].start);
+    };
+    // The heading stays, a setext heading's underline too.
+    const std::size_t heading_lines = std::max<std::size_t>(1, lines_of(release.heading).size());
+    std::size_t keep = lines.size();
+    while (keep > heading_lines) {
+        const std::string_view line = line_at(keep - 1);
+        // Under a line of text, "---" underlines a heading: a break only after a blank line.
+        // "---", "* * *", "___": a thematic break, which a file may set between its releases.
+        const bool rule = is_thematic_break(trim_blanks(line)) && is_blank_line(line_at(keep - 2));
+        if (is_blank_line(line) || is_link_definition(line) || rule ||
+            (release.level != 1 && is_shallower_heading(line, release.level))) {
+            --keep;
+            continue;
+        }
+        break;
+    }
+    return keep == 0 ? span : span.substr(0, lines[keep - 1].next);
+}
+
+struct VersionLess {
+    bool operator()(const ReleaseVersion& a, const ReleaseVersion& b) const {
+        return compare_versions(a, b) < 0;
+    }
+};
+
+// How many lines `text` holds, a last one without a line end included.
+std::size_t lines_in(std::string_view text) {
+    return lines_of(text).size();
+}
+
+// Whether a counted release names no version in the range that an earlier one of the notes does
+// not: a release listed twice ("## 2.0.2" and again "## 2.0.2"), which the notice counts once.
+// `named` holds the versions in the range the notes' releases name so far, and gains this one's.
+bool repeats(const Release& release, const Version& from, const Version& to,
+             std::set<ReleaseVersion, VersionLess>& named) {
+    bool repeated = true;
+    for (const ReleaseVersion& version : release.versions) {
+        if (compare_versions(version, from) <= 0 || compare_versions(version, to) > 0) continue;
+        if (named.insert(version).second) repeated = false;
+    }
+    return repeated;
+}
+
+}  // namespace
+
+ChangelogNotes notes_between(std::string_view text, const Version& from, const Version& to,
+                             bool highlights) {
+    ChangelogNotes notes;
+    const CountedReleases counted = counted_releases(text, from, to);
+    notes.has_releases = counted.has_releases;
+    notes.step_count = counted.range.step_count;
+    notes.from_listed = counted.range.old_release.has_value();
+    notes.to_listed = counted.range.new_release.has_value();
+    std::set<ReleaseVersion, VersionLess> named;
+    for (const Release& release : counted.releases) {
+        NotedRelease noted;
+        for (const ReleaseVersion& version : release.versions) {
+            noted.versions.push_back(version_text(version));
+        }
+        if (repeats(release, from, to, named)) {
+            notes.repeated.push_back({std::move(noted.versions), release.line});
+            continue;
+        }
+        noted.date = release.date;
+        noted.unread_date = release.unread_date;
+        noted.unread_date_under =
+            !release.unread_date.empty() &&
+            release.unread_date.data() >= release.heading.data() + release.heading.size();
+        noted.heading = release.heading;
+        noted.line = release.line;
+        noted.section = trimmed_section(text, release);
+        noted.end_line = release.line + lines_in(noted.section) - 1;
+        // The heading's own line end belongs to it, not to the body.
+        const std::size_t body_start =
+            std::min(next_line(noted.section, static_cast<std::size_t>(release.heading.data() +
+                                                                       release.heading.size() -
+                                                                       noted.section.data())),
+                     noted.section.size());
+        noted.body = noted.section.substr(body_start);
+        noted.body_line = release.line + lines_in(noted.section.substr(0, body_start));
+        noted.sections = split_release_body(noted.body);
+        if (highlights) noted.highlights = select_highlights(noted.body, noted.sections);
+        notes.releases.push_back(std::move(noted));
+    }
+    if (notes.releases.empty()) {
+        // Only to name the nearest: every release of the file, read again.
+        const std::vector<Release> releases = read_releases(text);
+        const ReleaseVersion* below = nullptr;
+        const ReleaseVersion* above = nullptr;
+        for (const Release& release : releases) {
+            for (const ReleaseVersion& version : release.versions) {
+                if (compare_versions(version, from) <= 0) {
+                    if (below == nullptr || compare_versions(*below, version) < 0) below = &version;
+                } else if (compare_versions(version, to) > 0) {
+                    if (above == nullptr || compare_versions(version, *above) < 0) above = &version;
+                }
+            }
+        }
+        if (below != nullptr) notes.nearest_below = version_text(*below);
+        if (above != nullptr) notes.nearest_above = version_text(*above);
+    }
+    return notes;
+}
+
+}  // namespace brox

@@ -1,0 +1,574 @@
+#include "brox/notes/release_notes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "brox/changelog/markdown_lines.h"
+#include "brox/sys/ascii.h"
+
+namespace brox {
+namespace {
+
+// kTitleWords in the order of their words, to be searched by halves.
+constexpr auto kTitleWordsInOrder = [] {
+    auto rows = kTitleWords;
+    std::sort(rows.begin(), rows.end(),
+              [](const TitleWords& a, const TitleWords& b) { return a.words < b.words; });
+    return rows;
+}();
+
+constexpr std::size_t kLongestTitleWords = [] {
+    std::size_t longest = 0;
+    for (const TitleWords& row : kTitleWords) longest = std::max(longest, row.words.size());
+    return longest;
+}();
+
+std::size_t run_of(std::string_view text, char c) {
+    std::size_t n = 0;
+    while (n < text.size() && text[n] == c) ++n;
+    return n;
+}
+
+// Builds the words of one part of a title, and remembers the most important kind the parts
+// so far name. A part longer than any row of the table can name nothing, so it is not built
+// further: a title of any length costs no more than one pass over it.
+class TitleParts {
+  public:
+    void add_char(char c) {
+        if (too_long_ || word_.size() > kLongestTitleWords) {
+            too_long_ = true;
+            return;
+        }
+        word_.push_back(c);
+    }
+    void end_word() {
+        if (word_.empty()) return;
+        if (word_ == "and") {
+            word_.clear();
+            end_part();
+            return;
+        }
+        // A word of digits alone is a count or a version ("Fixed (3)", "Breaking Changes 2.0").
+        if (!std::all_of(word_.begin(), word_.end(), is_digit)) {
+            if (!part_.empty()) part_.push_back(' ');
+            part_ += word_;
+            if (part_.size() > kLongestTitleWords) too_long_ = true;
+        }
+        word_.clear();
+    }
+    void end_part() {
+        end_word();
+        if (!too_long_ && !part_.empty()) {
+            auto row = std::lower_bound(
+                kTitleWordsInOrder.begin(), kTitleWordsInOrder.end(), part_,
+                [](const TitleWords& r, const std::string& words) { return r.words < words; });
+            if (row != kTitleWordsInOrder.end() && row->words == part_) {
+                kind_ = std::min(kind_, row->kind);
+            }
+        }
+        part_.clear();
+        too_long_ = false;
+    }
+    SectionKind kind() const { return kind_; }
+
+  private:
+    std::string word_;
+    std::string part_;
+    bool too_long_ = false;
+    SectionKind kind_ = SectionKind::unknown;
+};
+
+bool is_shortcode_char(char c) {
+    return is_letter(c) || is_digit(c) || c == '_' || c == '+' || c == '-';
+}
+
+// The length of the ":shortcode:" that starts at `at`, or 0. The scan stops at the first
+// character that cannot be in one, a colon at the latest, so no character is scanned twice
+// from two colons.
+std::size_t shortcode_at(std::string_view title, std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < title.size() && is_shortcode_char(title[end])) ++end;
+    if (end == at + 1 || end >= title.size() || title[end] != ':') return 0;
+    return end + 1 - at;
+}
+
+constexpr std::string_view kRightSingleQuote = "\xE2\x80\x99";
+
+}  // namespace
+
+std::string_view section_kind_name(SectionKind kind) {
+    switch (kind) {
+        case SectionKind::breaking:
+            return "breaking";
+        case SectionKind::security:
+            return "security";
+        case SectionKind::removed:
+            return "removed";
+        case SectionKind::deprecated:
+            return "deprecated";
+        case SectionKind::highlights:
+            return "highlights";
+        case SectionKind::added:
+            return "added";
+        case SectionKind::changed:
+            return "changed";
+        case SectionKind::fixed:
+            return "fixed";
+        case SectionKind::performance:
+            return "performance";
+        case SectionKind::documentation:
+            return "documentation";
+        case SectionKind::other:
+            return "other";
+        case SectionKind::unknown:
+            return "unknown";
+        case SectionKind::preamble:
+            return "preamble";
+    }
+    return "unknown";
+}
+
+SectionKind classify_title(std::string_view title) {
+    TitleParts parts;
+    int parentheses = 0;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const char c = title[i];
+        if (c == '(') {
+            parts.end_word();
+            ++parentheses;
+            continue;
+        }
+        if (parentheses > 0) {
+            if (c == ')') --parentheses;
+            continue;
+        }
+        if (is_letter(c) || is_digit(c)) {
+            parts.add_char(to_lower(c));
+        } else if (c == '\'') {
+            // Dropped, so that "What's" is one word.
+        } else if (title.substr(i).starts_with(kRightSingleQuote)) {
+            i += kRightSingleQuote.size() - 1;
+        } else if (c == '&' || c == '/' || c == ',' || c == ';' || c == '+') {
+            parts.end_part();
+        } else if (std::size_t shortcode = c == ':' ? shortcode_at(title, i) : 0) {
+            parts.end_word();
+            i += shortcode - 1;
+        } else {
+            parts.end_word();
+        }
+    }
+    parts.end_part();
+    return parts.kind();
+}
+
+namespace {
+
+// A line's indentation in columns (a tab reaching the next multiple of four), and the rest.
+struct Indented {
+    std::size_t columns = 0;
+    std::string_view rest;
+};
+
+Indented indentation(std::string_view line) {
+    std::size_t columns = 0;
+    std::size_t i = 0;
+    for (; i < line.size() && is_blank(line[i]); ++i) {
+        columns = line[i] == '\t' ? columns + 4 - columns % 4 : columns + 1;
+    }
+    return {columns, line.substr(i)};
+}
+
+// The text after a list item's marker ("- a", "* a", "+ a", "1. a", "1) a"), or nothing if
+// `rest` (a line without its indentation) starts no list item.
+std::optional<std::string_view> list_item_text(std::string_view rest) {
+    if (rest.empty() || is_thematic_break(rest)) return std::nullopt;
+    std::size_t marker = 0;
+    if (rest.front() == '-' || rest.front() == '*' || rest.front() == '+') {
+        marker = 1;
+    } else {
+        std::size_t digits = 0;
+        while (digits < rest.size() && digits < 10 && is_digit(rest[digits])) ++digits;
+        if (digits == 0 || digits > 9 || digits == rest.size()) return std::nullopt;
+        if (rest[digits] != '.' && rest[digits] != ')') return std::nullopt;
+        marker = digits + 1;
+    }
+    if (marker < rest.size() && !is_blank(rest[marker])) return std::nullopt;
+    return trim_blanks(rest.substr(marker));
+}
+
+// Where titles of each form stand, for a title of no known kind to tell whether it is deeper
+// than the section it comes in.
+constexpr int kStrongEmphasisLevel = 7;
+constexpr int kEmphasisLevel = 8;
+constexpr int kColonLevel = 9;
+
+struct TitleLine {
+    std::string_view title;
+    int level = 0;
+};
+
+// An ATX heading's title without its closing sequence ("## Added ##"), which is no part of it.
+std::string_view without_closing_hashes(std::string_view title) {
+    std::size_t hashes = 0;
+    while (hashes < title.size() && title[title.size() - 1 - hashes] == '#') ++hashes;
+    if (hashes == title.size()) return {};
+    if (hashes > 0 && is_blank(title[title.size() - 1 - hashes])) {
+        return trim_blanks(title.substr(0, title.size() - hashes));
+    }
+    return title;
+}
+
+// "**Breaking changes**", "*Fixes:*", "__New__", "**Fixes**:": one emphasis, the whole line.
+std::optional<TitleLine> emphasised_title(std::string_view line) {
+    std::string_view text = trim_trailing_blanks(line);
+    if (text.empty() || (text.front() != '*' && text.front() != '_')) return std::nullopt;
+    const char mark = text.front();
+    if (text.back() == ':') text.remove_suffix(1);
+    const std::size_t opening = run_of(text, mark);
+    if (opening > 3 || text.size() <= 2 * opening) return std::nullopt;
+    std::string_view inner = text.substr(opening, text.size() - 2 * opening);
+    if (text.substr(text.size() - opening) != text.substr(0, opening) ||
+        inner.find(mark) != std::string_view::npos || is_blank(inner.front()) ||
+        is_blank(inner.back())) {
+        return std::nullopt;
+    }
+    if (inner.back() == ':') inner = trim_blanks(inner.substr(0, inner.size() - 1));
+    if (inner.empty() || inner.back() == '.') return std::nullopt;
+    return TitleLine{inner, opening >= 2 ? kStrongEmphasisLevel : kEmphasisLevel};
+}
+
+// "Fixes:" as a hand-written changelog titles a list; whether a list follows, the caller sees.
+std::optional<TitleLine> colon_title(std::string_view line) {
+    std::string_view text = trim_trailing_blanks(line);
+    if (text.size() < 2 || text.back() != ':' || is_blank(text.front())) return std::nullopt;
+    if (text.front() == '#' || text.front() == '>' || text.front() == '|' || list_item_text(text)) {
+        return std::nullopt;
+    }
+    text = trim_blanks(text.substr(0, text.size() - 1));
+    if (classify_title(text) == SectionKind::unknown) return std::nullopt;
+    return TitleLine{text, kColonLevel};
+}
+
+struct Title {
+    std::size_t offset = 0;
+    std::size_t line = 1;
+    std::string_view title;
+    int level = 0;
+    SectionKind kind = SectionKind::unknown;
+};
+
+// The titles of a body in order, each at the start of its line.
+class TitleFinder {
+  public:
+    explicit TitleFinder(std::string_view body) : body_(body) {}
+
+    std::vector<Title> find() {
+        std::size_t line_number = 1;
+        for (std::size_t at = 0; at < body_.size(); ++line_number) {
+            const std::size_t end = find_line_end(body_, at);
+            take(at, body_.substr(at, end - at), line_number);
+            at = start_of_next_line(body_, end);
+        }
+        return std::move(titles_);
+    }
+
+  private:
+    void take(std::size_t at, std::string_view line, std::size_t line_number) {
+        if (verbatim_.takes(line)) {
+            paragraphs_.interrupt();
+            pending_.reset();
+            return;
+        }
+        if (pending_ && !trim_blanks(line).empty()) {
+            if (list_item_text(indentation(line).rest)) add(*pending_);
+            pending_.reset();
+        }
+        if (std::optional<Heading> heading = paragraphs_.take(line)) {
+            if (heading->title.data() >= line.data()) {
+                add({at, line_number, without_closing_hashes(heading->title), heading->level});
+            } else {
+                add_setext(*heading, at, line_number);
+            }
+        } else if (std::optional<TitleLine> title = emphasised_title(line)) {
+            add({at, line_number, title->title, title->level});
+        } else if (std::optional<TitleLine> colon = colon_title(line)) {
+            pending_ = Title{at, line_number, colon->title, colon->level};
+        }
+    }
+
+    // The underline at `underline` completes a heading whose title starts lines above: any
+    // title seen on those lines was a line of that heading's paragraph.
+    void add_setext(const Heading& heading, std::size_t underline, std::size_t line_number) {
+        std::size_t start = static_cast<std::size_t>(heading.title.data() - body_.data());
+        while (start > 0 && body_[start - 1] == ' ') --start;
+        while (!titles_.empty() && titles_.back().offset >= start) titles_.pop_back();
+        line_number -= count_line_ends(body_, start, underline);
+        add({start, line_number, heading.title, heading.level});
+    }
+
+    void add(Title title) {
+        title.kind = classify_title(title.title);
+        if (title.kind == SectionKind::unknown && !titles_.empty() &&
+            title.level > titles_.back().level) {
+            return;
+        }
+        titles_.push_back(title);
+    }
+
+    std::string_view body_;
+    VerbatimBlocks verbatim_;
+    Paragraphs paragraphs_;
+    std::optional<Title> pending_;  // a "Fixes:" line, a title if a list item comes next
+    std::vector<Title> titles_;
+};
+
+BodySpan span_of(std::string_view body, std::size_t begin, std::size_t end, std::size_t line) {
+    return {begin, body.substr(begin, end - begin), line};
+}
+
+}  // namespace
+
+std::vector<ReleaseSection> split_release_body(std::string_view body) {
+    std::vector<Title> titles = TitleFinder(body).find();
+    std::vector<ReleaseSection> sections;
+    sections.reserve(titles.size() + 1);
+    const std::size_t first = titles.empty() ? body.size() : titles.front().offset;
+    if (first > 0) sections.push_back({{}, SectionKind::preamble, span_of(body, 0, first, 1)});
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const std::size_t end = i + 1 < titles.size() ? titles[i + 1].offset : body.size();
+        sections.push_back({titles[i].title, titles[i].kind,
+                            span_of(body, titles[i].offset, end, titles[i].line)});
+    }
+    return sections;
+}
+
+namespace {
+
+constexpr std::string_view kWarningSign = "\xE2\x9A\xA0";  // U+26A0, with or without U+FE0F
+
+// As in an identifier: "BABEL_8_BREAKING" holds no word "BREAKING".
+bool is_word_char(char c) {
+    return is_letter(c) || is_digit(c) || c == '_';
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(),
+                      [](char a, char b) { return to_lower(a) == b; });
+}
+
+// A conventional commit's breaking prefix: "feat!:", "fix(scope)!:", in bold or not.
+bool has_conventional_breaking_prefix(std::string_view text) {
+    std::size_t i = run_of(text, '*');
+    const std::size_t type = i;
+    while (i < text.size() && is_letter(text[i])) ++i;
+    if (i == type) return false;
+    if (i < text.size() && text[i] == '(') {
+        const std::size_t close = text.find(')', i);
+        if (close == std::string_view::npos) return false;
+        i = close + 1;
+    }
+    if (i >= text.size() || text[i] != '!') return false;
+    ++i;
+    while (i < text.size() && (text[i] == '*' || text[i] == '_')) ++i;
+    return i < text.size() && text[i] == ':';
+}
+
+// "BREAKING" as a word of its own, not "NON-BREAKING".
+bool is_capital_breaking_at(std::string_view text, std::size_t at) {
+    constexpr std::size_t kLength = 8;
+    if (text.substr(at, kLength) != "BREAKING") return false;
+    if (at + kLength < text.size() && is_word_char(text[at + kLength])) return false;
+    if (at == 0) return true;
+    if (is_word_char(text[at - 1])) return false;
+    return at < 4 || !equals_ignoring_case(text.substr(at - 4, 3), "non");
+}
+
+// "breaking" as a label: at the start, or after "*", "_", "[", "(" or "`", and followed, after
+// " change" or " changes", by the mark that closes it or a colon ("**Breaking**",
+// "[breaking change]", "Breaking: ..."). A link's text ("[Breaking changes](url)") is no label:
+// it points to them.
+bool is_breaking_label_at(std::string_view text, std::size_t at) {
+    constexpr std::string_view kOpeners = "*_[(`";
+    constexpr std::string_view kClosers = "*_])`:";
+    if (at > 0 && kOpeners.find(text[at - 1]) == std::string_view::npos) return false;
+    std::size_t end = at + 8;
+    for (std::string_view more : {" changes", " change"}) {
+        if (equals_ignoring_case(text.substr(end, more.size()), more)) {
+            end += more.size();
+            break;
+        }
+    }
+    if (end >= text.size() || kClosers.find(text[end]) == std::string_view::npos) return false;
+    return !(text[end] == ']' && end + 1 < text.size() && text[end + 1] == '(');
+}
+
+// Whether a list item's first line, after its marker, marks the item as a breaking change.
+bool marks_breaking(std::string_view text) {
+    if (text.find(kWarningSign) != std::string_view::npos) return true;
+    if (has_conventional_breaking_prefix(text)) return true;
+    for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
+        if (!equals_ignoring_case(text.substr(at, 8), "breaking")) continue;
+        if (is_capital_breaking_at(text, at) || is_breaking_label_at(text, at)) return true;
+    }
+    return false;
+}
+
+// A line that ends a list item above it even without a blank line between: another item, a
+// heading, a thematic break or underline, a block quote.
+bool interrupts_list_item(std::string_view line, const Indented& indented, bool item) {
+    return item || parse_atx_heading(line) || is_thematic_break(indented.rest) ||
+           is_setext_underline(line) || indented.rest.starts_with('>');
+}
+
+// The list items marked breaking, each with its continuation lines, in sections the
+// highlights do not keep. An item ends at the first line indented no further than its marker
+// that does not continue its paragraph, and at the next section at the latest; a fenced code
+// block or HTML comment that starts inside it is a part of it to its end.
+class BreakingBullets {
+  public:
+    BreakingBullets(std::string_view body, const std::vector<ReleaseSection>& sections)
+        : body_(body), sections_(sections) {}
+
+    std::vector<BodySpan> find() {
+        std::size_t line_number = 1;
+        for (std::size_t at = 0; at < body_.size(); ++line_number) {
+            const std::size_t end = find_line_end(body_, at);
+            const std::size_t next = start_of_next_line(body_, end);
+            take(at, body_.substr(at, end - at), next, line_number);
+            at = next;
+        }
+        close();
+        return std::move(found_);
+    }
+
+  private:
+    struct Open {
+        std::size_t start = 0;
+        std::size_t line = 1;
+        std::size_t marker_column = 0;
+        std::size_t end = 0;  // after its last line that is not blank, line end included
+        bool after_blank = false;
+        bool owns_verbatim = false;
+    };
+
+    bool in_verbatim() const { return verbatim_.in_comment() || verbatim_.fence_char() != '\0'; }
+
+    void take(std::size_t at, std::string_view line, std::size_t next, std::size_t line_number) {
+        while (section_ + 1 < sections_.size() && sections_[section_ + 1].span.offset <= at) {
+            ++section_;
+            close();
+        }
+        const Indented indented = indentation(line);
+        const bool was_verbatim = in_verbatim();
+        if (verbatim_.takes(line)) {
+            if (open_ && (was_verbatim || indented.columns > open_->marker_column)) {
+                open_->end = next;
+                open_->after_blank = false;
+                open_->owns_verbatim = in_verbatim();
+            } else {
+                close();
+            }
+            return;
+        }
+        if (trim_blanks(line).empty()) {
+            if (open_) open_->after_blank = true;
+            return;
+        }
+        std::optional<std::string_view> item = list_item_text(indented.rest);
+        if (open_) {
+            if (indented.columns > open_->marker_column ||
+                (!open_->after_blank && !interrupts_list_item(line, indented, item.has_value()))) {
+                open_->end = next;
+                open_->after_blank = false;
+                return;
+            }
+            close();
+        }
+        const bool section_kept = !sections_.empty() && is_highlight_kind(sections_[section_].kind);
+        if (item && !section_kept && marks_breaking(*item)) {
+            open_ = Open{at, line_number, indented.columns, next};
+        }
+    }
+
+    void close() {
+        if (!open_) return;
+        found_.push_back(span_of(body_, open_->start, open_->end, open_->line));
+        open_.reset();
+    }
+
+    std::string_view body_;
+    const std::vector<ReleaseSection>& sections_;
+    std::size_t section_ = 0;  // the section the current line is in
+    VerbatimBlocks verbatim_;
+    std::optional<Open> open_;
+    std::vector<BodySpan> found_;
+};
+
+}  // namespace
+
+ReleaseHighlights select_highlights(std::string_view body,
+                                    const std::vector<ReleaseSection>& sections) {
+    ReleaseHighlights highlights;
+    const std::vector<BodySpan> bullets = BreakingBullets(body, sections).find();
+    for (auto kind = SectionKind::breaking; is_highlight_kind(kind);
+         kind = static_cast<SectionKind>(static_cast<int>(kind) + 1)) {
+        for (const ReleaseSection& section : sections) {
+            if (section.kind == kind) highlights.parts.push_back({kind, false, section.span});
+        }
+        if (kind == SectionKind::breaking) {
+            for (const BodySpan& bullet : bullets) highlights.parts.push_back({kind, true, bullet});
+        }
+    }
+    highlights.whole = highlights.parts.empty();
+    return highlights;
+}
+
+ReleaseHighlights select_highlights(std::string_view body) {
+    return select_highlights(body, split_release_body(body));
+}
+
+namespace {
+
+// The body's own line end, for the ones the joined text adds.
+std::string_view line_end_of(std::string_view body) {
+    const std::size_t end = body.find_first_of("\r\n");
+    if (end == std::string_view::npos || body[end] == '\n') return "\n";
+    return end + 1 < body.size() && body[end + 1] == '\n' ? "\r\n" : "\r";
+}
+
+bool ends_line(std::string_view text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+// Whether `text`, which ends with a line end, ends with a blank line.
+bool ends_with_blank_line(std::string_view text) {
+    if (text.ends_with("\r\n")) {
+        text.remove_suffix(2);
+    } else {
+        text.remove_suffix(1);
+    }
+    text = trim_trailing_blanks(text);
+    return text.empty() || ends_line(text);
+}
+
+}  // namespace
+
+std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights) {
+    if (highlights.whole) return std::string(body);
+    const std::string_view line_end = line_end_of(body);
+    std::string text;
+    bool after_section = false;
+    for (const KeptPart& part : highlights.parts) {
+        // Bullets follow each other as one list; a section, or a bullet after one, is set apart.
+        if (!text.empty() && (!part.bullet || after_section) && !ends_with_blank_line(text)) {
+            text += line_end;
+        }
+        text += part.span.text;
+        if (!ends_line(part.span.text)) text += line_end;
+        after_section = !part.bullet;
+    }
+    return text;
+}
+
+}  // namespace brox

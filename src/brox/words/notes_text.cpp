@@ -1,0 +1,207 @@
+#include "brox/words/notes_text.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "brox/changelog/release_date.h"
+#include "brox/sys/ascii.h"
+#include "brox/sys/printable.h"
+#include "brox/words/problem_text.h"
+
+namespace brox {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A release whose body marks no highlight is printed whole, and says so under its heading.
+constexpr std::string_view kWholeRelease =
+    "*(No section of this release is marked as a highlight: the whole release follows.)*";
+
+std::string shown_changelog(std::string_view changelog) {
+    return changelog == "-" ? "standard input" : std::string(changelog);
+}
+
+// A date brox does not read is quoted up to this many bytes.
+constexpr std::size_t kQuotedDateBytes = 60;
+
+std::string_view without_leading_blank_lines(std::string_view body) {
+    while (!body.empty()) {
+        const std::size_t end = body.find_first_of("\r\n");
+        if (!is_blank_line(body.substr(0, end))) break;
+        if (end == std::string_view::npos) return {};
+        body.remove_prefix(end + (body.compare(end, 2, "\r\n") == 0 ? 2 : 1));
+    }
+    return body;
+}
+
+// The heading's lines, a line end after them.
+std::string heading_lines(const NotedRelease& release) {
+    std::string out(release.heading);
+    out += '\n';
+    return out;
+}
+
+// The release as printed: its section, or its heading and its highlights.
+std::string release_text(const NotesRequest& request, const NotedRelease& release) {
+    if (!request.highlights) return std::string(release.section);
+    std::string out = heading_lines(release);
+    if (release.highlights->whole) {
+        out += '\n';
+        out += kWholeRelease;
+        out += '\n';
+        // One blank line between the mark and the body, however many stand under the heading.
+        const std::string_view body = without_leading_blank_lines(release.body);
+        if (!body.empty()) out += '\n';
+        out += body;
+        return out;
+    }
+    out += '\n';
+    out += highlights_text(release.body, *release.highlights);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
+                                      UnreadDates dates) {
+    std::vector<std::string> out;
+    const std::string file = shown_changelog(request.changelog);
+    if (!notes.from_listed) {
+        out.push_back(fmt::format("{} lists no release of {}, the version the notes start after",
+                                  file, request.from.text()));
+    }
+    if (!notes.to_listed) {
+        out.push_back(fmt::format("{} lists no release of {}, the version the notes end with", file,
+                                  request.to.text()));
+    }
+    for (const NotedRelease& release : notes.releases) {
+        if (dates == UnreadDates::left_out || release.unread_date.empty()) continue;
+        out.push_back(fmt::format(
+            "the {}heading of {} on line {} of {} has a date in no form brox reads, {}",
+            release.unread_date_under ? "line under the " : "", fmt::join(release.versions, ", "),
+            release.line, file, quoted_start(release.unread_date, kQuotedDateBytes)));
+    }
+    for (const RepeatedRelease& release : notes.repeated) {
+        out.push_back(fmt::format("{} lists {} again on line {}; the notes give its first release",
+                                  file, fmt::join(release.versions, ", "), release.line));
+    }
+    return out;
+}
+
+std::string render_notes_text(const NotesRequest& request, const ChangelogNotes& notes) {
+    std::string out;
+    for (const NotedRelease& release : notes.releases) {
+        if (!out.empty()) out += '\n';
+        std::string text = release_text(request, release);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        out += printable_lines(text);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string render_notes_json(const NotesRequest& request, const ChangelogNotes& notes) {
+    json releases = json::array();
+    for (const NotedRelease& release : notes.releases) {
+        json sections = json::array();
+        for (const ReleaseSection& section : release.sections) {
+            sections.push_back(
+                {{"title", section.title.empty() ? json(nullptr) : json(section.title)},
+                 {"kind", section_kind_name(section.kind)},
+                 {"line", release.body_line + section.span.line - 1}});
+        }
+        json item = {{"versions", release.versions},
+                     {"date", release.date ? json(iso_text(*release.date)) : json(nullptr)},
+                     {"heading", release.heading},
+                     {"line", release.line},
+                     {"end_line", release.end_line},
+                     {"body", release.body},
+                     {"sections", std::move(sections)}};
+        if (release.highlights) {
+            item["highlights"] = release.highlights->whole
+                                     ? json(nullptr)
+                                     : json(highlights_text(release.body, *release.highlights));
+        }
+        releases.push_back(std::move(item));
+    }
+    json out = {{"from", request.from.text()},
+                {"to", request.to.text()},
+                {"changelog", shown_changelog(request.changelog)},
+                {"step_count", notes.step_count},
+                {"releases", std::move(releases)},
+                {"unread", notes_unread(request, notes, UnreadDates::included)}};
+    // The changelog is another project's text: bytes that are no UTF-8 are replaced.
+    return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+std::string no_plugin_root_for_notes() {
+    return "ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read; give the "
+           "changelog with --changelog PATH, or - for standard input";
+}
+
+std::string notes_without_installed_version(const OverrideMistake& mistake) {
+    return fmt::format(
+        "no TO given, and the installed version it would be is unknown: "
+        "ZUB_OVERRIDE_PKG_VERSION={:?} is not a semantic version; give TO, or {}",
+        mistake.value, override_mistake_fix(mistake));
+}
+
+std::string unreadable_changelog_for_notes(const NotesRequest& request, ReadStatus status,
+                                           int error, std::size_t limit) {
+    if (status == ReadStatus::too_large) {
+        return fmt::format(
+            "cannot read the changelog {} ({}); cut it, or give only the part that matters (the "
+            "releases after {}) on standard input with --changelog -",
+            shown_changelog(request.changelog), describe(status, error, limit),
+            request.from.text());
+    }
+    return fmt::format(
+        "cannot read the changelog {} ({}); give the changelog with --changelog PATH, or - for "
+        "standard input",
+        shown_changelog(request.changelog), describe(status, error, limit));
+}
+
+std::string no_release_for_notes(std::string_view changelog) {
+    return fmt::format(
+        "{} lists no release brox can read: no heading or line of it begins with a version, as "
+        "the README's \"The changelog\" and 'man brox' describe them",
+        shown_changelog(changelog));
+}
+
+std::string notes_range_reversed(const Version& from, const Version& to) {
+    return fmt::format(
+        "{} is not older than {}, so no release lies after it up to it; give the older version "
+        "first",
+        from.text(), to.text());
+}
+
+std::string notes_from_not_older_than_installed(const Version& from, const Version& installed) {
+    if (compare_precedence(from, installed) == 0) {
+        return fmt::format(
+            "no TO given, so the notes would end with the installed version, and FROM {} is the "
+            "installed version: no release lies after it; give an older FROM, or TO",
+            from.text());
+    }
+    return fmt::format(
+        "no TO given, so the notes would end with the installed version, {}, and FROM {} is "
+        "newer: no release lies after it; give an older FROM, or TO",
+        installed.text(), from.text());
+}
+
+std::string no_release_in_range(const NotesRequest& request, const ChangelogNotes& notes) {
+    std::string nearest;
+    if (notes.nearest_below && notes.nearest_above) {
+        nearest = fmt::format("; the nearest it lists are {}, below, and {}, above",
+                              *notes.nearest_below, *notes.nearest_above);
+    } else if (notes.nearest_below) {
+        nearest = fmt::format("; the newest it lists is {}", *notes.nearest_below);
+    } else if (notes.nearest_above) {
+        nearest = fmt::format("; the oldest it lists is {}", *notes.nearest_above);
+    }
+    return fmt::format("{} lists no release after {} up to {}{}",
+                       shown_changelog(request.changelog), request.from.text(), request.to.text(),
+                       nearest);
+}
+
+}  // namespace brox

@@ -1,0 +1,50 @@
+#pragma once
+
+// version-notes' output: the notes of the releases between two versions as Markdown, each
+// release's section as written (or its highlights), or as one JSON object; and the words of
+// what keeps them from being printed.
+
+#include <string>
+#include <string_view>
+
+#include "brox/home/environment.h"
+#include "brox/notes/changelog_notes.h"
+#include "brox/sys/semver.h"
+#include "brox/sys/sys.h"
+
+namespace brox {
+
+struct NotesRequest {
+    Version from;
+    Version to;
+    bool highlights = false;
+    std::string changelog;  // the path, or "-" for standard input
+};
+
+// The sections one after the other, a blank line between, ending in a line break; text from the
+// changelog escaped where it holds controls (line breaks and tabs aside) or bytes that are no
+// UTF-8.
+std::string render_notes_text(const NotesRequest& request, const ChangelogNotes& notes);
+
+// What the notes could not read, one sentence each: the versions they run between that the
+// changelog lists no release of, releases listed again, and (unless left out: the text prints
+// each heading as written) dates in forms brox does not read.
+enum class UnreadDates { included, left_out };
+std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
+                                      UnreadDates dates);
+
+// One compact JSON object, ending in a line break.
+std::string render_notes_json(const NotesRequest& request, const ChangelogNotes& notes);
+
+// Why there are no notes to print, each in one line with what to do.
+std::string no_plugin_root_for_notes();
+std::string notes_without_installed_version(const OverrideMistake& mistake);
+std::string unreadable_changelog_for_notes(const NotesRequest& request, ReadStatus status,
+                                           int error, std::size_t limit);
+std::string no_release_for_notes(std::string_view changelog);
+std::string notes_range_reversed(const Version& from, const Version& to);
+// No TO was given, and FROM is the installed version or newer.
+std::string notes_from_not_older_than_installed(const Version& from, const Version& installed);
+std::string no_release_in_range(const NotesRequest& request, const ChangelogNotes& notes);
+
+}  // namespace brox
