@@ -1,5 +1,6 @@
-// "with the host's settings ...": where the last Stop recorded in the home ran with other
-// settings than version-status runs with, or a guard stopped it.
+// Where the last Stop recorded in the home ran with other settings than version-status runs
+// with, or a guard stopped it: the first line is the host's next Stop, the second ("that is the
+// host's next Stop ...") a Stop in this environment.
 
 #include <unistd.h>
 

@@ -95,9 +95,9 @@ std::string guarded_line(const Decision& decision, const VerdictContext& context
             context.input_source);
     }
     return fmt::format(
-        "guarded: BROX_ECHO_COMMUNE is set{}; a Stop in this environment neither announces nor "
+        "guarded: BROX_ECHO_COMMUNE is set{}; a Stop in {} environment neither announces nor "
         "writes anything",
-        set_to(env.echo_commune.value_or("")));
+        set_to(env.echo_commune.value_or("")), context.of_the_host ? "the host's" : "this");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct VerdictContext {
     std::string input_defect;      // why that input is no JSON object, and so names no session
     std::string delivery_problem;  // what would stop the delivery; empty if nothing would
     std::vector<std::string> running_sessions;  // of the ready perches with a running pid
+    bool of_the_host = false;  // the environment is the host's, not the one brox runs in
 };
 
 // version-status's first line for `verdict`: the decision's own, or the one beneath it.
