@@ -39,7 +39,8 @@ int print_block(const StatusReport& report, bool as_json, const StderrLines& lin
     if (as_json) write_stdout(Output::report, render_status_json(report));
     if (report.host) lines.say(block_of_the_host(report));
     if (!notice) {
-        lines.say(no_block(verdict_line(host)));
+        // After the delivery: where the block went.
+        lines.say(no_block(verdict_line(host), delivered_block(report)));
         return 1;
     }
     // A notice lies beneath the host's guard or opt-out, but its next Stop writes none.

@@ -493,6 +493,7 @@ void last_stop_section(const StatusReport& report, Rendering& out) {
     record["verdict"] = host.verdict;
     record["did"] = host.did;
     record["stderr"] = host.stderr_lines;
+    record["spool"] = host.spool ? json(*host.spool) : json(nullptr);
     out["last_stop"] = std::move(record);
 }
 
@@ -549,6 +550,24 @@ Rendering render(const StatusReport& report) {
     return out;
 }
 
+// `path` as one word of a shell's command line: quoted where it holds anything but letters,
+// digits and / . _ -.
+std::string shell_word(std::string_view path) {
+    if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-"
+                               "+") == std::string_view::npos) {
+        return std::string(path);
+    }
+    std::string word = "'";
+    for (const char c : path) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += c;
+        }
+    }
+    return word + "'";
+}
+
 }  // namespace
 
 std::string verdict_line(const Judgement& judgement) {
@@ -561,6 +580,21 @@ std::string block_of_the_host(const StatusReport& report) {
         "the block of the host's next Stop, judged with its settings ({}), not with this "
         "environment's",
         host_reason(report));
+}
+
+std::string delivered_block(const StatusReport& report) {
+    const Reads& reads = reads_of(report);
+    const StopRecord& last = report.last_stop.record;
+    if (report.last_stop.state != StopRecordState::ok || !last.spool || !reads.installed ||
+        last.installed != reads.installed->text() ||
+        next_stop(report).decision.verdict != Verdict::up_to_date) {
+        return {};
+    }
+    return fmt::format(
+        "the block for {} was delivered at {} ({}) into {}; read it with: sqlite3 {} \"SELECT body "
+        "FROM messages WHERE from_id = 'version-change' ORDER BY id DESC LIMIT 1\"",
+        *last.installed, stop_time_text(last.time), age(last.time, report.now), *last.spool,
+        shell_word(*last.spool));
 }
 
 std::string render_status_text(const StatusReport& report) {

@@ -405,8 +405,12 @@ std::string cannot_start_echo_commune(const Perch& perch, const std::exception& 
     return "cannot start the echo commune of perch " + perch.id + ": " + explain(error);
 }
 
-std::string no_block(std::string_view verdict_line) {
-    return fmt::format("no notice is pending, so there is no block: {}", verdict_line);
+std::string no_block(std::string_view verdict_line, std::string_view delivered) {
+    if (delivered.empty()) {
+        return fmt::format("no notice is pending, so there is no block: {}", verdict_line);
+    }
+    return fmt::format("no notice is pending, so there is no block: {}; {}", verdict_line,
+                       delivered);
 }
 
 std::string host_writes_no_block(std::string_view verdict_line) {

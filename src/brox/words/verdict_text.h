@@ -68,7 +68,8 @@ std::string stop_deed(const Decision& decision, Carried carried, bool echo_commu
 std::string record_not_kept(const std::exception& error);
 
 // version-status's, for --block when the decision holds no notice.
-std::string no_block(std::string_view verdict_line);
+// After a delivery, `delivered` says where the block went.
+std::string no_block(std::string_view verdict_line, std::string_view delivered = {});
 // For --block where the host's next Stop, judged with its settings, writes none.
 std::string host_writes_no_block(std::string_view verdict_line);
 // version-status's, for --input.
