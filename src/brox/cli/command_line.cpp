@@ -58,7 +58,8 @@ struct Parser {
         "brox: the plugin host's Stop hook, which tells the user once about each new "
         "version, and its tools"};
     std::vector<ParsedCommand> parsed_commands;
-    // What a check of a value found, in the checks below: CLI11 says only that one failed.
+    // What a check of a value found, in the checks below: CLI11 says only that one failed. (A
+    // check returns a text to fail, which CLI11 puts in its own message; brox never shows it.)
     std::optional<UsageError> found;
 
     Parser();
