@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "brox/changelog/changelog.h"
-#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/headings.h"
+#include "brox/changelog/lines.h"
 #include "brox/changelog/release_date.h"
 #include "brox/changelog/release_list.h"
 #include "brox/notes/changelog_notes.h"
@@ -77,11 +78,11 @@ std::vector<brox::Heading> plain_headings(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty()) {
         std::string_view line = take_document_line(text);
-        if (verbatim.takes(line)) {
+        if (verbatim.advance(line)) {
             paragraphs.interrupt();
             continue;
         }
-        if (std::optional<brox::Heading> heading = paragraphs.take(line)) {
+        if (std::optional<brox::Heading> heading = paragraphs.advance(line)) {
             headings.push_back(*heading);
         }
     }

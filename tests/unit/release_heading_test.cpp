@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/headings.h"
+#include "brox/changelog/lines.h"
 #include "brox/changelog/release_list.h"
 
 namespace brox {

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/headings.h"
+#include "brox/changelog/lines.h"
 #include "brox/changelog/release_list.h"
 #include "brox/sys/ascii.h"
 

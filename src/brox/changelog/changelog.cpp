@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brox/changelog/lines.h"
 #include "brox/sys/ascii.h"
 #include "brox/sys/printable.h"
 #include "brox/sys/sys.h"

@@ -155,19 +155,6 @@ std::optional<Reading> read_named(std::string_view text) {
     return Reading{{year, month, day}, at + 4};
 }
 
-// The byte length of the dash that ends just before `at`: a hyphen, or U+2010 to U+2015
-// (hyphen, non-breaking hyphen, figure dash, en dash, em dash, horizontal bar) or U+2212 (minus
-// sign) in UTF-8; 0 if none does.
-std::size_t dash_before(std::string_view text, std::size_t at) {
-    if (at >= 1 && text[at - 1] == '-') return 1;
-    if (at < 3 || text[at - 3] != '\xE2') return 0;
-    const char second = text[at - 2];
-    const char third = text[at - 1];
-    const bool general_punctuation = second == '\x80' && third >= '\x90' && third <= '\x95';
-    const bool minus = second == '\x88' && third == '\x92';
-    return general_punctuation || minus ? 3 : 0;
-}
-
 bool starts_word(std::string_view text, std::size_t at) {
     if (at == 0) return true;
     const char c = text[at - 1];

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "brox/changelog/blocks.h"
 #include "brox/sys/ascii.h"
 
 namespace brox {
@@ -16,11 +17,6 @@ constexpr std::size_t kMaxTagBytes = 200;
 // could not read only when it is this short ("_Mar 2024_", "(2024/13/01)").
 constexpr std::size_t kMaxUnreadDateLine = 24;
 
-bool is_punctuation(char c) {
-    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
-           (c >= '{' && c <= '~');
-}
-
 // Letters of any script (UTF-8 bytes beyond ASCII are taken as such), and the "-" and "'" of
 // words such as "auto-changelog".
 bool is_word_byte(char c) {
@@ -31,18 +27,10 @@ std::string_view first_line(std::string_view text) {
     return text.substr(0, find_line_end(text, 0));
 }
 
-bool same_word(std::string_view text, std::string_view lower_word) {
-    if (text.size() != lower_word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (to_lower(text[i]) != lower_word[i]) return false;
-    }
-    return true;
-}
-
 template <std::size_t N>
 bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
     for (std::string_view w : words) {
-        if (same_word(word, w)) return true;
+        if (equals_lower(word, w)) return true;
     }
     return false;
 }
@@ -81,20 +69,6 @@ bool is_release_word(std::string_view word) {
     return is_one_of(word, kWords);
 }
 
-// Past a dash of any kind (a hyphen, U+2010 to U+2015, U+2212) at `at`, or nothing.
-std::size_t past_dash(std::string_view text, std::size_t at) {
-    if (at < text.size() && text[at] == '-') return at + 1;
-    if (at + 2 < text.size() && text[at] == '\xE2') {
-        const char second = text[at + 1];
-        const char third = text[at + 2];
-        if ((second == '\x80' && third >= '\x90' && third <= '\x95') ||
-            (second == '\x88' && third == '\x92')) {
-            return at + 3;
-        }
-    }
-    return at;
-}
-
 // Past what separates a date from the version after it: blanks, ":", ",", dashes.
 std::size_t past_separators(std::string_view text, std::size_t at) {
     for (;;) {
@@ -102,9 +76,9 @@ std::size_t past_separators(std::string_view text, std::size_t at) {
             ++at;
             continue;
         }
-        const std::size_t dash = past_dash(text, at);
-        if (dash == at) return at;
-        at = dash;
+        const std::size_t dash = dash_at(text, at);
+        if (dash == 0) return at;
+        at += dash;
     }
 }
 
@@ -194,9 +168,9 @@ bool marks_not_released(std::string_view text) {
         const std::string_view word = text.substr(at, end - at);
         if (is_one_of(word, kWords)) return true;
         for (const auto& [first, second] : kPairs) {
-            if (same_word(previous, first) && same_word(word, second)) return true;
+            if (equals_lower(previous, first) && equals_lower(word, second)) return true;
         }
-        next = same_word(word, "next");
+        next = equals_lower(word, "next");
         previous = word;
         ++words;
     }
@@ -225,9 +199,9 @@ std::string_view without_leading_markup(std::string_view line) {
         const std::size_t before = at;
         at = past_markup(line, at);
         while (at < line.size() && (line[at] == '#' || line[at] == '>' || line[at] == '(')) ++at;
-        if (at + 1 < line.size() && (line[at] == '-' || line[at] == '+') &&
-            is_blank(line[at + 1])) {
-            ++at;
+        if (const std::optional<ListItem> item = list_item(line.substr(at));
+            item && item->bullet() && !item->text.empty()) {
+            at = static_cast<std::size_t>(item->text.data() - line.data());
         }
         if (at == before) return line.substr(at);
     }
@@ -332,7 +306,7 @@ LineDate read_line_date(std::string_view line) {
         release_word = true;
         text = trim_spaces(text.substr(end));
         if (text.starts_with(':')) text = trim_spaces(text.substr(1));
-        if (const std::size_t on = word_end(text, 0); same_word(text.substr(0, on), "on")) {
+        if (const std::size_t on = word_end(text, 0); equals_lower(text.substr(0, on), "on")) {
             text = trim_spaces(text.substr(on));
         }
     }

@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/blocks.h"
+#include "brox/changelog/headings.h"
+#include "brox/changelog/lines.h"
 #include "brox/changelog/release_heading.h"
 #include "brox/sys/ascii.h"
 
@@ -35,13 +37,6 @@ struct Seen {
     std::uint8_t level = 0;
     bool group_version = false;  // a two-part version alone ("## 1.2"): it may head a group
 };
-
-// "[1.2.0]: https://...", which defines a link and names no release.
-bool is_link_definition(std::string_view line) {
-    if (!line.starts_with('[')) return false;
-    const std::size_t close = line.find("]:");
-    return close != std::string_view::npos && line.substr(1, close).find(']') == close - 1;
-}
 
 std::uint32_t offset_in(std::string_view text, std::string_view part) {
     return static_cast<std::uint32_t>(part.data() - text.data());
@@ -148,21 +143,19 @@ void fill_release(std::string_view text, const Seen& seen, ReleaseTitle& read, R
 // "- X.Y.3 ...".
 std::optional<ReleaseVersion> patch_item(std::string_view line, const ReleaseVersion& group) {
     constexpr std::size_t kEnough = 64;  // a marker, emphasis and a version fit
-    line = line.substr(0, kEnough);
-    std::size_t at = 0;
-    while (at < line.size() && at < 3 && line[at] == ' ') ++at;
-    if (at + 1 >= line.size() || (line[at] != '-' && line[at] != '*' && line[at] != '+') ||
-        !is_blank(line[at + 1])) {
+    const std::optional<ListItem> item = list_item(line.substr(0, kEnough));
+    if (!item || item->column > 3 || item->text.empty() || !item->bullet()) {
         return std::nullopt;
     }
-    at += 2;
-    while (at < line.size() && (is_blank(line[at]) || line[at] == '*' || line[at] == '_')) ++at;
+    const std::string_view text = item->text;
+    std::size_t at = 0;
+    while (at < text.size() && (is_blank(text[at]) || text[at] == '*' || text[at] == '_')) ++at;
     const std::string& g = group.version.text();
     std::optional<VersionList> list;
-    if (at + 1 < line.size() && line[at] == '.' && is_digit(line[at + 1])) {
-        list = read_version(g.substr(0, g.rfind('.')) + std::string(line.substr(at)));
+    if (at + 1 < text.size() && text[at] == '.' && is_digit(text[at + 1])) {
+        list = read_version(g.substr(0, g.rfind('.')) + std::string(text.substr(at)));
     } else {
-        list = read_version(line.substr(at));
+        list = read_version(text.substr(at));
     }
     if (!list || !is_patch_of(group, list->versions[0])) {
         return std::nullopt;
@@ -234,19 +227,17 @@ void visit_taken(std::string_view text, const std::vector<Seen>& seen,
             if (heads_group) continue;
             // Its list items stand before the next release heading, of any level.
             bool any = false;
-            for (std::size_t at = start_of_next_line(text, s.begin + s.heading_size);
-                 at < next_begin;) {
-                const std::size_t end = find_line_end(text, at);
-                const std::string_view line = text.substr(at, end - at);
-                if (std::optional<ReleaseVersion> patch = patch_item(line, group)) {
+            LineCursor lines(text.substr(0, next_begin),
+                             start_of_next_line(text, s.begin + s.heading_size));
+            for (Line line; lines.next(line);) {
+                if (std::optional<ReleaseVersion> patch = patch_item(line.text, group)) {
                     Release item;
                     item.versions.push_back(std::move(*patch));
-                    item.heading = line;
-                    item.begin = at;
+                    item.heading = line.text;
+                    item.begin = line.begin;
                     visits.visit(item, {});
                     any = true;
                 }
-                at = start_of_next_line(text, end);
             }
             if (any) continue;
         }
@@ -275,33 +266,27 @@ void read_release_lines(std::string_view text, Visits& visits, bool with_dates) 
     ReleaseTitle read;
     VerbatimBlocks verbatim;
     bool block_start = true;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = find_line_end(text, at);
-        const std::string_view line = text.substr(at, end - at);
-        at = start_of_next_line(text, end);
-        if (verbatim.takes(line) || is_blank_line(line)) {
+    LineCursor lines(text);
+    for (Line at; lines.next(at);) {
+        const std::string_view line = at.text;
+        if (verbatim.advance(line) || is_blank_line(line)) {
             block_start = true;
             continue;
         }
-        std::size_t indent = 0;
-        while (indent < line.size() && line[indent] == ' ') ++indent;
-        const std::string_view body = line.substr(indent);
-        char marker = 0;
-        std::string_view item = body;
-        if ((body[0] == '-' || body[0] == '*' || body[0] == '+') &&
-            (body.size() == 1 || is_blank(body[1]))) {
-            marker = body[0];
-            item = body.substr(1);
-            while (!item.empty() && is_blank(item.front())) item.remove_prefix(1);
-        }
+        const Indented indented = indentation(line);
+        std::optional<ListItem> listed = list_item(line);
+        if (listed && !listed->bullet()) listed.reset();
+        const char marker = listed ? listed->marker : '\0';
+        const std::string_view item = listed ? listed->text : indented.rest;
         const bool may_name_one =
-            (marker != 0 ? indent <= 1 : block_start && indent <= 3) && !is_link_definition(item);
+            (listed ? indented.columns <= 1 : block_start && indented.columns <= 3) &&
+            !is_link_definition(item);
         if (may_name_one && !item.empty() && read_release_title(item, read, false)) {
             seen.push_back(
                 seen_of(text, item, line, 0, read, shapes.shape_of(marker, read.prefix)));
         }
         // A heading or a rule ends the paragraph; a line under a list item continues it.
-        block_start = body[0] == '#' || is_setext_underline(line);
+        block_start = indented.rest.front() == '#' || is_setext_underline(line);
     }
     visit_taken(text, seen, taken_lines(seen, shapes), visits, with_dates);
 }
@@ -438,15 +423,13 @@ std::string_view line_under(std::string_view text, const Release& release, std::
 
 void read_dates(std::string_view text, Release& release, std::size_t next_begin) {
     // The title again: after a heading's "#"s, or a release line's list marker.
-    std::string_view title = release.heading.substr(0, release.heading.find_first_of("\r\n"));
+    std::string_view title = release.heading.substr(0, find_line_end(release.heading, 0));
     if (std::optional<Heading> heading = parse_atx_heading(title)) {
         title = heading->title;
+    } else if (std::optional<ListItem> item = list_item(title); item && item->bullet()) {
+        title = item->text;
     } else {
-        while (!title.empty() && is_blank(title.front())) title.remove_prefix(1);
-        if (title.size() > 1 && (title[0] == '-' || title[0] == '*' || title[0] == '+') &&
-            is_blank(title[1])) {
-            title.remove_prefix(2);
-        }
+        title = trim_blanks(title);
     }
     ReleaseTitle read;
     if (read_release_title(title, read)) {
@@ -489,10 +472,6 @@ class Collector : public ReleaseVisitor {
 };
 
 }  // namespace
-
-std::size_t line_at_offset(std::string_view text, std::size_t offset) {
-    return 1 + count_line_ends(text, 0, std::min(offset, text.size()));
-}
 
 void set_lines(std::string_view text, std::vector<Release>& releases) {
     if (releases.empty()) return;

@@ -82,8 +82,6 @@ void read_date_under(std::string_view text, Release& release, std::size_t next_b
 // from the line under it (read_date_under).
 void read_dates(std::string_view text, Release& release, std::size_t next_begin);
 
-// The 1-based number of the line that holds the byte at `offset`.
-std::size_t line_at_offset(std::string_view text, std::size_t offset);
 // The line numbers (line, end_line) of releases in file order whose begin and end are set, in
 // one pass over the text: some of a file's releases, as read_releases would number them.
 void set_lines(std::string_view text, std::vector<Release>& releases);

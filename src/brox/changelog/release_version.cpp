@@ -45,22 +45,12 @@ std::uint64_t value_of(std::string_view digits) {
     return value;
 }
 
-bool same_word(std::string_view text, std::string_view lower_word) {
-    if (text.size() != lower_word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (to_lower(text[i]) != lower_word[i]) return false;
-    }
-    return true;
-}
-
 // The words that name a pre-release when they follow the version, in any letter case.
 bool is_prerelease_word(std::string_view word) {
     static constexpr std::array<std::string_view, 9> kWords = {
         "alpha", "beta", "rc", "preview", "pre", "dev", "snapshot", "nightly", "canary"};
-    for (std::string_view w : kWords) {
-        if (same_word(word, w)) return true;
-    }
-    return false;
+    return std::any_of(kWords.begin(), kWords.end(),
+                       [&](std::string_view w) { return equals_lower(word, w); });
 }
 
 // Whether the version may end at `at`: the text ends, or what follows starts no more of a
@@ -229,7 +219,7 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
             text[pos] <= 'z') {
             // "1.92.9b": a hotfix after 1.92.9.
             hotfix = static_cast<std::uint64_t>(text[pos] - 'a') + 1;
-        } else if (is_prerelease_word(word) || same_word(word, "a") || same_word(word, "b")) {
+        } else if (is_prerelease_word(word) || equals_lower(word, "a") || equals_lower(word, "b")) {
             // Python's "2.19.0a0", "2.0b1", "1.0rc1".
             prerelease = text.substr(pos, letters + digits);
         } else {

@@ -3,44 +3,19 @@
 #include <algorithm>
 #include <set>
 
-#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/blocks.h"
+#include "brox/changelog/lines.h"
 #include "brox/sys/ascii.h"
 
 namespace brox {
 namespace {
 
-// The lines of `section` as [start, end) byte offsets, line ends left out.
-struct Line {
-    std::size_t start;
-    std::size_t end;   // without the line end
-    std::size_t next;  // where the next line starts
-};
-
-// Lines end at LF, CRLF or a lone CR, as everywhere in a changelog.
-std::size_t next_line(std::string_view text, std::size_t end) {
-    if (end >= text.size()) return end;
-    return text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
-}
-
+// The lines of `text`, in order.
 std::vector<Line> lines_of(std::string_view text) {
     std::vector<Line> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        const std::size_t next = next_line(text, end);
-        lines.push_back({at, end, next});
-        at = next;
-    }
+    LineCursor cursor(text);
+    for (Line line; cursor.next(line);) lines.push_back(line);
     return lines;
-}
-
-// "[1.2.0]: https://...": the link reference definitions Keep a Changelog ends a file with.
-bool is_link_definition(std::string_view line) {
-    std::size_t at = 0;
-    while (at < line.size() && at < 3 && line[at] == ' ') ++at;
-    if (at >= line.size() || line[at] != '[') return false;
-    const std::size_t close = line.find("]:", at);
-    return close != std::string_view::npos && close > at + 1;
 }
 
 // An ATX heading of a level higher than `level` (fewer "#"): a group heading such as "## 6.x"
@@ -57,17 +32,14 @@ bool is_shallower_heading(std::string_view line, int level) {
 std::string_view trimmed_section(std::string_view text, const Release& release) {
     const std::string_view span = text.substr(release.begin, release.end - release.begin);
     const std::vector<Line> lines = lines_of(span);
-    auto line_at = [&](std::size_t i) {
-        return span.substr(lines[i].start, lines[i].end - lines[i].start);
-    };
     // The heading stays, a setext heading's underline too.
-    const std::size_t heading_lines = std::max<std::size_t>(1, lines_of(release.heading).size());
+    const std::size_t heading_lines = std::max<std::size_t>(1, lines_in(release.heading));
     std::size_t keep = lines.size();
     while (keep > heading_lines) {
-        const std::string_view line = line_at(keep - 1);
+        const std::string_view line = lines[keep - 1].text;
         // Under a line of text, "---" underlines a heading: a break only after a blank line.
         // "---", "* * *", "___": a thematic break, which a file may set between its releases.
-        const bool rule = is_thematic_break(trim_blanks(line)) && is_blank_line(line_at(keep - 2));
+        const bool rule = is_thematic_break(line) && is_blank_line(lines[keep - 2].text);
         if (is_blank_line(line) || is_link_definition(line) || rule ||
             (release.level != 1 && is_shallower_heading(line, release.level))) {
             --keep;
@@ -83,11 +55,6 @@ struct VersionLess {
         return compare_versions(a, b) < 0;
     }
 };
-
-// How many lines `text` holds, a last one without a line end included.
-std::size_t lines_in(std::string_view text) {
-    return lines_of(text).size();
-}
 
 // Whether a counted release names no version in the range that an earlier one of the notes does
 // not: a release listed twice ("## 2.0.2" and again "## 2.0.2"), which the notice counts once.
@@ -132,11 +99,11 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
         noted.section = trimmed_section(text, release);
         noted.end_line = release.line + lines_in(noted.section) - 1;
         // The heading's own line end belongs to it, not to the body.
-        const std::size_t body_start =
-            std::min(next_line(noted.section, static_cast<std::size_t>(release.heading.data() +
+        const std::size_t body_start = std::min(
+            start_of_next_line(noted.section, static_cast<std::size_t>(release.heading.data() +
                                                                        release.heading.size() -
                                                                        noted.section.data())),
-                     noted.section.size());
+            noted.section.size());
         noted.body = noted.section.substr(body_start);
         noted.body_line = release.line + lines_in(noted.section.substr(0, body_start));
         noted.sections = split_release_body(noted.body);

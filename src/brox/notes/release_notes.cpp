@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/blocks.h"
+#include "brox/changelog/headings.h"
+#include "brox/changelog/lines.h"
 #include "brox/sys/ascii.h"
 
 namespace brox {
@@ -22,12 +24,6 @@ constexpr std::size_t kLongestTitleWords = [] {
     for (const TitleWords& row : kTitleWords) longest = std::max(longest, row.words.size());
     return longest;
 }();
-
-std::size_t run_of(std::string_view text, char c) {
-    std::size_t n = 0;
-    while (n < text.size() && text[n] == c) ++n;
-    return n;
-}
 
 // Builds the words of one part of a title, and remembers the most important kind the parts
 // so far name. A part longer than any row of the table can name nothing, so it is not built
@@ -163,39 +159,6 @@ SectionKind classify_title(std::string_view title) {
 
 namespace {
 
-// A line's indentation in columns (a tab reaching the next multiple of four), and the rest.
-struct Indented {
-    std::size_t columns = 0;
-    std::string_view rest;
-};
-
-Indented indentation(std::string_view line) {
-    std::size_t columns = 0;
-    std::size_t i = 0;
-    for (; i < line.size() && is_blank(line[i]); ++i) {
-        columns = line[i] == '\t' ? columns + 4 - columns % 4 : columns + 1;
-    }
-    return {columns, line.substr(i)};
-}
-
-// The text after a list item's marker ("- a", "* a", "+ a", "1. a", "1) a"), or nothing if
-// `rest` (a line without its indentation) starts no list item.
-std::optional<std::string_view> list_item_text(std::string_view rest) {
-    if (rest.empty() || is_thematic_break(rest)) return std::nullopt;
-    std::size_t marker = 0;
-    if (rest.front() == '-' || rest.front() == '*' || rest.front() == '+') {
-        marker = 1;
-    } else {
-        std::size_t digits = 0;
-        while (digits < rest.size() && digits < 10 && is_digit(rest[digits])) ++digits;
-        if (digits == 0 || digits > 9 || digits == rest.size()) return std::nullopt;
-        if (rest[digits] != '.' && rest[digits] != ')') return std::nullopt;
-        marker = digits + 1;
-    }
-    if (marker < rest.size() && !is_blank(rest[marker])) return std::nullopt;
-    return trim_blanks(rest.substr(marker));
-}
-
 // Where titles of each form stand, for a title of no known kind to tell whether it is deeper
 // than the section it comes in.
 constexpr int kStrongEmphasisLevel = 7;
@@ -241,7 +204,7 @@ std::optional<TitleLine> emphasised_title(std::string_view line) {
 std::optional<TitleLine> colon_title(std::string_view line) {
     std::string_view text = trim_trailing_blanks(line);
     if (text.size() < 2 || text.back() != ':' || is_blank(text.front())) return std::nullopt;
-    if (text.front() == '#' || text.front() == '>' || text.front() == '|' || list_item_text(text)) {
+    if (text.front() == '#' || text.front() == '>' || text.front() == '|' || list_item(text)) {
         return std::nullopt;
     }
     text = trim_blanks(text.substr(0, text.size() - 1));
@@ -263,27 +226,23 @@ class TitleFinder {
     explicit TitleFinder(std::string_view body) : body_(body) {}
 
     std::vector<Title> find() {
-        std::size_t line_number = 1;
-        for (std::size_t at = 0; at < body_.size(); ++line_number) {
-            const std::size_t end = find_line_end(body_, at);
-            take(at, body_.substr(at, end - at), line_number);
-            at = start_of_next_line(body_, end);
-        }
+        LineCursor lines(body_);
+        for (Line line; lines.next(line);) take(line.begin, line.text, line.number);
         return std::move(titles_);
     }
 
   private:
     void take(std::size_t at, std::string_view line, std::size_t line_number) {
-        if (verbatim_.takes(line)) {
+        if (verbatim_.advance(line)) {
             paragraphs_.interrupt();
             pending_.reset();
             return;
         }
         if (pending_ && !trim_blanks(line).empty()) {
-            if (list_item_text(indentation(line).rest)) add(*pending_);
+            if (list_item(line)) add(*pending_);
             pending_.reset();
         }
-        if (std::optional<Heading> heading = paragraphs_.take(line)) {
+        if (std::optional<Heading> heading = paragraphs_.advance(line)) {
             if (heading->title.data() >= line.data()) {
                 add({at, line_number, without_closing_hashes(heading->title), heading->level});
             } else {
@@ -351,12 +310,6 @@ bool is_word_char(char c) {
     return is_letter(c) || is_digit(c) || c == '_';
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(),
-                      [](char a, char b) { return to_lower(a) == b; });
-}
-
 // A conventional commit's breaking prefix: "feat!:", "fix(scope)!:", in bold or not.
 bool has_conventional_breaking_prefix(std::string_view text) {
     std::size_t i = run_of(text, '*');
@@ -381,7 +334,7 @@ bool is_capital_breaking_at(std::string_view text, std::size_t at) {
     if (at + kLength < text.size() && is_word_char(text[at + kLength])) return false;
     if (at == 0) return true;
     if (is_word_char(text[at - 1])) return false;
-    return at < 4 || !equals_ignoring_case(text.substr(at - 4, 3), "non");
+    return at < 4 || !equals_lower(text.substr(at - 4, 3), "non");
 }
 
 // "breaking" as a label: at the start, or after "*", "_", "[", "(" or "`", and followed, after
@@ -394,7 +347,7 @@ bool is_breaking_label_at(std::string_view text, std::size_t at) {
     if (at > 0 && kOpeners.find(text[at - 1]) == std::string_view::npos) return false;
     std::size_t end = at + 8;
     for (std::string_view more : {" changes", " change"}) {
-        if (equals_ignoring_case(text.substr(end, more.size()), more)) {
+        if (equals_lower(text.substr(end, more.size()), more)) {
             end += more.size();
             break;
         }
@@ -408,7 +361,7 @@ bool marks_breaking(std::string_view text) {
     if (text.find(kWarningSign) != std::string_view::npos) return true;
     if (has_conventional_breaking_prefix(text)) return true;
     for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
-        if (!equals_ignoring_case(text.substr(at, 8), "breaking")) continue;
+        if (!equals_lower(text.substr(at, 8), "breaking")) continue;
         if (is_capital_breaking_at(text, at) || is_breaking_label_at(text, at)) return true;
     }
     return false;
@@ -431,13 +384,8 @@ class BreakingBullets {
         : body_(body), sections_(sections) {}
 
     std::vector<BodySpan> find() {
-        std::size_t line_number = 1;
-        for (std::size_t at = 0; at < body_.size(); ++line_number) {
-            const std::size_t end = find_line_end(body_, at);
-            const std::size_t next = start_of_next_line(body_, end);
-            take(at, body_.substr(at, end - at), next, line_number);
-            at = next;
-        }
+        LineCursor lines(body_);
+        for (Line line; lines.next(line);) take(line.begin, line.text, line.next, line.number);
         close();
         return std::move(found_);
     }
@@ -452,7 +400,7 @@ class BreakingBullets {
         bool owns_verbatim = false;
     };
 
-    bool in_verbatim() const { return verbatim_.in_comment() || verbatim_.fence_char() != '\0'; }
+    bool in_verbatim() const { return verbatim_.open(); }
 
     void take(std::size_t at, std::string_view line, std::size_t next, std::size_t line_number) {
         while (section_ + 1 < sections_.size() && sections_[section_ + 1].span.offset <= at) {
@@ -461,7 +409,7 @@ class BreakingBullets {
         }
         const Indented indented = indentation(line);
         const bool was_verbatim = in_verbatim();
-        if (verbatim_.takes(line)) {
+        if (verbatim_.advance(line)) {
             if (open_ && (was_verbatim || indented.columns > open_->marker_column)) {
                 open_->end = next;
                 open_->after_blank = false;
@@ -475,7 +423,7 @@ class BreakingBullets {
             if (open_) open_->after_blank = true;
             return;
         }
-        std::optional<std::string_view> item = list_item_text(indented.rest);
+        const std::optional<ListItem> item = list_item(line);
         if (open_) {
             if (indented.columns > open_->marker_column ||
                 (!open_->after_blank && !interrupts_list_item(line, indented, item.has_value()))) {
@@ -486,7 +434,7 @@ class BreakingBullets {
             close();
         }
         const bool section_kept = !sections_.empty() && is_highlight_kind(sections_[section_].kind);
-        if (item && !section_kept && marks_breaking(*item)) {
+        if (item && !section_kept && marks_breaking(item->text)) {
             open_ = Open{at, line_number, indented.columns, next};
         }
     }

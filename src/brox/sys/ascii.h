@@ -25,6 +25,28 @@ constexpr char to_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// ASCII punctuation, which a backslash escapes in Markdown.
+constexpr bool is_punctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+
+// Whether `text` is `lower_word` (given in lower case) in any letter case.
+constexpr bool equals_lower(std::string_view text, std::string_view lower_word) {
+    if (text.size() != lower_word.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (to_lower(text[i]) != lower_word[i]) return false;
+    }
+    return true;
+}
+
+// How many times `c` repeats at the start of `text`.
+constexpr std::size_t run_of(std::string_view text, char c) {
+    std::size_t n = 0;
+    while (n < text.size() && text[n] == c) ++n;
+    return n;
+}
+
 // A blank, as Markdown has it: a space or a tab.
 constexpr bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -37,6 +59,31 @@ constexpr bool is_line_end(char c) {
 // A blank or a line end: a setext heading's title spans lines.
 constexpr bool is_space(char c) {
     return is_blank(c) || is_line_end(c);
+}
+
+// Past the blanks at `at`.
+constexpr std::size_t skip_blanks(std::string_view text, std::size_t at) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at;
+}
+
+// The byte length of a dash that starts at `at`: a hyphen (1), or in UTF-8 (3) one of U+2010
+// to U+2015 (hyphen, non-breaking hyphen, figure dash, en dash, em dash, horizontal bar) or
+// U+2212 (minus sign); 0 for none.
+constexpr std::size_t dash_at(std::string_view text, std::size_t at) {
+    if (at < text.size() && text[at] == '-') return 1;
+    if (at + 2 >= text.size() || text[at] != '\xE2') return 0;
+    const char second = text[at + 1];
+    const char third = text[at + 2];
+    const bool general_punctuation = second == '\x80' && third >= '\x90' && third <= '\x95';
+    const bool minus = second == '\x88' && third == '\x92';
+    return general_punctuation || minus ? 3 : 0;
+}
+
+// The byte length of a dash that ends just before `at`, as dash_at has them; 0 for none.
+constexpr std::size_t dash_before(std::string_view text, std::size_t at) {
+    if (at >= 1 && text[at - 1] == '-') return 1;
+    return at >= 3 && dash_at(text, at - 3) == 3 ? 3 : 0;
 }
 
 constexpr std::string_view trim_trailing_blanks(std::string_view text) {

@@ -1,28 +1,12 @@
-#include "brox/changelog/markdown_lines.h"
+#include "brox/changelog/headings.h"
 
-#include <algorithm>
-
+#include "brox/changelog/lines.h"
 #include "brox/sys/ascii.h"
 
 namespace brox {
 namespace {
 
-// The line after up to three leading spaces; nothing if it is indented further, which makes
-// it indented code. A tab there leaves the line starting with the tab, which starts nothing.
-std::optional<std::string_view> unindented(std::string_view line) {
-    std::size_t spaces = 0;
-    while (spaces < line.size() && line[spaces] == ' ') ++spaces;
-    if (spaces > 3) return std::nullopt;
-    return line.substr(spaces);
-}
-
-std::size_t run_of(std::string_view text, char c) {
-    std::size_t n = 0;
-    while (n < text.size() && text[n] == c) ++n;
-    return n;
-}
-
-// How a line (without its indentation) opens a block quote or list item, if it does.
+// How a line (without its indentation, `body`) opens a block quote or list item, if it does.
 enum class Opening {
     none,
     // A block quote, or a list item with text after its marker ("- a", "1. a"): it ends a
@@ -36,131 +20,36 @@ enum class Opening {
     empty_quote,
 };
 
-Opening opening(std::string_view body) {
+Opening opening(std::string_view line, std::string_view body) {
     if (body.front() == '>') {
         return trim_blanks(body.substr(1)).empty() ? Opening::empty_quote : Opening::interrupting;
     }
-    std::size_t marker = 0;
-    bool first_number = true;
-    if (body.front() == '-' || body.front() == '+' || body.front() == '*') {
-        marker = 1;
-    } else {
-        std::size_t digits = 0;
-        while (digits < body.size() && digits < 10 && is_digit(body[digits])) ++digits;
-        if (digits == 0 || digits > 9 || digits == body.size()) return Opening::none;
-        if (body[digits] != '.' && body[digits] != ')') return Opening::none;
-        marker = digits + 1;
-        first_number = body.substr(0, digits) == "1";
-    }
-    if (marker < body.size() && !is_blank(body[marker])) return Opening::none;
-    if (trim_blanks(body.substr(marker)).empty()) return Opening::empty_item;
-    return first_number ? Opening::interrupting : Opening::starting;
-}
-
-// "[label]: destination", which defines a link rather than being text.
-bool is_link_definition(std::string_view body) {
-    if (body.front() != '[') return false;
-    std::size_t close = body.find(']');
-    return close != std::string_view::npos && close > 1 && close + 1 < body.size() &&
-           body[close + 1] == ':' && body.substr(1, close - 1).find('[') == std::string_view::npos;
+    const std::optional<ListItem> item = list_item(line);
+    if (!item) return Opening::none;
+    if (item->text.empty()) return Opening::empty_item;
+    return item->bullet() || item->first_number ? Opening::interrupting : Opening::starting;
 }
 
 }  // namespace
 
-bool is_thematic_break(std::string_view body) {
-    if (body.empty()) return false;
-    const char c = body.front();
-    if (c != '-' && c != '*' && c != '_') return false;
-    std::size_t count = 0;
-    for (char x : body) {
-        if (x == c) {
-            ++count;
-        } else if (!is_blank(x)) {
-            return false;
-        }
-    }
-    return count >= 3;
-}
-
-std::optional<Heading> parse_atx_heading(std::string_view line) {
-    std::optional<std::string_view> body = unindented(line);
-    if (!body) return std::nullopt;
-    std::size_t level = run_of(*body, '#');
-    if (level == 0 || level > 6) return std::nullopt;
-    std::string_view rest = body->substr(level);
-    if (!rest.empty() && !is_blank(rest.front())) return std::nullopt;  // "#5" is no heading
-    return Heading{static_cast<int>(level), trim_blanks(rest), line};
-}
-
-bool is_setext_underline(std::string_view line) {
-    std::optional<std::string_view> body = unindented(line);
-    if (!body || body->empty() || (body->front() != '=' && body->front() != '-')) return false;
-    return trim_blanks(body->substr(run_of(*body, body->front()))).empty();
-}
-
-bool VerbatimBlocks::takes(std::string_view line) {
-    switch (kind_) {
-        case Kind::fence: {
-            // Closed by a fence of the same character, at least as long, with nothing after.
-            std::optional<std::string_view> body = unindented(line);
-            if (body) {
-                std::size_t run = run_of(*body, fence_char_);
-                if (run >= fence_length_ && trim_blanks(body->substr(run)).empty()) {
-                    kind_ = Kind::none;
-                }
-            }
-            return true;
-        }
-        case Kind::comment:
-            if (line.find("-->") != std::string_view::npos) kind_ = Kind::none;
-            return true;
-        case Kind::none:
-            break;
-    }
-    std::optional<std::string_view> body = unindented(line);
-    // Most lines open nothing; only these three characters can.
-    if (!body || body->empty() ||
-        (body->front() != '`' && body->front() != '~' && body->front() != '<')) {
-        return false;
-    }
-    for (char c : {'`', '~'}) {
-        std::size_t run = run_of(*body, c);
-        // A backtick fence's info string may hold no backtick: "```a`" is inline code.
-        if (run >= 3 && !(c == '`' && body->find('`', run) != std::string_view::npos)) {
-            kind_ = Kind::fence;
-            fence_char_ = c;
-            fence_length_ = run;
-            return true;
-        }
-    }
-    if (body->starts_with("<!--")) {
-        if (body->find("-->") == std::string_view::npos) kind_ = Kind::comment;
-        return true;
-    }
-    return false;
-}
-
-std::optional<Heading> Paragraphs::take(std::string_view line) {
+std::optional<Heading> Paragraphs::advance(std::string_view line) {
     if (trim_blanks(line).empty()) {
         state_ = State::none;
         return std::nullopt;
     }
-    std::optional<std::string_view> body = unindented(line);
-    if (!body || body->front() == '\t') {
+    const Indented indented = indentation(line);
+    if (indented.columns > 3) {
         // Indented code where no paragraph runs, and a line of the paragraph where one does.
-        if (state_ == State::definitions) {
-            std::size_t text = 0;
-            while (text < line.size() && is_blank(line[text])) ++text;
-            start_paragraph(line, line.substr(text));
-        }
+        if (state_ == State::definitions) start_paragraph(line, indented.rest);
         continue_paragraph(line);
         return std::nullopt;
     }
+    const std::string_view body = indented.rest;
     if (std::optional<Heading> heading = parse_atx_heading(line)) {
         state_ = State::none;
         return heading;
     }
-    const char c = body->front();
+    const char c = body.front();
     if (is_setext_underline(line)) {
         if (state_ == State::paragraph) {
             state_ = State::none;
@@ -172,21 +61,21 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
         // Under link reference definitions alone, an underline underlines nothing and is the
         // first line of a paragraph's text.
         if (state_ == State::definitions) {
-            start_paragraph(line, *body);
+            start_paragraph(line, body);
             continue_paragraph(line);
             return std::nullopt;
         }
         // Under no paragraph of its own, "---" is a thematic break and "-" an empty list item;
         // "=" and "--" are text.
-        if (c == '-' && run_of(*body, c) != 2) {
+        if (c == '-' && run_of(body, c) != 2) {
             state_ = State::none;
             return std::nullopt;
         }
-    } else if (is_thematic_break(*body)) {
+    } else if (is_thematic_break(line)) {
         state_ = State::none;
         return std::nullopt;
     }
-    switch (opening(*body)) {
+    switch (opening(line, body)) {
         case Opening::interrupting:
             state_ = State::nested;
             return std::nullopt;
@@ -206,11 +95,11 @@ std::optional<Heading> Paragraphs::take(std::string_view line) {
             break;
     }
     if (state_ == State::none || state_ == State::definitions) {
-        if (is_link_definition(*body)) {
+        if (is_link_definition(line)) {
             state_ = State::definitions;
             return std::nullopt;
         }
-        start_paragraph(line, *body);
+        start_paragraph(line, body);
     }
     continue_paragraph(line);
     return std::nullopt;
@@ -224,28 +113,6 @@ void Paragraphs::start_paragraph(std::string_view line, std::string_view text) {
 
 void Paragraphs::continue_paragraph(std::string_view line) {
     if (state_ == State::paragraph) end_ = line.data() + line.size();
-}
-
-std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t to) {
-    std::size_t count = 0;
-    std::size_t at = from;
-    // A block is read with the byte after it, for the CRs at its end. Each of its bytes adds at
-    // most one to its lane; the lanes are summed every 127 blocks, before a lane can overflow.
-    auto whole_block = [&] { return at + 16 <= to && at + 17 <= text.size(); };
-    while (whole_block()) {
-        Bytes16 lanes{};
-        for (int block = 0; block < 127 && whole_block(); ++block, at += 16) {
-            const Bytes16 bytes = load16(text.data() + at);
-            const Bytes16 next = load16(text.data() + at + 1);
-            lanes -= (bytes == '\n') | ((bytes == '\r') & ~(next == '\n'));
-        }
-        for (int lane = 0; lane < 16; ++lane) count += static_cast<std::size_t>(lanes[lane]);
-    }
-    for (; at < to; ++at) {
-        const bool lone_cr = text[at] == '\r' && (at + 1 >= text.size() || text[at + 1] != '\n');
-        if (text[at] == '\n' || lone_cr) ++count;
-    }
-    return count;
 }
 
 namespace {
@@ -271,7 +138,7 @@ std::optional<Heading> Headings::next() {
         std::size_t end = find_line_end(text_, start);
         std::string_view line = text_.substr(start, end - start);
         at_ = start_of_next_line(text_, end);
-        if (verbatim_.takes(line)) {
+        if (verbatim_.advance(line)) {
             end_paragraphs();
             continue;
         }
@@ -289,13 +156,9 @@ std::optional<Heading> Headings::next() {
 // paragraph and complete no heading; an underline's meaning depends on them, so they are read
 // now, this once.
 std::optional<Heading> Headings::read_lines_up_to_at() {
-    std::string_view lines = text_.substr(read_to_, at_ - read_to_);
+    LineCursor lines(text_.substr(0, at_), read_to_);
     std::optional<Heading> heading;
-    for (std::size_t from = 0; from < lines.size();) {
-        std::size_t end = find_line_end(lines, from);
-        heading = paragraphs_.take(lines.substr(from, end - from));
-        from = start_of_next_line(lines, end);
-    }
+    for (Line line; lines.next(line);) heading = paragraphs_.advance(line.text);
     read_to_ = at_;
     return heading;
 }
