@@ -157,8 +157,8 @@ json to_json(const StopRecord& record, std::size_t max_text) {
     out["installed"] = record.installed ? json(*record.installed) : json(nullptr);
     out["verdict"] = record.verdict;
     out["did"] = bounded(record.did, max_text);
-    out["stderr"] = std::move(lines);
     out["spool"] = record.spool ? json(bounded(*record.spool, max_text)) : json(nullptr);
+    out["stderr"] = std::move(lines);
     return out;
 }
 
