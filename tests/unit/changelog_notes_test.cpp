@@ -121,6 +121,20 @@ std::vector<Family> families() {
          "2.3.0",
          "2.4.0",
          {{"2.4.0 (2026-01-27)", "- The widget."}, {"2.3.1 (2026-01-10)", "- A leak."}}},
+        {"release lines, the link definitions that end the file",
+         "Changelog\n\n2.4.0 (2026-01-27)\n- Frobbing.\n\n2.3.1 (2026-01-10)\n- A leak.\n\n"
+         "2.3.0 (2025-12-01)\n- First.\n\n"
+         "[2.4.0]: https://example.com/compare/v2.3.1...v2.4.0\n"
+         "[2.3.1]: https://example.com/compare/v2.3.0...v2.3.1\n",
+         "2.3.0",
+         "2.4.0",
+         {{"2.4.0 (2026-01-27)", "- Frobbing."}, {"2.3.1 (2026-01-10)", "- A leak."}}},
+        {"release lines, indented code between them",
+         "Changelog\n\n1.2.0 (2026-05-17)\n- The cache moved. Before upgrading:\n\n"
+         "\t1.1.5 or older: run tool migrate\n\n1.1.0 (2026-05-01)\n- Faster start.\n",
+         "1.1.0",
+         "1.2.0",
+         {{"1.2.0 (2026-05-17)", "\t1.1.5 or older: run tool migrate"}}},
         {"release lines under group headings of two-part versions",
          "# Changelog\n\n#### 7.1\n- **.3**: A fix.\n- **.2**: Another.\n#### 7.0\n"
          "- **.1**: A third.\n- **.0**: The release.\n",
@@ -141,6 +155,19 @@ std::vector<Family> families() {
          "2.0.8",
          "2.0.9",
          {{"## 2.0.9 - 2026-02-10", "- Next."}, {"## 2.0.8.1 - 2026-02-02", "- Hotfix."}}},
+        {"four numbers, the last 0 for the release itself",
+         "## 1.2.5.0\n- Five.\n\n## 1.2.4.0\n- Four.\n\n## 1.2.3.1\n- A hotfix.\n\n"
+         "## 1.2.3.0\n- Three.\n",
+         "1.2.3",
+         "1.2.5",
+         {{"## 1.2.5.0", "- Five."}, {"## 1.2.4.0", "- Four."}, {"## 1.2.3.1", "- A hotfix."}}},
+        {"a release written with three numbers and again with four is given once",
+         "## 1.2.5.0\n- Five.\n\n## 1.2.4\n- Four.\n\n## 1.2.4.0\n- Four again.\n\n"
+         "## 1.2.3\n- Three.\n",
+         "1.2.3",
+         "1.2.5",
+         {{"## 1.2.5.0", "- Five."}, {"## 1.2.4", "- Four."}},
+         1},
         {"pre-releases after a release are not counted",
          "## 2.0.0 - 2026-03-01\n- Final.\n\n## 2.0.0-rc.2 - 2026-02-20\n- Second.\n\n"
          "## 2.0.0-rc.1 - 2026-02-10\n- First.\n\n## 1.9.0 - 2026-01-01\n- Old.\n",

@@ -119,15 +119,48 @@ TEST(changelog, step_counts) {
          "1.10.5", "1.10.10", 1},
         {"marked right after its link", "## [1.10.10]\n## [1.10.9](https://x/1.10.9)Unreleased\n",
          "1.10.8", "1.10.10", 1},
+        // Each of the other words, one heading each; "next" only as the rest's one word.
+        {"marked not released in other words",
+         "## 1.10.10\n## 1.10.9 (Next)\n## [1.10.8] - Upcoming\n## 1.10.7 (unpublished)\n"
+         "## 1.10.6 - TBC\n## 1.10.5 (planned)\n## 1.10.4 (in progress)\n"
+         "## 1.10.3 - In Development\n## 1.10.2 (not yet released)\n## 1.10.1 [WIP]\n"
+         "## 1.10.0 (what comes next)\n## 1.9.0\n",
+         "1.9.0", "1.10.10", 2},
         {"yanked still counts", "## [1.10.10]\n## [1.10.9] [YANKED]\n", "1.10.8", "1.10.10", 2},
         // Hotfixes and two-part versions take their place among the others.
         {"four-part hotfixes", "## 1.10.10\n## 1.10.9.2\n## 1.10.9.1\n## 1.10.9\n## 1.10.8.1\n",
          "1.10.8", "1.10.10", 5},
         {"a letter hotfix", "## 1.10.10\n## 1.10.9b\n## 1.10.9\n", "1.10.9", "1.10.10", 2},
+        // As .NET projects number their releases: a fourth number 0 is the release itself.
+        {"four numbers, the last 0", "## 1.10.10.0\n## 1.10.9.0\n## 1.10.8.1\n## 1.10.8.0\n",
+         "1.10.8", "1.10.10", 3},
+        {"a version written with three numbers and with four",
+         "## 1.10.10\n## 1.10.9.0\n## 1.10.9\n## 1.10.8\n", "1.10.8", "1.10.10", 2},
         {"two-part versions", "## 1.11\n## 1.10.10\n## 1.10\n", "1.10.0", "1.11.0", 2},
         {"several versions on one line", "## 1.10.9, 1.10.10\n## 1.10.7,1.10.8\n## 1.10.6\n",
          "1.10.6", "1.10.10", 4},
         {"a brace list", "## 1.10.{7,8,9}\n## 1.10.6\n", "1.10.6", "1.10.10", 4},
+        {"plus items under a group heading",
+         "# Changelog\n\n## 1.10\n+ **.10**: A fix.\n+ **.9**: Another.\n+ **.8**: A third.\n"
+         "## 1.9\n+ **.0**: Old.\n",
+         "1.10.8", "1.10.10", 2},
+        // In a file without release headings: a list item under a release line is part of it,
+        // and a fenced code block is text.
+        {"list items under release lines",
+         "# Changelog\n\n- 1.10.10 (2026-05-16)\n  - 1.10.9 was never published\n"
+         "- 1.10.8 (2026-05-14)\n   - 1.10.7 neither\n- 1.10.6\n",
+         "1.10.6", "1.10.10", 2},
+        {"release lines around a fenced code block",
+         "1.10.10 (2026-05-16)\n- The lock file lists one version a line:\n\n```\n# tool.lock\n\n"
+         "1.10.9 widget\n```\n\n1.10.8 (2026-05-14)\n- Faster start.\n",
+         "1.10.8", "1.10.10", 1},
+        // Indented code, by a tab as by four spaces: the tab reaches column 4 from anywhere
+        // before it.
+        {"release lines around indented code",
+         "1.10.10 (2026-05-16)\n- The cache moved. Before upgrading:\n\n"
+         "\t1.10.9 or older: run tool migrate\n\n    1.10.9 or older: run tool migrate\n\n"
+         "  \t1.10.9 or older: run tool migrate\n\n1.10.8 (2026-05-14)\n- Faster start.\n",
+         "1.10.8", "1.10.10", 1},
     };
     for (const Case& c : cases) {
         ChangelogSummary summary = summarize_changelog(c.text, v(c.old_version), v(c.new_version));
@@ -319,6 +352,12 @@ TEST(changelog, each_family_of_changelog) {
          "## [1.2.0/0.9.0/0.20.0] 2026-05-17\n\n- Dark mode.\n\n"
          "## [1.1.1/0.8.1/0.19.1] 2026-05-10\n\n- A typo.\n\n"
          "## [1.1.0/0.8.0/0.19.0] 2026-05-01\n\n- Faster start.\n",
+         2, "2026-05-01", "2026-05-17"},
+        // Releases on lines of their own, the first right under the title.
+        {"release lines",
+         "# Changelog\n1.2.0 (2026-05-17)\n- Dark mode.\n\n"
+         "1.1.1 (2026-05-10)\n- A typo.\n\n"
+         "1.1.0 (2026-05-01)\n- Faster start.\n",
          2, "2026-05-01", "2026-05-17"},
         {"a word before the version, month names",
          "# 1.2.0 (July 20th, 2026)\n\n- Dark mode.\n\n"

@@ -29,8 +29,10 @@ TEST(release_version, plain_versions_are_read_as_keys_and_others_whole) {
         {"1234567890123456789.0.1", false, {}, "1234567890123456789.0.1", 23},
         {"01.2.3", false, {}, "1.2.3", 6},
         {"1.2.3-beta.1", false, {}, "1.2.3-beta.1", 12},
+        {"2.19.0a1 (2026-01-12)", false, {}, "2.19.0-a1", 8},
         {"1.2", false, {}, "1.2.0", 3},
         {"1.2.3.4", false, {}, "1.2.3.4", 7},
+        {"1.2.3.0", false, {}, "1.2.3", 7},
     };
     for (const Row& row : rows) {
         VersionList list;

@@ -27,7 +27,8 @@ std::size_t past_escape(std::string_view text, std::size_t at) {
 // that are no blanks or controls, whose unescaped parentheses balance.
 std::size_t destination_end(std::string_view line, std::size_t at) {
     if (line[at] == '<') {
-        for (++at; at < line.size() && line[at] != '>'; at = std::max(at + 1, past_escape(line, at))) {
+        for (++at; at < line.size() && line[at] != '>';
+             at = std::max(at + 1, past_escape(line, at))) {
             if (line[at] == '<') return std::string_view::npos;
         }
         return at < line.size() ? at + 1 : std::string_view::npos;

@@ -115,17 +115,6 @@ void Paragraphs::continue_paragraph(std::string_view line) {
     if (state_ == State::paragraph) end_ = line.data() + line.size();
 }
 
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view without_byte_order_mark(std::string_view text) {
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    return text;
-}
-
-}  // namespace
-
 Headings::Headings(std::string_view text) : text_(without_byte_order_mark(text)) {}
 
 std::optional<Heading> Headings::next() {

@@ -43,6 +43,12 @@ std::size_t line_at_offset(std::string_view text, std::size_t offset) {
     return 1 + count_line_ends(text, 0, std::min(offset, text.size()));
 }
 
+std::string_view without_byte_order_mark(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
 std::size_t lines_in(std::string_view text) {
     const bool open_last_line = !text.empty() && !is_line_end(text.back());
     return count_line_ends(text, 0, text.size()) + (open_last_line ? 1 : 0);

@@ -10,10 +10,10 @@
 namespace brox {
 
 struct Line {
-    std::string_view text;  // without its line end
-    std::size_t begin = 0;  // where it starts in the text
-    std::size_t end = 0;    // where its line end starts (or the text ends)
-    std::size_t next = 0;   // where the next line starts (or the text ends)
+    std::string_view text;   // without its line end
+    std::size_t begin = 0;   // where it starts in the text
+    std::size_t end = 0;     // where its line end starts (or the text ends)
+    std::size_t next = 0;    // where the next line starts (or the text ends)
     std::size_t number = 0;  // 1-based, counted from where the cursor started
 };
 
@@ -43,6 +43,9 @@ std::size_t count_line_ends(std::string_view text, std::size_t from, std::size_t
 
 // The 1-based number of the line that holds the byte at `offset`.
 std::size_t line_at_offset(std::string_view text, std::size_t offset);
+
+// `text` without a leading UTF-8 byte-order mark, which is no part of its first line.
+std::string_view without_byte_order_mark(std::string_view text);
 
 // How many lines `text` holds: its line ends, and one more for a last line without one.
 std::size_t lines_in(std::string_view text);

@@ -266,7 +266,8 @@ void read_release_lines(std::string_view text, Visits& visits, bool with_dates) 
     ReleaseTitle read;
     VerbatimBlocks verbatim;
     bool block_start = true;
-    LineCursor lines(text);
+    // From the first line's text: a byte-order mark before it would hide a version or a title.
+    LineCursor lines(text, text.size() - without_byte_order_mark(text).size());
     for (Line at; lines.next(at);) {
         const std::string_view line = at.text;
         if (verbatim.advance(line) || is_blank_line(line)) {

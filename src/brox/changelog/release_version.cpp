@@ -191,8 +191,8 @@ std::optional<ReleaseVersion> read_one(std::string_view text, std::size_t at, st
     std::uint64_t hotfix = 0;
     if (numbers->count == 4) {
         if (numbers->parts[3].size() > kMaxDigits) return std::nullopt;
+        // "1.2.3.0", as .NET numbers its releases, is 1.2.3; "1.2.3.1" a hotfix after it.
         hotfix = value_of(numbers->parts[3]);
-        if (hotfix == 0) return std::nullopt;  // "1.2.3.0" is 1.2.3 to no one
     }
     std::string prerelease;
     std::string_view build;

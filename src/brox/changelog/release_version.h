@@ -1,11 +1,12 @@
 #pragma once
 
 // Versions as changelogs write them, which is looser than semantic versioning:
-//   1.2.0  v1.2.0  V1.2.0                    three numbers, a "v" before them or not
-//   1.2  25.07                               two: 1.2.0 and 25.7.0 (leading zeros read by value)
-//   2.0.8.1  1.92.9b                         a hotfix: a release after 2.0.8 (1.92.9), before the
-//   next 1.2.0-rc.1  7.1.0.rc1  2.19.0a0          pre-releases, in semver's, Ruby's and Python's
-//   forms 3.0 Alpha 9  5.0-Preview 3               pre-release words after the version
+//   1.2.0  v1.2.0  V1.2.0             three numbers, a "v" before them or not
+//   1.2  25.07                        two: 1.2.0 and 25.7.0 (leading zeros read by value)
+//   1.2.3.0                           four, the last 0, as .NET numbers releases: 1.2.3
+//   2.0.8.1  1.92.9b                  a hotfix: a release after 2.0.8 (1.92.9), before the next
+//   1.2.0-rc.1  7.1.0.rc1  2.19.0a0   pre-releases, in semver's, Ruby's and Python's forms
+//   3.0 Alpha 9  5.0-Preview 3        pre-release words after the version
 //   7.0.5,7.0.6  2.0.2, 2.0.3  6.5.{10,11}  1.44.0/0.66.0  1.2.0 and 1.2.1   several releases
 
 #include <array>
@@ -21,7 +22,8 @@
 namespace brox {
 
 struct ReleaseVersion {
-    // The semantic version it reads as: "1.2" is 1.2.0, "7.1.0.rc1" 7.1.0-rc1, "2.0.8.1" 2.0.8.
+    // The semantic version it reads as: "1.2" is 1.2.0, "7.1.0.rc1" 7.1.0-rc1, "2.0.8.1" and
+    // "2.0.8.0" 2.0.8.
     Version version;
     // A hotfix after `version`: the fourth number of "2.0.8.1" (1), or the letter after the
     // patch of "1.92.9b" (2 for b); 0 for none. It orders after `version`, before the next.
