@@ -74,7 +74,7 @@ TEST(status_scans, the_perches_are_listed_once_per_environment_judged) {
                                          {"-f", "-qq", "-e", "trace=openat", "-o", trace.string()}),
                             "");
         ASSERT_EQ(run.status.code(), 0) << run.stderr_bytes;
-        EXPECT_EQ(run.stdout_bytes.find("with the host's settings") != std::string::npos,
+        EXPECT_EQ(run.stdout_bytes.find("that is the host's next Stop") != std::string::npos,
                   c.host_differs)
             << run.stdout_bytes;
         EXPECT_EQ(listings_of(trace, home / "broxery"), c.listings);

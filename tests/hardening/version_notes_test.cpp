@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brox_invocation.h"
@@ -198,14 +200,19 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
         std::optional<std::string> stdin_bytes = std::nullopt;
     };
     const Case cases[] = {
-        {{"abc"}, 2, {"FROM \"abc\""}},
+        // A version that is none is refused as version-remind refuses one, exit 1; two parts
+        // are read as the changelog reads them.
+        {{"abc"}, 1, {"FROM \"abc\""}},
         // The version meant, where a mistake is plain.
-        {{"v1.0.0", "2.0.0"}, 2, {"FROM \"v1.0.0\"", ": 1.0.0;"}},
-        {{"1.0.0", "V2.0.0"}, 2, {"TO \"V2.0.0\"", ": 2.0.0;"}},
-        {{"1.0.0", "2.0"}, 2, {"TO \"2.0\""}},
+        {{"v1.0.0", "2.0.0"}, 1, {"FROM \"v1.0.0\"", ": 1.0.0"}},
+        {{"1.0.0", "V2.0.0"}, 1, {"TO \"V2.0.0\"", ": 2.0.0"}},
+        {{"1.0.0", "2.0.1.x"}, 1, {"TO \"2.0.1.x\""}},
+        {{"2.0", "1.0"}, 1, {"2.0.0 ", " 1.0.0"}},
         {{}, 2, {"FROM"}},
         {{"2.0.0", "1.0.0"}, 1, {"2.0.0 ", " 1.0.0"}},
-        {{"2.0.0"}, 1, {"2.0.0 ", " 2.0.0"}},
+        // No TO: the installed version is TO, and the line says so.
+        {{"2.0.0"}, 1, {"no TO given", "FROM 2.0.0 is the installed version"}},
+        {{"2.1.0"}, 1, {"no TO given", "2.0.0,", "FROM 2.1.0 is newer"}},
         {{"1.0.0"},
          1,
          {"ZERIRA_PLUGIN_ROOT", "--changelog"},
@@ -223,10 +230,13 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
         // A regular file whose read fails, whoever runs the test: offset 0 of a process's memory
         // is never mapped.
         {{"1.0.0", "--changelog", "/proc/self/mem"}, 1, {"/proc/self/mem (Input/output error)"}},
-        {{"1.0.0", "--changelog", path + "/huge.md"}, 1, {path + "/huge.md", "16 MiB"}},
+        // Too large: the limit, and what to do about it.
+        {{"1.0.0", "--changelog", path + "/huge.md"},
+         1,
+         {path + "/huge.md", "16 MiB", "cut it", "--changelog -"}},
         {{"1.0.0", "--changelog", "-"},
          1,
-         {"standard input", "16 MiB"},
+         {"standard input", "16 MiB", "cut it"},
          {},
          std::string(std::size_t{16} * 1024 * 1024 + 1, '#')},
         // Where a changelog is described.
@@ -240,6 +250,10 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
          1,
          {"ZUB_OVERRIDE_PKG_VERSION=\"banana\"", brox_version(), "TO"},
          {{"ZUB_OVERRIDE_PKG_VERSION", "banana"}}},
+        {{"1.0.0"},
+         1,
+         {"no TO given", "ZUB_OVERRIDE_PKG_VERSION=\"v2.0.0\"", "ZUB_OVERRIDE_PKG_VERSION=2.0.0"},
+         {{"ZUB_OVERRIDE_PKG_VERSION", "v2.0.0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(c.args));
@@ -250,7 +264,12 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
         const std::string& said = run.stderr_bytes;
         EXPECT_TRUE(said.starts_with("brox version-notes: ")) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
-        EXPECT_EQ(said.ends_with("; see 'brox version-notes --help'\n"), c.status == 2) << said;
+        // A usage error, and a version that is none, point to the help.
+        const bool version_refused =
+            said.find(" is not a valid semver version") != std::string::npos;
+        EXPECT_EQ(said.ends_with("; see 'brox version-notes --help'\n"),
+                  c.status == 2 || version_refused)
+            << said;
         for (const std::string& named : c.names) {
             EXPECT_NE(said.find(named), std::string::npos) << named << " in " << said;
         }
@@ -289,6 +308,37 @@ TEST(version_notes, a_changelog_s_controls_are_escaped) {
     EXPECT_EQ(notes["releases"][0]["heading"], "## 1.1.0 \x1b]0;title\x07");
     EXPECT_EQ(notes["releases"][0]["body"],
               "\r\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\r\n");
+}
+
+// A FIFO given to --changelog, as a shell's <(git show v1.3.0:CHANGELOG.md) gives a pipe, is
+// read to its end as standard input is: brox waits for the writer, which opens its end only
+// once brox has opened the other.
+TEST(version_notes, a_fifo_given_to_changelog_is_read_like_standard_input) {
+    const Sandbox sandbox;
+    const fs::path fifo = sandbox.root() / "changelog.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    StartedChild notes =
+        start_child(notes_command(sandbox, {"1.0.0", "2.0.0", "--changelog", fifo.string()}));
+    notes.release("");
+    // Without a reader, a non-blocking open for writing fails with ENXIO; a brox that refuses
+    // the FIFO never opens it, and the loop ends at its deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int writer = -1;
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer >= 0) {
+        ::fcntl(writer, F_SETFL, 0);
+        EXPECT_EQ(::write(writer, kChangelog.data(), kChangelog.size()),
+                  static_cast<ssize_t>(kChangelog.size()));
+        ::close(writer);
+    }
+    const CapturedOutput run = notes.finish();
+    EXPECT_GE(writer, 0) << "brox did not open the FIFO: " << run.stderr_bytes;
+    EXPECT_EQ(run.status.code(), 0) << debug_form(run.status) << run.stderr_bytes;
+    EXPECT_EQ(run.stdout_bytes, kFullNotes);
+    EXPECT_EQ(run.stderr_bytes, "");
 }
 
 }  // namespace

@@ -33,10 +33,18 @@ struct EnvEdit {
     std::optional<std::string> value;  // nothing removes the variable
 };
 
+// Where the child's standard output goes.
+enum class StdoutSink {
+    captured,   // a pipe the run reads to its end
+    no_reader,  // a pipe whose read end is closed before the child starts: writes fail, EPIPE
+    full_disk,  // /dev/full: writes fail with ENOSPC
+};
+
 struct Invocation {
     std::filesystem::path program;
     std::vector<std::string> args;   // without argv[0]
     std::vector<EnvEdit> env_edits;  // applied in order; the last edit of a name wins
+    StdoutSink stdout_sink = StdoutSink::captured;
 
     void set_env(std::string name, std::string value);
     void remove_env(std::string name);

@@ -178,9 +178,9 @@ TEST(stop_record, full_of_control_characters_stays_readable) {
     EXPECT_EQ(read_stop_record(h.home.root()).state, StopRecordState::ok);
 }
 
-// version-status made in another environment than the host's names each setting that differs,
-// and what a Stop of the session decides with the host's settings, which is what the host's
-// Stops will do.
+// version-status made in another environment than the host's names each setting that differs;
+// its first line is what a Stop of the session decides with the host's settings, which is what
+// the host's Stops will do, and its second what a Stop in this environment would.
 TEST(stop_record, version_status_names_where_its_environment_differs_from_the_hosts) {
     brox_test::PendingHome h;
     brox_test::write_file(h.sentinel(), R"({"version":"1.10.5"})");
@@ -193,13 +193,13 @@ TEST(stop_record, version_status_names_where_its_environment_differs_from_the_ho
     const std::string text = render_status_text(report);
     const std::string first = text.substr(0, text.find('\n'));
     EXPECT_EQ(first,
-              "off: ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the "
-              "notice")
+              "pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session test-session "
+              "announces it into perch test-brox")
         << text;
     for (const char* line : {
-             "\nwith the host's settings (its last Stop had other ZERIRA_PLUGIN_ROOT, "
-             "ZUB_NO_VERSION_NOTICE): pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of "
-             "session test-session announces it into perch test-brox\n",
+             "\nthat is the host's next Stop, judged with its settings (its last Stop had other "
+             "ZERIRA_PLUGIN_ROOT, ZUB_NO_VERSION_NOTICE); a Stop in this environment: off: "
+             "ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the notice\n",
              "\nlast Stop: ",
              " session other-session: waiting: kept the notice 1.10.5 -> 1.10.10 pending",
              "\n  ZUB_NO_VERSION_NOTICE: the host's Stop had unset, here \"1\"\n",

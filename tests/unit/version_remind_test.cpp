@@ -75,29 +75,32 @@ TEST_F(version_remind, says_what_the_next_stop_does_under_the_opt_out) {
     EXPECT_NE(message.find("1.10.9 -> 1.10.10", opt_out), std::string::npos) << message;
 }
 
-// The line names the argument, escaped, and for the usual slips the command that fixes them, as
+// The line names the argument, escaped, and for the usual slips the version meant, as
 // the override does; its words are version_remind_not_versions.txt's.
 TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
     struct Case {
         const char* argument;
         const char* quoted;  // as the line names it
-        const char* fix;     // the command the line gives; nullptr: none
+        const char* fix;     // the version the line gives instead; nullptr: none
     };
     const Case cases[] = {
         {"not-a-version", "\"not-a-version\"", nullptr},
-        {"1.10", "\"1.10\"", nullptr},
         {"", "\"\"", nullptr},
         {"1.10.9\nrm -rf /", "\"1.10.9\\nrm -rf /\"", nullptr},
-        {"v1.10.9", "\"v1.10.9\"", "brox version-remind 1.10.9"},
-        {" 1.10.9", "\" 1.10.9\"", "brox version-remind 1.10.9"},
+        // The usual slips get the fix, as the override does, and as version-notes gives it.
+        {"v1.10.9", "\"v1.10.9\"", ": 1.10.9;"},
+        {" 1.10.9", "\" 1.10.9\"", ": 1.10.9;"},
+        {"1.10", "\"1.10\"", ": 1.10.0;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
         RemindResult result = run_version_remind(c.argument, env);
         EXPECT_EQ(result.exit_code, 1);
-        EXPECT_TRUE(result.message.starts_with(std::string(c.quoted) + " ")) << result.message;
+        EXPECT_TRUE(result.message.starts_with("VERSION " + std::string(c.quoted) + " "))
+            << result.message;
         EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
-        EXPECT_EQ(result.message.ends_with(c.fix != nullptr ? c.fix : "no fix"), c.fix != nullptr)
+        EXPECT_EQ(result.message.find(c.fix != nullptr ? c.fix : ": 1.10") != std::string::npos,
+                  c.fix != nullptr)
             << result.message;
     }
     EXPECT_TRUE(std::filesystem::is_empty(home.root()));
