@@ -1,12 +1,10 @@
 #include "suite_report.h"
 
 #include <fstream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 
-#include "env_lock.h"
 #include "sandbox.h"
 #include "text.h"
 
@@ -90,10 +88,7 @@ SuiteReport run_suite_against(const std::filesystem::path& brox) {
     for (const char* name : kRunnerVariables) suite.remove_env(name);
 
     SuiteReport report;
-    {
-        const std::lock_guard lock(env_lock());
-        report.run = run_and_capture(suite, std::nullopt);
-    }
+    report.run = run_and_capture(suite, std::nullopt);
     read_report(json_path, report);
     return report;
 }

@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,7 +35,6 @@
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -283,7 +281,6 @@ bool trace_holds(const fs::path& trace, std::string_view text) {
 }
 
 CapturedOutput run(const Invocation& invocation) {
-    std::lock_guard<std::mutex> lock(env_lock());
     return run_and_capture(invocation, stop_input(kSessionId));
 }
 

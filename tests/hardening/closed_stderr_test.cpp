@@ -5,10 +5,8 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <mutex>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -48,7 +46,6 @@ class DefaultSigpipe {
 // A missing changelog makes the Stop report one line, after it has done its work and long
 // after the test closed the pipe: the Stop waits for its input first.
 TEST(closed_stderr, the_hook_still_exits_zero_with_an_empty_stdout) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const DefaultSigpipe default_sigpipe;
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());

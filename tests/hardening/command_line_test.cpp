@@ -1,12 +1,12 @@
 // brox's command line as a user or a host meets it: usage errors, the exit statuses the man page
-// documents, --help, and a Stop hook configured with stray arguments. Every line brox writes on
-// stderr is compared whole.
+// documents, --help, and a Stop hook configured with stray arguments. The words of each line are
+// the transcripts' (usage_errors.txt, help.txt); these hold what each line names, its prefix and
+// its count, and the exit status.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -15,7 +15,6 @@
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -40,162 +39,104 @@ Invocation with_arguments(Invocation invocation, std::vector<std::string> args) 
 }
 
 // A usage error, wherever it is in the command line, exits 2 with exactly one line on stderr:
-// brox's own words, naming the option or argument, and where the usage is. Nothing on stdout,
-// and the home is not touched.
+// brox's own words (usage_errors.txt holds them), naming the option or argument, and where the
+// usage is. Nothing on stdout, and the home is not touched.
 TEST(command_line, usage_errors_exit_2_with_one_line_naming_the_option) {
     struct Case {
         std::vector<std::string> args;
-        const char* line;  // the whole of stderr, less its newline
+        const char* command;  // whose usage the line points to: "" for brox's own
+        const char* names;    // the option or argument, as the line quotes it
     };
     const Case cases[] = {
-        {{},
-         "brox: no command given; the commands are hook-idle, version-notes, version-remind and "
-         "version-status; see 'brox --help'"},
-        {{"-x"}, "brox: unknown option \"-x\"; see 'brox --help'"},
-        {{"--bogus", "version-status"}, "brox: unknown option \"--bogus\"; see 'brox --help'"},
-        {{"frobnicate"},
-         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-notes, "
-         "version-remind and version-status; see 'brox --help'"},
-        {{"version-remind"},
-         "brox version-remind: no version given; give one such as 1.10.9; see 'brox "
-         "version-remind --help'"},
-        {{"version-remind", "1.2.3", "4.5.6"},
-         "brox version-remind: unexpected argument \"4.5.6\"; version-remind takes one version; "
-         "see 'brox version-remind --help'"},
-        {{"version-remind", "--force", "1.2.3"},
-         "brox version-remind: unknown option \"--force\"; see 'brox version-remind --help'"},
-        {{"version-status", "--bogus"},
-         "brox version-status: unknown option \"--bogus\"; see 'brox version-status --help'"},
-        {{"version-status", "--version"},
-         "brox version-status: unknown option \"--version\"; see 'brox version-status --help'"},
-        {{"version-status", "stray"},
-         "brox version-status: unexpected argument \"stray\"; version-status takes only "
-         "options; see 'brox version-status --help'"},
-        {{"version-status", "--session"},
-         "brox version-status: --session needs a session ID; see 'brox version-status --help'"},
-        {{"version-status", "--session", "--json"},
-         "brox version-status: --session needs a session ID; see 'brox version-status --help'"},
-        {{"version-status", "--session="},
-         "brox version-status: --session needs a session ID; see 'brox version-status --help'"},
-        {{"version-status", "--session", "a", "--session", "b"},
-         "brox version-status: --session is given 2 times; it takes one ID; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--input"},
-         "brox version-status: --input needs a FILE, or - for standard input; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--input", "-", "--input", "-"},
-         "brox version-status: --input is given 2 times; it takes one FILE; see 'brox "
-         "version-status --help'"},
+        {{}, "", "hook-idle, version-notes, version-remind and version-status"},
+        {{"-x"}, "", "\"-x\""},
+        {{"--bogus", "version-status"}, "", "\"--bogus\""},
+        {{"frobnicate"}, "", "\"frobnicate\""},
+        {{"version-remind"}, "version-remind", "version"},
+        {{"version-remind", "1.2.3", "4.5.6"}, "version-remind", "\"4.5.6\""},
+        {{"version-remind", "--force", "1.2.3"}, "version-remind", "\"--force\""},
+        {{"version-status", "--bogus"}, "version-status", "\"--bogus\""},
+        {{"version-status", "--version"}, "version-status", "\"--version\""},
+        {{"version-status", "stray"}, "version-status", "\"stray\""},
+        {{"version-status", "--session"}, "version-status", "--session"},
+        {{"version-status", "--session", "--json"}, "version-status", "--session"},
+        {{"version-status", "--session="}, "version-status", "--session"},
+        {{"version-status", "--session", "a", "--session", "b"}, "version-status", "--session"},
+        {{"version-status", "--input"}, "version-status", "--input"},
+        {{"version-status", "--json", "--json"}, "version-status", "--json"},
+        {{"version-status", "--block", "--session", "s", "--block", "--block"},
+         "version-status",
+         "--block"},
+        {{"version-status", "--input", "-", "--input", "-"}, "version-status", "--input"},
         {{"version-status", "--session", "s", "--input", "-"},
-         "brox version-status: --session and --input exclude each other, as the hook input "
-         "names its session; give one of them; see 'brox version-status --help'"},
-        {{"version-status", "--json=1"},
-         "brox version-status: --json takes no value, but was given \"1\"; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--block=false"},
-         "brox version-status: --block takes no value, but was given \"false\"; see 'brox "
-         "version-status --help'"},
-        {{"version-status", "--bogus\x1b[2J"},
-         "brox version-status: unknown option \"--bogus\\x1b[2J\"; see 'brox version-status "
-         "--help'"},
+         "version-status",
+         "--session and --input"},
+        {{"version-status", "--json=1"}, "version-status", "\"1\""},
+        {{"version-status", "--block=false"}, "version-status", "\"false\""},
+        // An escape sequence in an argument is written escaped, never raw to the terminal.
+        {{"version-status", "--bogus\x1b[2J"}, "version-status", "\"--bogus\\x1b[2J\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(command_shown(c.args));
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const Invocation invocation =
             with_arguments(hook_idle_command(sandbox.root(), kNewVersion), c.args);
 
         const CapturedOutput run = run_and_capture(invocation, "");
         EXPECT_EQ(run.status.code(), 2) << debug_form(run.status);
-        EXPECT_EQ(run.stderr_bytes, std::string(c.line) + "\n");
+        const std::string& said = run.stderr_bytes;
+        const std::string who = *c.command == '\0' ? "brox" : "brox " + std::string(c.command);
+        EXPECT_TRUE(said.starts_with(who + ": ")) << said;
+        EXPECT_TRUE(said.ends_with("; see '" + who + " --help'\n")) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        EXPECT_NE(said.find(c.names), std::string::npos) << said;
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
         EXPECT_EQ(run.stdout_bytes, "");
         EXPECT_TRUE(fs::is_empty(sandbox.root())) << "a usage error touched the home";
     }
 }
 
 // Every exit status the man page documents, each from one invocation that earns it, and no
-// status the man page does not list. Every line on stderr carries brox's prefix; each is
-// compared whole.
+// status the man page does not list. Every line on stderr carries brox's prefix; the words are
+// the transcripts'.
 TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string says;     // the whole of stderr
-        bool pending = true;  // the home holds a pending upgrade; false: no sentinel at all
+        int lines;               // on stderr
+        std::string names = {};  // what stderr names
+        bool pending = true;     // the home holds a pending upgrade; false: no sentinel at all
     };
-    // hook-idle's input is empty here, so it names no session.
-    const std::string no_session =
-        "brox hook-idle: the hook input is not one JSON object (not JSON: at byte 1, syntax error "
-        "while parsing value - unexpected end of input; expected '[', '{', or a literal), so this "
-        "Stop has no session and announces nothing; a pending notice stays pending for a Stop "
-        "whose input names its session\n";
+    // hook-idle's input is empty here, so it names no session: the parser's position is said.
+    const std::string no_session = "at byte 1";
     const Case cases[] = {
-        {{},
-         2,
-         "brox: no command given; the commands are hook-idle, version-notes, version-remind and "
-         "version-status; see 'brox --help'\n"},
-        {{"frobnicate"},
-         2,
-         "brox: unknown command \"frobnicate\"; the commands are hook-idle, version-notes, "
-         "version-remind and version-status; see 'brox --help'\n"},
-        {{"--help"}, 0, ""},
-        {{"--version"}, 0, ""},
-        {{"hook-idle"}, 0, no_session},
-        {{"hook-idle", "stray"},
-         0,
-         "brox hook-idle: ignoring unexpected arguments (stray); hook-idle takes none, its input "
-         "comes on stdin\n" +
-             no_session},
-        {{"hook-idle", "--session"},
-         0,
-         "brox hook-idle: ignoring unexpected arguments (--session); hook-idle takes none, its "
-         "input comes on stdin\n" +
-             no_session},
-        {{"version-remind"},
-         2,
-         "brox version-remind: no version given; give one such as 1.10.9; see 'brox "
-         "version-remind --help'\n"},
-        {{"version-remind", "not-a-version"},
-         1,
-         "brox version-remind: \"not-a-version\" is not a valid semver version; expected "
-         "MAJOR.MINOR.PATCH such as 1.10.9, optionally with a -prerelease and a +build suffix\n"},
-        {{"version-remind", "1.10.9"},
-         0,
-         "brox version-remind: last seen version set to 1.10.9 in <home>/last-seen-version.json; "
-         "the next hook-idle with a perch will announce 1.10.9 -> 1.10.10\n"},
-        {{"version-status"}, 0, ""},
-        {{"version-status", "--session", "a", "--session", "b"},
-         2,
-         "brox version-status: --session is given 2 times; it takes one ID; see 'brox "
-         "version-status --help'\n"},
+        {{}, 2, 1, "'brox --help'"},
+        {{"frobnicate"}, 2, 1, "\"frobnicate\""},
+        {{"--help"}, 0, 0},
+        {{"--version"}, 0, 0},
+        {{"hook-idle"}, 0, 1, no_session},
+        {{"hook-idle", "stray"}, 0, 2, "(stray)"},
+        {{"hook-idle", "--session"}, 0, 2, "(--session)"},
+        {{"version-remind"}, 2, 1, "'brox version-remind --help'"},
+        {{"version-remind", "not-a-version"}, 1, 1, "\"not-a-version\""},
+        {{"version-remind", "1.10.9"}, 0, 1, "1.10.9 -> 1.10.10"},
+        {{"version-status"}, 0, 0},
+        {{"version-status", "--session", "a", "--session", "b"}, 2, 1, "--session"},
         {{"version-status", "--input", "/nonexistent/input.json"},
          1,
-         "brox version-status: cannot read the hook input: open /nonexistent/input.json: No such "
-         "file or directory\n"},
-        {{"version-status", "--input", "/tmp"},
          1,
-         "brox version-status: cannot read the hook input: --input /tmp is a directory: name the "
-         "file that holds the hook input, or - for standard input\n"},
+         "/nonexistent/input.json: No such file or directory"},
+        {{"version-status", "--input", "/tmp"}, 1, 1, "--input /tmp"},
         // --block answers whether there is a block: the same with --json, which prints the
         // whole report either way.
-        {{"version-status", "--block"},
-         1,
-         "brox version-status: no notice is pending, so there is no block: first install: the "
-         "next Stop records 1.10.10 without a notice\n",
-         false},
-        {{"version-status", "--json", "--block"},
-         1,
-         "brox version-status: no notice is pending, so there is no block: first install: the "
-         "next Stop records 1.10.10 without a notice\n",
-         false},
-        {{"version-status", "--block"}, 0, ""},
-        {{"version-status", "--json", "--block"}, 0, ""},
+        {{"version-status", "--block"}, 1, 1, "first install", false},
+        {{"version-status", "--json", "--block"}, 1, 1, "first install", false},
+        {{"version-status", "--block"}, 0, 0},
+        {{"version-status", "--json", "--block"}, 0, 0},
     };
     std::set<int> tested;
     for (const Case& c : cases) {
         SCOPED_TRACE(command_shown(c.args));
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         if (c.pending) lay_pending_upgrade(sandbox.root());
         const Invocation invocation =
@@ -203,12 +144,14 @@ TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
 
         const CapturedOutput run = run_and_capture(invocation, "");
         EXPECT_EQ(run.status.code(), c.status) << debug_form(run.status) << run.stderr_bytes;
-        EXPECT_EQ(with_placeholders(run.stderr_bytes, sandbox.root()), c.says);
+        EXPECT_NE(run.stderr_bytes.find(c.names), std::string::npos) << run.stderr_bytes;
         const std::string command_prefix = c.args.empty() ? "brox: " : "brox " + c.args[0] + ": ";
         std::istringstream lines(run.stderr_bytes);
-        for (std::string line; std::getline(lines, line);) {
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
             EXPECT_TRUE(line.starts_with("brox: ") || line.starts_with(command_prefix)) << line;
         }
+        EXPECT_EQ(count, c.lines) << run.stderr_bytes;
         tested.insert(c.status);
     }
 
@@ -233,24 +176,17 @@ TEST(command_line, each_documented_exit_status_comes_from_its_invocation) {
 TEST(command_line, hook_idle_with_arguments_still_runs_the_hook) {
     struct Row {
         std::vector<std::string> args;
-        const char* line;  // the whole of stderr, less its newline
+        const char* names;  // the arguments, as the line quotes them
     };
     const Row rows[] = {
-        {{"hook-idle", "extra"},
-         "brox hook-idle: ignoring unexpected arguments (extra); hook-idle takes none, its input "
-         "comes on stdin"},
-        {{"hook-idle", "--session", "test-session"},
-         "brox hook-idle: ignoring unexpected arguments (--session test-session); hook-idle "
-         "takes none, its input comes on stdin"},
-        {{"hook-idle", "--version"},
-         "brox hook-idle: ignoring unexpected arguments (--version); hook-idle takes none, its "
-         "input comes on stdin"},
+        {{"hook-idle", "extra"}, "(extra)"},
+        {{"hook-idle", "--session", "test-session"}, "(--session test-session)"},
+        {{"hook-idle", "--version"}, "(--version)"},
     };
     const std::optional<std::string> reference = read_file(BROX_REFERENCE_BLOCK);
     ASSERT_TRUE(reference) << "cannot read " << BROX_REFERENCE_BLOCK;
     for (const Row& row : rows) {
         SCOPED_TRACE(command_shown(row.args));
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path& home = sandbox.root();
         lay_pending_upgrade(home);
@@ -260,7 +196,9 @@ TEST(command_line, hook_idle_with_arguments_still_runs_the_hook) {
 
         EXPECT_EQ(run.status.code(), 0) << debug_form(run.status);
         EXPECT_EQ(run.stdout_bytes, "");
-        EXPECT_EQ(run.stderr_bytes, std::string(row.line) + "\n");
+        EXPECT_TRUE(run.stderr_bytes.starts_with("brox hook-idle: ")) << run.stderr_bytes;
+        EXPECT_EQ(run.stderr_bytes.find('\n'), run.stderr_bytes.size() - 1) << run.stderr_bytes;
+        EXPECT_NE(run.stderr_bytes.find(row.names), std::string::npos) << run.stderr_bytes;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(sentinel_path(home))));
         EXPECT_EQ(read_sentinel(home), sentinel_text(kNewVersion));
         for (const auto& entry : fs::directory_iterator(home)) {
@@ -274,7 +212,6 @@ TEST(command_line, hook_idle_with_arguments_still_runs_the_hook) {
 }
 
 TEST(command_line, help_and_unknown_commands_say_what_they_are) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const Invocation base = hook_idle_command(sandbox.root(), kNewVersion);
 
@@ -300,9 +237,9 @@ TEST(command_line, help_and_unknown_commands_say_what_they_are) {
     const CapturedOutput unknown = run_hook_idle(with_arguments(base, {"foo"}), "");
     EXPECT_EQ(unknown.status.code(), 2) << debug_form(unknown.status);
     EXPECT_EQ(unknown.stdout_bytes, "");
-    EXPECT_EQ(unknown.stderr_bytes,
-              "brox: unknown command \"foo\"; the commands are hook-idle, version-notes, "
-              "version-remind and version-status; see 'brox --help'\n");
+    EXPECT_TRUE(unknown.stderr_bytes.starts_with("brox: ")) << unknown.stderr_bytes;
+    EXPECT_EQ(unknown.stderr_bytes.find('\n'), unknown.stderr_bytes.size() - 1);
+    EXPECT_NE(unknown.stderr_bytes.find("\"foo\""), std::string::npos) << unknown.stderr_bytes;
     EXPECT_TRUE(fs::is_empty(sandbox.root())) << "neither run may touch the home";
 }
 

@@ -14,14 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -133,7 +131,6 @@ TEST(contention, staggered_stops_with_a_long_changelog_announce_once) {
 
     std::vector<CapturedOutput> runs;
     {
-        std::lock_guard<std::mutex> lock(env_lock());
         const Invocation invocation = hook_idle_command(home, kNewVersion);
         std::vector<StartedChild> children;
         for (int i = 0; i < kStops; ++i) children.push_back(start_child(invocation));
@@ -161,7 +158,6 @@ TEST(contention, a_stop_waits_out_a_short_spool_lock_and_delivers) {
 
     CapturedOutput run;
     {
-        std::lock_guard<std::mutex> lock(env_lock());
         SpoolWriter writer(spool_path(home, kPerchId));
         StartedChild child = start_child(hook_idle_command(home, kNewVersion));
         child.release(stop_input(kSessionId));
@@ -213,7 +209,6 @@ TEST(contention, stops_that_find_the_lock_taken_start_no_echo_commune) {
 
     std::vector<CapturedOutput> runs;
     {
-        std::lock_guard<std::mutex> lock(env_lock());
         SpoolWriter writer(spool_path(home, kPerchId));
         const Invocation invocation = hook_idle_command(home, kNewVersion);
         std::vector<StartedChild> children;
@@ -257,7 +252,6 @@ TEST(contention, stops_that_find_the_sentinel_lock_held_start_no_echo_commune) {
     const std::string live_session = "test-session-live";
     const fs::path marker = perch_dir(home, std::string(kPerchId) + "-psyche") / ".more-done";
 
-    std::lock_guard<std::mutex> lock(env_lock());
     const Invocation invocation = hook_idle_command(home, kNewVersion);
     {
         const fs::path lock_path = sentinel_path(home).string() + ".lock";

@@ -19,14 +19,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -85,7 +83,6 @@ struct KilledRun {
 // Starts hook-idle on its input and kills it `delay` after the input was
 // released; a run that ends sooner is simply collected.
 KilledRun run_and_kill(const std::filesystem::path& home, std::optional<Micros> delay) {
-    std::lock_guard<std::mutex> lock(env_lock());
     StartedChild child = start_child(hook_idle_command(home, kNewVersion));
     const Clock::time_point released = Clock::now();
     child.release(stop_input(kSessionId));
@@ -100,7 +97,6 @@ KilledRun run_and_kill(const std::filesystem::path& home, std::optional<Micros> 
 }
 
 CapturedOutput run_unkilled(const std::filesystem::path& home) {
-    std::lock_guard<std::mutex> lock(env_lock());
     return run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
 }
 

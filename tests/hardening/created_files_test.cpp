@@ -12,13 +12,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -66,7 +64,6 @@ TEST(created_files, the_home_is_made_private_by_hook_idle_and_by_version_remind)
              return run_version_remind(version_remind_command(home, {"1.10.9"}));
          }},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     const ScopedUmask umask(022);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,25 +102,15 @@ TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
         const char* name;
         bool announcing;  // a pending upgrade; otherwise a first install (hook-idle) or a remind
         bool remind;
-        const char* line;  // the one stderr line, "<home>" for the home's path
+        // The version or the notice the one stderr line names, besides the lock file and the
+        // system's refusal; its words are delivery_lock_symlink.txt's.
+        const char* names;
     };
     const Row rows[] = {
-        {"an announcing Stop", true, false,
-         "brox hook-idle: the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
-         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
-         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
-         "aside"},
-        {"a first-install Stop", false, false,
-         "brox hook-idle: cannot record the installed version 1.10.10 in the sentinel: open "
-         "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
-         "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it "
-         "aside; the next Stop tries again"},
-        {"version-remind", false, true,
-         "brox version-remind: open <home>/last-seen-version.json.lock: Too many levels of "
-         "symbolic links; <home>/last-seen-version.json.lock is a symlink, which brox does not "
-         "follow: move it aside; the sentinel is not set"},
+        {"an announcing Stop", true, false, "1.10.9 -> 1.10.10"},
+        {"a first-install Stop", false, false, "1.10.10"},
+        {"version-remind", false, true, ""},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const Row& row : rows) {
         for (const bool target_exists : {true, false}) {
             SCOPED_TRACE(fmt::format("{}, {} target", row.name,
@@ -146,7 +133,15 @@ TEST(created_files, a_symlink_at_the_lock_is_never_followed) {
 
             EXPECT_EQ(run.status.code(), row.remind ? 1 : 0) << debug_form(run.status);
             EXPECT_EQ(run.stdout_bytes, "");
-            EXPECT_EQ(with_placeholders(run.stderr_bytes, home), std::string(row.line) + "\n");
+            const std::string said = with_placeholders(run.stderr_bytes, home);
+            EXPECT_TRUE(said.starts_with(row.remind ? "brox version-remind: " : "brox hook-idle: "))
+                << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+            for (const char* named :
+                 {row.names,
+                  "<home>/last-seen-version.json.lock: Too many levels of symbolic links"}) {
+                EXPECT_NE(said.find(named), std::string::npos) << said;
+            }
             EXPECT_EQ(victim.state(), victim_before) << "written through the symlink";
             EXPECT_EQ(fs::read_symlink(lock_file), victim.path);
             EXPECT_EQ(read_sentinel(home), sentinel_before);
@@ -163,7 +158,6 @@ fs::path temporary_of(const fs::path& home, pid_t pid) {
 // created: nothing is written through it, and the notice goes out. The Stop's pid is known
 // because it waits for its input before it does anything.
 TEST(created_files, a_symlink_left_at_the_temporarys_name_is_removed_not_followed) {
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const bool target_exists : {true, false}) {
         SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
         const Sandbox sandbox;
@@ -194,7 +188,6 @@ TEST(created_files, a_symlink_left_at_the_temporarys_name_is_removed_not_followe
 TEST(created_files, a_symlink_planted_before_the_temporary_is_created_is_never_followed) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const bool target_exists : {true, false}) {
         SCOPED_TRACE(target_exists ? "an existing target" : "a missing target");
         const Sandbox sandbox;

@@ -10,14 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "private_mounts.h"
@@ -60,32 +58,29 @@ enum class Runs {
     with_private_mounts,  // read-only mounts, set up by `arrange`
 };
 
-// The lines are written as with_placeholders() writes them: "<home>" for the home's path.
+// The paths are written as with_placeholders() writes them: "<home>" for the home's path. The
+// words of each line are the transcripts' (delivery_*.txt, spool_*.txt); a row holds what they
+// must name.
 struct Row {
     const char* name;
     void (*setup)(const fs::path& home);
-    const char* blocked_by;  // the whole of delivery.problem; nullptr: nothing stands in the way
-    // The Stop's stderr line, less "brox hook-idle: " and its newline; nullptr: stderr stays empty.
-    const char* stop_line;
     const char* spool;  // delivery.spool
+    // The file or directory that stands in the way, which version-status's delivery.problem and
+    // the Stop's line both name; nullptr: nothing stands in the way, and the Stop delivers.
+    const char* blocked_at = nullptr;
+    // The system's words for the cause, which both name too; nullptr: no error of the system.
+    const char* error = nullptr;
+    // The Stop's line ends with version-status's delivery.problem, word for word.
+    bool stop_names_it_alike = false;
     Runs runs = Runs::as_root_or_caller;
     // Once the row's user is set: the mounts, or what nobody is not to own.
     void (*arrange)(const fs::path& home) = nullptr;
     const char* home_name = "home";  // the home's directory in the sandbox
-    // The Stop's line says `blocked_by` in version-status's words, after what stays pending.
-    bool stop_names_it_alike = false;
 };
 
 void keep(const fs::path&) {}
 
-constexpr std::string_view kPendingSummary =
-    "pending: 1.10.9 -> 1.10.10 (1 release); the next Stop of session test-session announces it "
-    "into perch test-brox";
-constexpr std::string_view kBlockedSummary =
-    "pending, but the next Stop cannot deliver it: 1.10.9 -> 1.10.10 (1 release) into perch "
-    "test-brox of session test-session: ";
-constexpr std::string_view kStaysPending =
-    "the version-change notice 1.10.9 -> 1.10.10 stays pending: ";
+constexpr std::string_view kTransition = "1.10.9 -> 1.10.10";
 
 // The version-change rows of the spool, counted on a copy of its files: a connection to the
 // spool itself would checkpoint the write-ahead log into the database as it closes, and leave
@@ -129,178 +124,144 @@ constexpr fs::perms kReadable =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 
 const Row kRows[] = {
-    {"no spool yet", keep, nullptr, nullptr, "missing"},
-    {"an empty spool file", [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
-     nullptr, nullptr, "empty"},
-    {"another program's table with brox's columns", build_compatible_table, nullptr, nullptr,
-     "compatible"},
-    {"brox's own spool, with its write-ahead log beside it", announce_once, nullptr, nullptr,
-     "brox"},
+    {.name = "no spool yet", .setup = keep, .spool = "missing"},
+    {.name = "an empty spool file",
+     .setup = [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
+     .spool = "empty"},
+    {.name = "another program's table with brox's columns",
+     .setup = build_compatible_table,
+     .spool = "compatible"},
+    {.name = "brox's own spool, with its write-ahead log beside it",
+     .setup = announce_once,
+     .spool = "brox"},
     // The spool is opened as a file: URI, where these would be syntax unless escaped.
-    {"a home whose path holds #, ? and %", build_compatible_table, nullptr, nullptr, "compatible",
-     Runs::as_root_or_caller, nullptr, "home #1?a=%41"},
-    {"a text file in the spool's place",
-     [](const fs::path& h) { write_file(spool_path(h, kPerchId), "someone's notes\n"); },
-     "spool <home>/broxery/test-brox/spool.db is not a database: move it aside, and the next "
-     "Stop creates a new spool",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db is not a database: move it aside, and the next Stop "
-     "creates a new spool",
-     "not_a_database", Runs::as_root_or_caller, nullptr, "home", true},
-    {"a symlink in the spool's place",
-     [](const fs::path& h) {
-         write_file(h / "other.db", "");
-         fs::create_symlink(h / "other.db", spool_path(h, kPerchId));
-     },
-     "spool <home>/broxery/test-brox/spool.db is a symlink, which brox does not follow: replace "
-     "it with the database itself, or move it aside",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db is a symlink, which brox does not follow: replace it "
-     "with the database itself, or move it aside",
-     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
-    {"a directory in the spool's place",
-     [](const fs::path& h) { fs::create_directory(spool_path(h, kPerchId)); },
-     "spool <home>/broxery/test-brox/spool.db is not a regular file: move it aside",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db is not a regular file: move it aside",
-     "not_regular", Runs::as_root_or_caller, nullptr, "home", true},
-    // The files SQLite keeps beside a working spool: the one at fault is named, and the fix
-    // never moves the spool itself aside.
-    {"a symlink at the spool's write-ahead log",
-     [](const fs::path& h) { lay_spool_with_link_beside(h, "-wal"); },
-     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it "
-     "is a symlink, which brox does not follow: replace the link with the file it points to, "
-     "and leave spool.db where it is",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it is a "
-     "symlink, which brox does not follow: replace the link with the file it points to, and "
-     "leave spool.db where it is",
-     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
-    {"a symlink at the spool's shared memory",
-     [](const fs::path& h) { lay_spool_with_link_beside(h, "-shm"); },
-     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-shm beside it "
-     "is a symlink, which brox does not follow: replace the link with the file it points to, "
-     "and leave spool.db where it is",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-shm beside it is a "
-     "symlink, which brox does not follow: replace the link with the file it points to, and "
-     "leave spool.db where it is",
-     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
-    {"a symlink at the spool's rollback journal",
-     [](const fs::path& h) { lay_spool_with_link_beside(h, "-journal"); },
-     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-journal beside "
-     "it is a symlink, which brox does not follow: replace the link with the file it points to, "
-     "and leave spool.db where it is",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-journal beside it is "
-     "a symlink, which brox does not follow: replace the link with the file it points to, and "
-     "leave spool.db where it is",
-     "symlink", Runs::as_root_or_caller, nullptr, "home", true},
-    {"a directory at the spool's write-ahead log",
-     [](const fs::path& h) {
-         build_database(h, kBroxSchema);
-         fs::create_directory(h / "broxery/test-brox/spool.db-wal");
-     },
-     "spool <home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it "
-     "is not a regular file: move it aside, and leave spool.db where it is",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db: <home>/broxery/test-brox/spool.db-wal beside it is not "
-     "a regular file: move it aside, and leave spool.db where it is",
-     "not_regular", Runs::as_root_or_caller, nullptr, "home", true},
-    {"another program's messages table",
-     [](const fs::path& h) { build_database(h, "CREATE TABLE messages(topic TEXT)"); },
-     "spool <home>/broxery/test-brox/spool.db: its messages table has no column from_id, to_id, "
-     "body, created_at, so it belongs to another program and is left as it is: move it aside if "
-     "no program needs it there",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db: its messages table has no column from_id, to_id, body, "
-     "created_at, so it belongs to another program and is left as it is: move it aside if no "
-     "program needs it there",
-     "foreign_table", Runs::as_root_or_caller, nullptr, "home", true},
-    {"another program's database",
-     [](const fs::path& h) { build_database(h, "CREATE TABLE notes(text TEXT)"); },
-     "spool <home>/broxery/test-brox/spool.db is another program's database (it holds tables, "
-     "but no messages table), so it is left as it is: move it aside if no program needs it there",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db is another program's database (it holds tables, but no "
-     "messages table), so it is left as it is: move it aside if no program needs it there",
-     "foreign_database", Runs::as_root_or_caller, nullptr, "home", true},
-    {"a symlink in the lock file's place",
-     [](const fs::path& h) {
-         write_file(h / "elsewhere", "");
-         fs::create_symlink(h / "elsewhere", h / "last-seen-version.json.lock");
-     },
-     "the lock file <home>/last-seen-version.json.lock is a symlink, which brox does not follow: "
-     "move it aside",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
-     "<home>/last-seen-version.json.lock: Too many levels of symbolic links; "
-     "<home>/last-seen-version.json.lock is a symlink, which brox does not follow: move it aside",
-     "missing"},
-    {"a sentinel that is a symlink",
-     [](const fs::path& h) {
-         fs::rename(h / "last-seen-version.json", h / "dotfiles-sentinel.json");
-         fs::create_symlink(h / "dotfiles-sentinel.json", h / "last-seen-version.json");
-     },
-     "the sentinel <home>/last-seen-version.json is a symlink, which brox reads but never "
-     "writes through: replace the link with a copy of the file it points to, or remove it",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: the sentinel "
-     "<home>/last-seen-version.json is a symlink, which brox reads but never writes through: "
-     "replace the link with a copy of the file it points to, or remove it",
-     "missing", Runs::as_root_or_caller, nullptr, "home", true},
-    {"a home this user cannot write", keep,
-     "the home <home> cannot be written (Permission denied), so the sentinel cannot move on; "
-     "user 65534 needs write access to <home>",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
-     "<home>/last-seen-version.json.lock: Permission denied; user 65534 needs write access to "
-     "<home>",
-     "missing", Runs::as_nobody},
-    {"a lock file of another user's, readable but not writable",
-     [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
-     "the lock file <home>/last-seen-version.json.lock cannot be opened for writing (Permission "
-     "denied); user 65534 needs write access to <home>/last-seen-version.json.lock",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
-     "<home>/last-seen-version.json.lock: Permission denied; user 65534 needs write access to "
-     "<home>/last-seen-version.json.lock",
-     "missing", Runs::as_nobody_at_home,
-     [](const fs::path& h) { give_to_root(h / "last-seen-version.json.lock", kReadable); }},
-    {"a spool file that is readable but not writable",
-     [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
-     "spool <home>/broxery/test-brox/spool.db cannot be opened for reading and writing "
-     "(Permission denied); user 65534 needs write access to <home>/broxery/test-brox/spool.db",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-     "<home>/broxery/test-brox/spool.db cannot be opened for reading and writing (Permission "
-     "denied); user 65534 needs write access to <home>/broxery/test-brox/spool.db",
-     "unreadable", Runs::as_nobody_at_home,
-     [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }, "home", true},
+    {.name = "a home whose path holds #, ? and %",
+     .setup = build_compatible_table,
+     .spool = "compatible",
+     .home_name = "home #1?a=%41"},
+    {.name = "a text file in the spool's place",
+     .setup = [](const fs::path& h) { write_file(spool_path(h, kPerchId), "someone's notes\n"); },
+     .spool = "not_a_database",
+     .blocked_at = "<home>/broxery/test-brox/spool.db",
+     .stop_names_it_alike = true},
+    {.name = "a symlink in the spool's place",
+     .setup =
+         [](const fs::path& h) {
+             write_file(h / "other.db", "");
+             fs::create_symlink(h / "other.db", spool_path(h, kPerchId));
+         },
+     .spool = "symlink",
+     .blocked_at = "<home>/broxery/test-brox/spool.db",
+     .stop_names_it_alike = true},
+    {.name = "a directory in the spool's place",
+     .setup = [](const fs::path& h) { fs::create_directory(spool_path(h, kPerchId)); },
+     .spool = "not_regular",
+     .blocked_at = "<home>/broxery/test-brox/spool.db",
+     .stop_names_it_alike = true},
+    // The files SQLite keeps beside a working spool: the one at fault is named.
+    {.name = "a symlink at the spool's write-ahead log",
+     .setup = [](const fs::path& h) { lay_spool_with_link_beside(h, "-wal"); },
+     .spool = "symlink",
+     .blocked_at = "<home>/broxery/test-brox/spool.db-wal",
+     .stop_names_it_alike = true},
+    {.name = "a symlink at the spool's shared memory",
+     .setup = [](const fs::path& h) { lay_spool_with_link_beside(h, "-shm"); },
+     .spool = "symlink",
+     .blocked_at = "<home>/broxery/test-brox/spool.db-shm",
+     .stop_names_it_alike = true},
+    {.name = "a symlink at the spool's rollback journal",
+     .setup = [](const fs::path& h) { lay_spool_with_link_beside(h, "-journal"); },
+     .spool = "symlink",
+     .blocked_at = "<home>/broxery/test-brox/spool.db-journal",
+     .stop_names_it_alike = true},
+    {.name = "a directory at the spool's write-ahead log",
+     .setup =
+         [](const fs::path& h) {
+             build_database(h, kBroxSchema);
+             fs::create_directory(h / "broxery/test-brox/spool.db-wal");
+         },
+     .spool = "not_regular",
+     .blocked_at = "<home>/broxery/test-brox/spool.db-wal",
+     .stop_names_it_alike = true},
+    {.name = "another program's messages table",
+     .setup = [](const fs::path& h) { build_database(h, "CREATE TABLE messages(topic TEXT)"); },
+     .spool = "foreign_table",
+     .blocked_at = "<home>/broxery/test-brox/spool.db",
+     .stop_names_it_alike = true},
+    {.name = "another program's database",
+     .setup = [](const fs::path& h) { build_database(h, "CREATE TABLE notes(text TEXT)"); },
+     .spool = "foreign_database",
+     .blocked_at = "<home>/broxery/test-brox/spool.db",
+     .stop_names_it_alike = true},
+    {.name = "a symlink in the lock file's place",
+     .setup =
+         [](const fs::path& h) {
+             write_file(h / "elsewhere", "");
+             fs::create_symlink(h / "elsewhere", h / "last-seen-version.json.lock");
+         },
+     .spool = "missing",
+     .blocked_at = "<home>/last-seen-version.json.lock"},
+    {.name = "a sentinel that is a symlink",
+     .setup =
+         [](const fs::path& h) {
+             fs::rename(h / "last-seen-version.json", h / "dotfiles-sentinel.json");
+             fs::create_symlink(h / "dotfiles-sentinel.json", h / "last-seen-version.json");
+         },
+     .spool = "missing",
+     .blocked_at = "<home>/last-seen-version.json",
+     .stop_names_it_alike = true},
+    {.name = "a home this user cannot write",
+     .setup = keep,
+     .spool = "missing",
+     .blocked_at = "<home>",
+     .error = "Permission denied",
+     .runs = Runs::as_nobody},
+    {.name = "a lock file of another user's, readable but not writable",
+     .setup = [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
+     .spool = "missing",
+     .blocked_at = "<home>/last-seen-version.json.lock",
+     .error = "Permission denied",
+     .runs = Runs::as_nobody_at_home,
+     .arrange =
+         [](const fs::path& h) { give_to_root(h / "last-seen-version.json.lock", kReadable); }},
+    {.name = "a spool file that is readable but not writable",
+     .setup = [](const fs::path& h) { write_file(spool_path(h, kPerchId), ""); },
+     .spool = "unreadable",
+     .blocked_at = "<home>/broxery/test-brox/spool.db",
+     .error = "Permission denied",
+     .stop_names_it_alike = true,
+     .runs = Runs::as_nobody_at_home,
+     .arrange = [](const fs::path& h) { fs::permissions(spool_path(h, kPerchId), kReadable); }},
     // SQLite needs no new file beside a database in WAL mode whose -wal and -shm are there.
-    {"brox's own spool in a perch directory this user cannot write", announce_once, nullptr,
-     nullptr, "brox", Runs::as_nobody_at_home,
-     [](const fs::path& h) {
-         give_to_root(perch_dir(h, kPerchId), fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
-     }},
-    {"a read-only home",
-     [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
-     "the home <home> cannot be written (Read-only file system), so the sentinel cannot move on; "
-     "<home> is on a read-only file system: make it writable",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: unlink "
-     "<home>/last-seen-version.json.tmp.<pid>: Read-only file system; <home> is on a read-only "
-     "file system: make it writable",
-     "missing", Runs::with_private_mounts,
-     [](const fs::path& h) {
-         bind_mount(h, true);
-         bind_mount(h / "last-seen-version.json.lock", false);
-         bind_mount(perch_dir(h, kPerchId), false);
-     }},
-    {"a read-only perch directory without a spool", keep,
-     "the perch directory <home>/broxery/test-brox cannot be written (Read-only file system); "
-     "<home>/broxery/test-brox is on a read-only file system: make it writable",
-     "the version-change notice 1.10.9 -> 1.10.10 stays pending: open "
-     "<home>/broxery/test-brox/spool.db: Read-only file system; <home>/broxery/test-brox is on a "
-     "read-only file system: make it writable",
-     "missing", Runs::with_private_mounts,
-     [](const fs::path& h) { bind_mount(perch_dir(h, kPerchId), true); }},
+    {.name = "brox's own spool in a perch directory this user cannot write",
+     .setup = announce_once,
+     .spool = "brox",
+     .runs = Runs::as_nobody_at_home,
+     .arrange =
+         [](const fs::path& h) {
+             give_to_root(perch_dir(h, kPerchId),
+                          fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+         }},
+    {.name = "a read-only home",
+     .setup = [](const fs::path& h) { write_file(h / "last-seen-version.json.lock", ""); },
+     .spool = "missing",
+     .blocked_at = "<home>",
+     .error = "Read-only file system",
+     .runs = Runs::with_private_mounts,
+     .arrange =
+         [](const fs::path& h) {
+             bind_mount(h, true);
+             bind_mount(h / "last-seen-version.json.lock", false);
+             bind_mount(perch_dir(h, kPerchId), false);
+         }},
+    {.name = "a read-only perch directory without a spool",
+     .setup = keep,
+     .spool = "missing",
+     .blocked_at = "<home>/broxery/test-brox",
+     .error = "Read-only file system",
+     .runs = Runs::with_private_mounts,
+     .arrange = [](const fs::path& h) { bind_mount(perch_dir(h, kPerchId), true); }},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -316,6 +277,16 @@ Invocation as_row_user(Invocation invocation, const Row& row) {
     invocation.program = "/usr/bin/setpriv";
     invocation.args = std::move(args);
     return invocation;
+}
+
+constexpr std::size_t npos = std::string::npos;
+
+// What stands in the way is named: its path, and the system's words for the cause.
+void check_names(const std::string& text, const Row& row, const std::string& what) {
+    check(text.find(row.blocked_at) != npos, what + " must name " + row.blocked_at + ": " + text);
+    if (row.error != nullptr) {
+        check(text.find(row.error) != npos, what + " must say " + row.error + ": " + text);
+    }
 }
 
 // Throws CheckFailure at the first broken promise, so that it runs in a forked child too.
@@ -337,28 +308,30 @@ void check_row(const fs::path& home, const Row& row) {
     check_eq(json["verdict"].get<std::string>(), "pending", "verdict");
     check_eq(json["delivery"]["spool"].get<std::string>(), row.spool, "delivery.spool");
     const std::string summary = with_placeholders(json["summary"].get<std::string>(), home);
-    const std::string where = "<home> is " + home.string();
-    if (row.blocked_by == nullptr) {
+    const std::string where = "; <home> is " + home.string();
+    std::string problem;
+    if (row.blocked_at == nullptr) {
         check(json["delivery"]["problem"].is_null(),
               "nothing stands in the way, yet: " + json["delivery"].dump());
-        check_eq(summary, kPendingSummary, "summary");
+        check(summary.starts_with("pending: ") && summary.find("perch test-brox") != npos,
+              "the summary must say the next Stop announces into the perch: " + summary);
     } else {
-        const std::string problem = json["delivery"]["problem"].is_string()
-                                        ? json["delivery"]["problem"].get<std::string>()
-                                        : "(none)";
-        check_eq(with_placeholders(problem, home), row.blocked_by, "delivery.problem; " + where);
-        check_eq(summary, std::string(kBlockedSummary) + row.blocked_by, "summary; " + where);
+        check(json["delivery"]["problem"].is_string(),
+              "version-status names nothing in the way: " + json["delivery"].dump());
+        problem = with_placeholders(json["delivery"]["problem"].get<std::string>(), home);
+        check_names(problem, row, "delivery.problem" + where);
+        check(summary.ends_with(": " + problem),
+              "the summary must end with what stands in the way: " + summary);
     }
 
     const std::string sentinel_before = read_sentinel(home).value_or("(none)");
     const CapturedOutput stop = run_hook_idle(
         as_row_user(hook_idle_command(home, kNewVersion), row), stop_input(kSessionId));
     check(stop.status.code() == 0 && stop.stdout_bytes.empty(), "the Stop must exit 0 quietly");
-    check_eq(with_placeholders(stop.stderr_bytes, home),
-             row.stop_line == nullptr ? "" : "brox hook-idle: " + std::string(row.stop_line) + "\n",
-             "the Stop's stderr; " + where);
+    const std::string said = with_placeholders(stop.stderr_bytes, home);
     const std::int64_t rows = spool_version_change_count(home, kPerchId);
-    if (row.blocked_by == nullptr) {
+    if (row.blocked_at == nullptr) {
+        check_eq(said, "", "the Stop's stderr" + where);
         check_eq(rows, std::string_view(row.spool) == "brox" ? 2 : 1,
                  "the Stop must deliver what version-status said it would");
         check_eq(read_sentinel(home).value_or("(none)"), sentinel_text(kNewVersion),
@@ -366,12 +339,15 @@ void check_row(const fs::path& home, const Row& row) {
     } else {
         check_eq(rows, 0, "the Stop delivered what version-status said it could not");
         check_eq(read_sentinel(home).value_or("(none)"), sentinel_before, "the sentinel must stay");
-        check(
-            row.stop_line != nullptr && std::string_view(row.stop_line).starts_with(kStaysPending),
-            "the Stop must say the notice stays pending");
+        check(said.starts_with("brox hook-idle: ") && said.ends_with("\n") &&
+                  said.find('\n') == said.size() - 1,
+              "the Stop must say one line: " + said);
+        const std::string line = said.substr(0, said.size() - 1);
+        check(line.find(kTransition) != npos, "the Stop's line must name the notice: " + line);
+        check_names(line, row, "the Stop's line" + where);
         if (row.stop_names_it_alike) {
-            check_eq(row.stop_line, std::string(kStaysPending) + row.blocked_by,
-                     "the Stop must name what version-status named");
+            check(line.ends_with(": " + problem),
+                  "the Stop must name what version-status named: " + line);
         }
     }
 }
@@ -380,7 +356,6 @@ class delivery_check : public ::testing::TestWithParam<Row> {};
 
 TEST_P(delivery_check, names_what_stops_the_stop_exactly_when_the_stop_delivers_nothing) {
     const Row& row = GetParam();
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path home = sandbox.root() / row.home_name;
     fs::create_directory(home);

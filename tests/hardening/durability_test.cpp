@@ -13,14 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -92,7 +90,6 @@ TEST(durability, sentinel_synced_before_commit_commit_before_rename_directory_af
 
     CapturedOutput run;
     {
-        std::lock_guard<std::mutex> lock(env_lock());
         Invocation invocation = hook_idle_command(home, kNewVersion);
         // LeakSanitizer stops the process with ptrace at its exit, which a process that strace
         // already traces cannot take; a sanitized brox is checked for leaks by the other tests.

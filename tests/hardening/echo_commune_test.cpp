@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "private_mounts.h"
@@ -27,7 +25,6 @@ namespace fs = std::filesystem;
 
 // Unlike every other variable brox reads, set but empty counts as set.
 TEST(echo_commune, brox_echo_commune_set_but_empty_still_guards) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -61,7 +58,6 @@ TEST(echo_commune, only_a_live_perch_gets_the_marker) {
         {"a live perch with a dangling symlink at the marker", "live", Marker::dangling_link, true},
     };
     constexpr std::string_view kEarlierMarker = "left by an earlier Stop\n";
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Sandbox sandbox;
@@ -102,7 +98,6 @@ TEST(echo_commune, only_a_live_perch_gets_the_marker) {
 // so a read-only bind mount stands in) is one line on stderr naming the perch and the fix, and
 // the Stop still exits 0 with nothing on stdout.
 TEST(echo_commune, a_marker_that_cannot_be_made_is_one_line) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     write_changelog(home);

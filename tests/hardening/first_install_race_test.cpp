@@ -12,13 +12,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -47,7 +45,6 @@ fs::path lay_first_install(const Sandbox& sandbox) {
 TEST(first_install_race, the_stop_that_looked_first_leaves_what_the_last_writer_chose) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path home = lay_first_install(sandbox);
     const Invocation stop = hook_idle_command(home, kNewVersion);
@@ -113,7 +110,6 @@ std::optional<NthCall> call_before_first_write_lock(const fs::path& trace) {
 TEST(first_install_race, a_table_created_before_the_spools_write_lock_is_the_one_checked) {
     const std::optional<fs::path> strace = find_strace();
     if (!strace) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-    std::lock_guard<std::mutex> lock(env_lock());
 
     std::optional<NthCall> hold_after;
     {

@@ -8,12 +8,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -25,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 CapturedOutput run_stop(const Invocation& invocation) {
-    std::lock_guard<std::mutex> lock(env_lock());
     return run_hook_idle(invocation, stop_input(kSessionId));
 }
 

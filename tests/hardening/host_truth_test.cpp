@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -89,20 +87,24 @@ const Row kRows[] = {
               {"test-session", {{"ZUB_NO_VERSION_NOTICE", "1"}}},
               {"test-session", {{"ZUB_NO_VERSION_NOTICE", "1"}}}},
      .args = {"--session", "test-session"},
-     .stdout_has = {"pending: 1.10.9 -> 1.10.10 (1 release); the next Stop of session "
-                    "test-session announces it into perch test-brox",
-                    "with the host's settings (its last Stop had other ZUB_NO_VERSION_NOTICE): "
-                    "off: ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the "
-                    "notice",
+     .stdout_has = {"off: ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for "
+                    "the notice",
+                    "that is the host's next Stop, judged with its settings (its last "
+                    "Stop had other ZUB_NO_VERSION_NOTICE); a Stop in this environment: pending: "
+                    "1.10.9 -> 1.10.10 (1 release); the next Stop of session test-session "
+                    "announces it into perch test-brox",
                     "  ZUB_NO_VERSION_NOTICE: the host's Stop had \"1\", here unset"}},
     {.name = "BROX_ECHO_COMMUNE set host-wide shows",
      .sentinel = "1.10.9",
      .host = {{"test-session", {{"BROX_ECHO_COMMUNE", "1"}}}},
      .args = {"--session", "test-session"},
-     .stdout_has = {"with the host's settings (its last Stop of session test-session, N seconds "
-                    "ago, was stopped by BROX_ECHO_COMMUNE): guarded: BROX_ECHO_COMMUNE is set "
-                    "(to \"1\"); a Stop in this environment neither announces nor writes "
-                    "anything",
+     .stdout_has = {"guarded: BROX_ECHO_COMMUNE is set (to \"1\"); a Stop in the host's "
+                    "environment neither announces nor writes anything",
+                    "that is the host's next Stop, judged with its settings (its last Stop of "
+                    "session test-session, N "
+                    "seconds ago, was stopped by BROX_ECHO_COMMUNE); a Stop in this environment: "
+                    "pending: 1.10.9 -> 1.10.10 (1 release); the next Stop of session "
+                    "test-session announces it into perch test-brox",
                     "last guarded Stop: <time> (N seconds ago), brox <version>, session "
                     "test-session: BROX_ECHO_COMMUNE was set (to \"1\"), so it looked at nothing"}},
     {.name = "the installed version moving on is no difference of setup",
@@ -115,7 +117,7 @@ const Row kRows[] = {
                     "other-session: waiting: kept the notice 1.10.5 -> 1.10.9 pending: no ready "
                     "perch with a running pid names the session",
                     "  settings: as here"},
-     .stdout_lacks = {"with the host's settings"}},
+     .stdout_lacks = {"that is the host's next Stop"}},
     {.name = "--block gives the block of the host's next Stop",
      .sentinel = "1.10.5",
      .host = {{"other-session", {}}},
@@ -135,8 +137,8 @@ const Row kRows[] = {
                       "settings (its last Stop of session test-session, N seconds ago, was "
                       "stopped by BROX_ECHO_COMMUNE), not with this environment's",
                       "brox version-status: the host's next Stop of the session writes no block: "
-                      "guarded: BROX_ECHO_COMMUNE is set (to \"1\"); a Stop in this environment "
-                      "neither announces nor writes anything"}},
+                      "guarded: BROX_ECHO_COMMUNE is set (to \"1\"); a Stop in the host's "
+                      "environment neither announces nor writes anything"}},
     {.name = "a malformed sentinel is named, with the fix that brings the notice back",
      .args = {"--session", "test-session"},
      .stdout_has = {"malformed sentinel, treated as a first install: "
@@ -165,7 +167,6 @@ class host_truth : public testing::TestWithParam<Row> {};
 
 TEST_P(host_truth, version_status_says_what_the_hosts_next_stop_does) {
     const Row& row = GetParam();
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path home = fs::canonical(sandbox.root());
     lay_pending_upgrade(home);

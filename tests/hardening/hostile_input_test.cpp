@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +20,6 @@
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "private_mounts.h"
@@ -44,9 +43,14 @@ struct Promise {
     SentinelAfter sentinel = SentinelAfter::kept;
     int rows = 0;  // version-change rows in the perch's spool
     // The one stderr line less "brox hook-idle: " and its newline, in with_placeholders()'s
-    // form; empty: stderr stays empty.
+    // form, where no transcript holds it; empty: stderr stays empty, or `names` says what the
+    // line is about.
     std::string_view stderr_line = {};
-    std::string_view perch = kPerchId;         // whose spool is counted
+    // Where a transcript holds the line's words: what the one line names (the file, the value,
+    // the limit or the parser's position it is about), in with_placeholders()'s form.
+    std::array<std::string_view, 4> names = {};
+    std::string_view unsaid = {};       // what the line must not hold: text of a file not brox's
+    std::string_view perch = kPerchId;  // whose spool is counted
     std::string_view old_date = "2026-05-15";  // the block's dates, when a row is promised
     std::string_view new_date = "2026-05-16";
     bool changelog_read = true;  // else the block says the changelog could not be read
@@ -106,13 +110,24 @@ void check_promise(const fs::path& home, const CapturedOutput& run, const Promis
                    const std::string& sentinel_before) {
     check(run.status.code() == 0, "hook-idle must exit 0, got " + debug_form(run.status));
     check_eq(run.stdout_bytes, "", "stdout must stay empty");
-    if (promise.stderr_line.empty()) {
+    if (promise.stderr_line.empty() && promise.names[0].empty()) {
         check_eq(run.stderr_bytes, "", "nothing to report, so stderr must stay empty");
     } else {
         const std::string& err = run.stderr_bytes;
-        check_eq(with_placeholders(err, home),
-                 "brox hook-idle: " + std::string(promise.stderr_line) + "\n",
-                 "stderr must be this one line, <home> being " + home.string());
+        const std::string said = with_placeholders(err, home);
+        const std::string where = ", <home> being " + home.string();
+        if (!promise.stderr_line.empty()) {
+            check_eq(said, "brox hook-idle: " + std::string(promise.stderr_line) + "\n",
+                     "stderr must be this one line" + where);
+        }
+        check(said.starts_with("brox hook-idle: ") && said.find('\n') == said.size() - 1,
+              "stderr must be one line: " + debug_form(said));
+        for (std::string_view named : promise.names) {
+            check(said.find(named) != std::string::npos,
+                  fmt::format("the line must name {}: {}{}", named, debug_form(said), where));
+        }
+        check(promise.unsaid.empty() || said.find(promise.unsaid) == std::string::npos,
+              fmt::format("the line must not hold {}: {}", promise.unsaid, debug_form(said)));
         // A cause is told once: a wrapper that repeats its cause's text says nothing new.
         for (const char* cause :
              {"Permission denied", "Read-only file system", "No space left on device",
@@ -253,6 +268,10 @@ constexpr Promise kDelivered{.sentinel = SentinelAfter::installed, .rows = 1};
 constexpr Promise replaced(std::string_view line) {
     return {.sentinel = SentinelAfter::installed, .stderr_line = line};
 }
+// The same, said in a transcript's words: the line names `names`.
+constexpr Promise replaced(std::array<std::string_view, 4> names, std::string_view unsaid) {
+    return {.sentinel = SentinelAfter::installed, .names = names, .unsaid = unsaid};
+}
 
 const Row kRows[] = {
     // Stdin. Whatever is not one JSON object of at most 1 MiB has no session: the notice
@@ -260,17 +279,11 @@ const Row kRows[] = {
     {"empty_stdin",
      no_change,
      [] { return std::string(); },
-     {.stderr_line = "the hook input is not one JSON object (not JSON: at byte 1, syntax error "
-                     "while parsing value - unexpected end of input; expected '[', '{', or a "
-                     "literal), so this Stop has no session and announces nothing; a pending "
-                     "notice stays pending "
-                     "for a Stop whose input names its session"}},
+     {.names = {"at byte 1", "unexpected end of input"}}},
     {"stdin_of_one_mebibyte_plus_one_byte",
      no_change,
      [] { return padded_input(1024 * 1024 + 1); },
-     {.stderr_line = "the hook input is not one JSON object (larger than the 1 MiB brox reads), "
-                     "so this Stop has no session and announces nothing; a pending notice stays "
-                     "pending for a Stop whose input names its session"}},
+     {.names = {"1 MiB"}}},
     {"stdin_of_exactly_one_mebibyte", no_change, [] { return padded_input(1024 * 1024); },
      kDelivered},
     {"invalid_utf8_beside_the_session",
@@ -284,20 +297,14 @@ const Row kRows[] = {
     {"one_hundred_thousand_brackets",
      no_change,
      [] { return std::string(100000, '['); },
-     {.stderr_line =
-          "the hook input is not one JSON object (JSON, but not an object), so this Stop "
-          "has no session and announces nothing; a pending notice stays pending for a "
-          "Stop whose input names its session"}},
+     {.names = {"not an object"}}},
     {"deep_nesting_after_the_session",
      no_change,
      [] {
          return fmt::format(R"({{"session_id":"{}","x":{}}})", kSessionId,
                             std::string(100000, '['));
      },
-     {.stderr_line =
-          "the hook input is not one JSON object (JSON nested deeper than 64 levels), so "
-          "this Stop has no session and announces nothing; a pending notice stays "
-          "pending for a Stop whose input names its session"}},
+     {.names = {"64 levels"}}},
     {"session_id_a_number", no_change, [] { return std::string(R"({"session_id":42})"); }, {}},
     {"session_id_an_array",
      no_change,
@@ -308,15 +315,11 @@ const Row kRows[] = {
     {"stop_hook_active_the_string_true",
      no_change,
      [] { return fmt::format(R"({{"session_id":"{}","stop_hook_active":"true"}})", kSessionId); },
-     {.stderr_line = "the hook input's stop_hook_active is \"true\", not true or false; it counts "
-                     "as true, so this Stop announces nothing"}},
+     {.names = {"stop_hook_active", "\"true\""}}},
     {"stop_hook_active_the_string_false",
      no_change,
      [] { return fmt::format(R"({{"session_id":"{}","stop_hook_active":"false"}})", kSessionId); },
-     {.sentinel = SentinelAfter::installed,
-      .rows = 1,
-      .stderr_line = "the hook input's stop_hook_active is \"false\", not true or false; it "
-                     "counts as false"}},
+     {.sentinel = SentinelAfter::installed, .rows = 1, .names = {"stop_hook_active", "\"false\""}}},
     // A session id is text from outside: where a line names it, its line break and its escape
     // sequence are written escaped, so the line stays one and nothing reaches the terminal.
     {"session_id_with_a_line_break_and_an_escape_sequence",
@@ -337,10 +340,7 @@ const Row kRows[] = {
          fs::create_directory(sentinel_path(home));
      },
      session_input,
-     {.stderr_line = "the sentinel <home>/last-seen-version.json cannot be read (not a regular "
-                     "file); it is left as it is and nothing is announced until it can be read: "
-                     "move it aside, and the next Stop records the installed version as on a "
-                     "first install"}},
+     {.names = {"<home>/last-seen-version.json", "not a regular file"}}},
     // A symlink in the sentinel's place is read through but never written through: a link to
     // no sentinel is left as it is, and nothing of its target is quoted, since it may be any
     // file this user can read.
@@ -351,10 +351,7 @@ const Row kRows[] = {
          fs::create_symlink(home / "passwd", sentinel_path(home));
      },
      session_input,
-     {.stderr_line = "the sentinel <home>/last-seen-version.json is a symlink to a file that is no "
-                     "sentinel, which brox reads but never writes through, so it is left as it "
-                     "is and nothing is recorded or announced: replace the link with a sentinel "
-                     "file, or remove it"},
+     {.names = {"<home>/last-seen-version.json", "symlink"}, .unsaid = "root:x"},
      "1.10.10",
      [](const fs::path& home) {
          check_eq(snapshot(home / "passwd"), "a file holding " + std::string(kPasswdStandIn),
@@ -369,10 +366,7 @@ const Row kRows[] = {
          fs::create_symlink(home / "dotfile.json", sentinel_path(home));
      },
      session_input,
-     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: the sentinel "
-                     "<home>/last-seen-version.json is a symlink, which brox reads but never "
-                     "writes through: replace the link with a copy of the file it points to, or "
-                     "remove it"},
+     {.names = {"1.10.9 -> 1.10.10", "<home>/last-seen-version.json", "symlink"}},
      "1.10.10",
      [](const fs::path& home) {
          check_eq(snapshot(home / "dotfile.json"), "a file holding " + sentinel_text(kOldVersion),
@@ -393,16 +387,10 @@ const Row kRows[] = {
          make_fifo(sentinel_path(home));
      },
      session_input,
-     {.stderr_line = "the sentinel <home>/last-seen-version.json cannot be read (not a regular "
-                     "file); it is left as it is and nothing is announced until it can be read: "
-                     "move it aside, and the next Stop records the installed version as on a "
-                     "first install"}},
+     {.names = {"<home>/last-seen-version.json", "not a regular file"}}},
     {"sentinel_of_ten_megabytes_of_digits",
      [](const fs::path& home) { write_sentinel_text(home, std::string(10'000'000, '7')); },
-     session_input,
-     replaced("the sentinel <home>/last-seen-version.json was not a sentinel (it is larger than "
-              "the 64 KiB a sentinel may hold); it now records 1.10.10, as on a first install, "
-              "and nothing is announced")},
+     session_input, replaced({"<home>/last-seen-version.json", "64 KiB", "1.10.10"}, "7777")},
     {"sentinel_version_with_a_raw_line_break_and_markup",
      [](const fs::path& home) {
          write_sentinel_text(home, "{\"version\":\"1.10.9\n<injected>\"}");
@@ -508,8 +496,7 @@ const Row kRows[] = {
      session_input,
      {.sentinel = SentinelAfter::installed,
       .rows = 1,
-      .stderr_line = "<home>/CHANGELOG.md lists no release brox can read; the notice says 1 "
-                     "release and unknown dates",
+      .names = {"<home>/CHANGELOG.md"},
       .old_date = "unknown",
       .new_date = "unknown"}},
     {"changelog_without_the_installed_version",
@@ -545,9 +532,7 @@ const Row kRows[] = {
          write_file(spool_path(home, kPerchId), "not a database, but someone's notes\n");
      },
      session_input,
-     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-                     "<home>/broxery/test-brox/spool.db is not a database: move it aside, and the "
-                     "next Stop creates a new spool"},
+     {.names = {"1.10.9 -> 1.10.10", "<home>/broxery/test-brox/spool.db"}},
      "1.10.10",
      [](const fs::path& home) {
          check_eq(snapshot(spool_path(home, kPerchId)),
@@ -559,19 +544,14 @@ const Row kRows[] = {
     {"spool_of_another_program",
      build_foreign_spool,
      session_input,
-     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-                     "<home>/broxery/test-brox/spool.db: its messages table has no column "
-                     "from_id, to_id, body, created_at, so it belongs to another program and is "
-                     "left as it is: move it aside if no program needs it there"},
+     {.names = {"1.10.9 -> 1.10.10", "<home>/broxery/test-brox/spool.db",
+                "from_id, to_id, body, created_at"}},
      "1.10.10",
      expect_untouched_database},
     {"spool_a_database_of_other_tables",
      [](const fs::path& home) { build_database(home, "CREATE TABLE notes(text TEXT)"); },
      session_input,
-     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-                     "<home>/broxery/test-brox/spool.db is another program's database (it holds "
-                     "tables, but no messages table), so it is left as it is: move it aside if no "
-                     "program needs it there"},
+     {.names = {"1.10.9 -> 1.10.10", "<home>/broxery/test-brox/spool.db"}},
      "1.10.10",
      [](const fs::path& home) {
          expect_untouched_database(home);
@@ -583,9 +563,7 @@ const Row kRows[] = {
          fs::create_symlink(home / "other.db", spool_path(home, kPerchId));
      },
      session_input,
-     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-                     "<home>/broxery/test-brox/spool.db is a symlink, which brox does not follow: "
-                     "replace it with the database itself, or move it aside"},
+     {.names = {"1.10.9 -> 1.10.10", "<home>/broxery/test-brox/spool.db", "symlink"}},
      "1.10.10",
      [](const fs::path& home) {
          check_eq(snapshot(home / "other.db"), "a file holding ", "the symlink's target changed");
@@ -594,19 +572,14 @@ const Row kRows[] = {
     {"spool_a_directory",
      [](const fs::path& home) { fs::create_directory(spool_path(home, kPerchId)); },
      session_input,
-     {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-                     "<home>/broxery/test-brox/spool.db is not a regular file: move it aside"}},
+     {.names = {"1.10.9 -> 1.10.10", "<home>/broxery/test-brox/spool.db", "not a regular file"}}},
 
     // The record of the last Stop, for version-status. A file in its place that is no record
     // of brox's is left as it is and said once; the notice goes out all the same.
     {"stop_record_of_another_program",
      [](const fs::path& home) { write_file(home / "last-stop.json", R"({"theirs":true})"); },
      session_input,
-     {.sentinel = SentinelAfter::installed,
-      .rows = 1,
-      .stderr_line = "the record of this Stop for version-status is not kept: "
-                     "<home>/last-stop.json is a JSON object, but no record of brox's, so it is "
-                     "left as it is; move it aside"},
+     {.sentinel = SentinelAfter::installed, .rows = 1, .names = {"<home>/last-stop.json"}},
      "1.10.10",
      [](const fs::path& home) {
          check_eq(snapshot(home / "last-stop.json"), R"(a file holding {"theirs":true})",
@@ -618,11 +591,7 @@ const Row kRows[] = {
     {"override_version_not_semver",
      no_change,
      session_input,
-     {.stderr_line = "ZUB_OVERRIDE_PKG_VERSION=\"1.10\" is not a semantic version, so the "
-                     "installed version is unknown: nothing is announced, and the sentinel is left "
-                     "as it is; set it to "
-                     "a semantic version such as " BROX_PROJECT_VERSION
-                     " (MAJOR.MINOR.PATCH), or unset it to use the built-in version"},
+     {.names = {"ZUB_OVERRIDE_PKG_VERSION=\"1.10\"", BROX_PROJECT_VERSION}},
      "1.10"},
     {"override_version_with_a_leading_v",
      no_change,
@@ -643,7 +612,6 @@ class hostile_input : public ::testing::TestWithParam<Row> {};
 
 TEST_P(hostile_input, exits_zero_quietly_and_keeps_its_promise) {
     const Row& row = GetParam();
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -661,7 +629,6 @@ INSTANTIATE_TEST_SUITE_P(rows, hostile_input, ::testing::ValuesIn(kRows),
 
 // An empty override means the compiled-in version: the notice announces it.
 TEST(hostile_input_override, an_empty_one_is_the_compiled_in_version) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -686,7 +653,6 @@ struct DatabaseCloser {
 // Another process writing to the spool holds its write lock for longer than brox's busy
 // timeout (5 s): brox gives up, the notice stays pending, and the next Stop delivers it.
 TEST(hostile_input_spool, locked_longer_than_the_busy_timeout_stays_pending) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -702,17 +668,13 @@ TEST(hostile_input_spool, locked_longer_than_the_busy_timeout_stays_pending) {
             << sqlite3_errmsg(raw);
 
         check_promise(home, run_stop(home, session_input()),
-                      {.stderr_line = "the version-change notice 1.10.9 -> 1.10.10 stays "
-                                      "pending: spool <home>/broxery/test-brox/spool.db stayed "
-                                      "locked by another process for more than 5 s; the next "
-                                      "Stop tries again"},
+                      {.names = {"1.10.9 -> 1.10.10", "<home>/broxery/test-brox/spool.db", "5 s"}},
                       before);
     }
     check_promise(home, run_stop(home, session_input()), kDelivered, before);
 }
 
 void expect_isolated(const std::function<void()>& body) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const IsolatedRun run = run_with_private_mounts(body);
     if (run.outcome == IsolatedOutcome::unsupported) {
         GTEST_SKIP() << "this machine allows no private mounts: " << run.message;
@@ -751,12 +713,10 @@ TEST(hostile_input_home, read_only_home_keeps_the_notice_pending) {
                 before);
         }
         // A first install has nowhere to write either.
-        check_promise(empty_home, run_stop(empty_home, session_input()),
-                      {.stderr_line = "cannot record the installed version 1.10.10 in the "
-                                      "sentinel: open <home>/last-seen-version.json.lock: "
-                                      "Read-only file system; <home> is on a read-only file "
-                                      "system: make it writable; the next Stop tries again"},
-                      "nothing");
+        check_promise(
+            empty_home, run_stop(empty_home, session_input()),
+            {.names = {"1.10.10", "<home>/last-seen-version.json.lock", "Read-only file system"}},
+            "nothing");
 
         unmount(perch_dir(home, kPerchId));
         unmount(lock_file);
@@ -824,7 +784,6 @@ constexpr uid_t kNobody = 65534;
 // it holds, and the file belongs to whoever made it unreadable. Root reads every file, so as
 // root brox runs as nobody, in a home nobody owns.
 TEST(hostile_home, sentinel_it_may_not_read_is_left_as_it_is) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -897,7 +856,6 @@ TEST(hostile_home, home_and_perch_behind_symlinks_get_the_notice) {
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path real = sandbox.root() / "dotfiles" / "zub";
         fs::create_directories(real);

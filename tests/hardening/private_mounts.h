@@ -25,8 +25,7 @@ struct IsolatedRun {
 
 // Runs `body` in a child with private mounts. The body fails by throwing (a
 // CheckFailure, or anything else derived from std::exception); it must not
-// use GoogleTest assertions, which would be lost with the child. Call under
-// env_lock().
+// use GoogleTest assertions, which would be lost with the child.
 IsolatedRun run_with_private_mounts(const std::function<void()>& body);
 
 // mount(2) helpers for such a body. A refusal by the system (EPERM, EACCES)

@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
 #include "spool_probes.h"
+#include "text.h"
 
 namespace brox_test {
 namespace {
@@ -23,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(opt_out, nothing_is_written_for_the_notice_until_the_variable_goes) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -49,7 +47,6 @@ TEST(opt_out, nothing_is_written_for_the_notice_until_the_variable_goes) {
 }
 
 TEST(version_status, explains_the_pending_notice_and_shows_its_block_without_touching_the_home) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -68,11 +65,10 @@ TEST(version_status, explains_the_pending_notice_and_shows_its_block_without_tou
         EXPECT_EQ(run->status.code(), 0) << debug_form(run->status);
         EXPECT_EQ(run->stderr_bytes, "");
     }
-    EXPECT_TRUE(text.stdout_bytes.starts_with(
-        "pending: 1.10.9 -> 1.10.10 (1 release); the next Stop of session test-session "
-        "announces it into perch test-brox\n"))
-        << text.stdout_bytes;
     const auto report = nlohmann::json::parse(json.stdout_bytes);
+    EXPECT_TRUE(text.stdout_bytes.starts_with(report["summary"].get<std::string>() + "\n"))
+        << text.stdout_bytes;
+    EXPECT_TRUE(text.stdout_bytes.starts_with("pending: 1.10.9 -> 1.10.10")) << text.stdout_bytes;
     EXPECT_EQ(report["verdict"], "pending");
     EXPECT_EQ(report["perch"], "test-brox");
     EXPECT_EQ(report["transition"]["step_count"], 1);
@@ -88,29 +84,27 @@ TEST(version_status, explains_the_pending_notice_and_shows_its_block_without_tou
 
 // With the host's own input, version-status shows what that Stop does: stop_hook_active and
 // input that is no JSON object both announce nothing, as the Stop fed the same bytes then
-// shows. Without --input the report says so in one line.
+// shows. Without --input the report says so in one line. The words are status_input.txt's.
 TEST(version_status, takes_the_hooks_input_and_agrees_with_the_stop_fed_the_same) {
     struct Case {
         const char* name;
         std::string input;
         const char* verdict;
-        const char* line;  // in the text report
+        const char* session;  // input.session; nullptr: none
+        bool stop_hook_active;
+        const char* problem;  // what input.problem names; nullptr: none
     };
     const Case cases[] = {
-        {"the session's input", stop_input(kSessionId), "pending",
-         "input: standard input: session test-session, stop_hook_active false\n"},
+        {"the session's input", stop_input(kSessionId), "pending", "test-session", false, nullptr},
         {"stop_hook_active true", R"({"session_id":"test-session","stop_hook_active":true})",
-         "guarded", "guarded: the input from standard input has stop_hook_active true"},
-        {"a trailing comma", R"({"session_id":"test-session",})", "waiting",
-         "input: standard input: not JSON: at byte 30, "},
-        {"an empty input", "", "waiting", "input: standard input: not JSON: at byte 1, "},
-        {"no session_id", R"({"stop_hook_active":false})", "waiting",
-         "\ninput: standard input: session none, stop_hook_active false\nsession: none given "
-         "(--session ID or --input FILE)\n"},
+         "guarded", "test-session", true, nullptr},
+        {"a trailing comma", R"({"session_id":"test-session",})", "waiting", nullptr, false,
+         "at byte 30"},
+        {"an empty input", "", "waiting", nullptr, false, "at byte 1"},
+        {"no session_id", R"({"stop_hook_active":false})", "waiting", nullptr, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path& home = sandbox.root();
         lay_pending_upgrade(home);
@@ -122,61 +116,67 @@ TEST(version_status, takes_the_hooks_input_and_agrees_with_the_stop_fed_the_same
             version_status_command(home, kNewVersion, {"--input", "-", "--json"}), c.input);
         EXPECT_EQ(tree_snapshot(home), before) << "version-status changed the home";
         EXPECT_EQ(text.status.code(), 0) << text.stderr_bytes;
-        EXPECT_NE(text.stdout_bytes.find(c.line), std::string::npos) << text.stdout_bytes;
-        EXPECT_EQ(nlohmann::json::parse(json.stdout_bytes)["verdict"], c.verdict);
+        EXPECT_NE(text.stdout_bytes.find("\ninput: standard input: "), std::string::npos)
+            << text.stdout_bytes;
+        const auto report = nlohmann::json::parse(json.stdout_bytes);
+        EXPECT_EQ(report["verdict"], c.verdict);
+        const auto& input = report["input"];
+        EXPECT_EQ(input["source"], "standard input") << input;
+        EXPECT_EQ(input["session"], c.session == nullptr ? nlohmann::json() : c.session) << input;
+        EXPECT_EQ(input["stop_hook_active"], c.stop_hook_active) << input;
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(input["problem"].is_null()) << input;
+        } else {
+            EXPECT_NE(input["problem"].get<std::string>().find(c.problem), std::string::npos)
+                << input;
+        }
 
         run_hook_idle(hook_idle_command(home, kNewVersion), c.input);
         EXPECT_EQ(spool_version_change_count(home, kPerchId),
                   std::string_view(c.verdict) == "pending" ? 1 : 0);
     }
 
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
-    const CapturedOutput without = run_and_capture(
-        version_status_command(sandbox.root(), kNewVersion, {"--session", std::string(kSessionId)}),
-        "");
-    EXPECT_NE(without.stdout_bytes.find(
-                  "input: none given (--input FILE); a Stop whose input has stop_hook_active "
-                  "true, or is not one JSON object, announces nothing\n"),
-              std::string::npos)
+    const std::vector<std::string> session = {"--session", std::string(kSessionId)};
+    const CapturedOutput without =
+        run_and_capture(version_status_command(sandbox.root(), kNewVersion, session), "");
+    std::vector<std::string> as_json = session;
+    as_json.push_back("--json");
+    const CapturedOutput without_json =
+        run_and_capture(version_status_command(sandbox.root(), kNewVersion, as_json), "");
+    EXPECT_TRUE(nlohmann::json::parse(without_json.stdout_bytes)["input"].is_null());
+    const std::size_t line = without.stdout_bytes.find("\ninput: ");
+    ASSERT_NE(line, std::string::npos) << without.stdout_bytes;
+    EXPECT_NE(without.stdout_bytes.find("--input FILE", line), std::string::npos)
         << without.stdout_bytes;
 }
 
 // Under the opt-out or a guard, version-status also says what the Stop would do without it,
-// delivery check included; and the Stop without it then does just that.
+// delivery check included; and the Stop without it then does just that. The words are
+// off.txt's, guarded_by_echo_commune.txt's and delivery_lock_symlink.txt's.
 TEST(version_status, says_what_the_stop_would_do_without_the_opt_out_or_guard) {
     struct Case {
         const char* name;
         const char* variable;  // set to "1" for version-status
         void (*setup)(const fs::path& home);
-        const char* first;    // the start of the first line
-        const char* without;  // the whole second line, less "without it: "; "<home>": the home
-        int rows;             // delivered by the Stop without the variable
+        const char* verdict;
+        const char* blocked_at;  // what the verdict beneath names in the way; nullptr: nothing
+        int rows;                // delivered by the Stop without the variable
     };
     auto keep = [](const fs::path&) {};
-    constexpr const char* kPending =
-        "pending: 1.10.9 -> 1.10.10 (1 release); the next Stop of session test-session "
-        "announces it into perch test-brox";
     const Case cases[] = {
-        {"the opt-out", "ZUB_NO_VERSION_NOTICE", keep, "off: ZUB_NO_VERSION_NOTICE is set",
-         kPending, 1},
-        {"the echo commune's guard", "BROX_ECHO_COMMUNE", keep, "guarded: BROX_ECHO_COMMUNE is set",
-         kPending, 1},
+        {"the opt-out", "ZUB_NO_VERSION_NOTICE", keep, "off", nullptr, 1},
+        {"the echo commune's guard", "BROX_ECHO_COMMUNE", keep, "guarded", nullptr, 1},
         {"the opt-out and a symlink in the lock file's place", "ZUB_NO_VERSION_NOTICE",
          [](const fs::path& home) {
              write_file(home / "elsewhere", "");
              fs::create_symlink(home / "elsewhere", home / "last-seen-version.json.lock");
          },
-         "off: ZUB_NO_VERSION_NOTICE is set",
-         "pending, but the next Stop cannot deliver it: 1.10.9 -> 1.10.10 (1 release) into perch "
-         "test-brox of session test-session: the lock file <home>/last-seen-version.json.lock "
-         "is a symlink, which brox does not follow: move it aside",
-         0},
+         "off", "<home>/last-seen-version.json.lock", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::lock_guard<std::mutex> lock(env_lock());
         const Sandbox sandbox;
         const fs::path& home = sandbox.root();
         lay_pending_upgrade(home);
@@ -185,17 +185,27 @@ TEST(version_status, says_what_the_stop_would_do_without_the_opt_out_or_guard) {
         Invocation status =
             version_status_command(home, kNewVersion, {"--session", std::string(kSessionId)});
         status.set_env(c.variable, "1");
+        Invocation status_json = status;
+        status_json.args.push_back("--json");
         const CapturedOutput text = run_and_capture(status, "");
+        const CapturedOutput json = run_and_capture(status_json, "");
         EXPECT_EQ(text.status.code(), 0) << text.stderr_bytes;
+        const auto report = nlohmann::json::parse(json.stdout_bytes);
+        EXPECT_EQ(report["verdict"], c.verdict);
+        EXPECT_EQ(report["beneath"]["verdict"], "pending");
+        const std::string beneath = report["beneath"]["summary"].get<std::string>();
+        // The second line is the verdict beneath, as the JSON has it.
         const std::string& out = text.stdout_bytes;
-        EXPECT_TRUE(out.starts_with(c.first)) << out;
-        std::string without = c.without;
-        if (const std::size_t at = without.find("<home>"); at != std::string::npos) {
-            without.replace(at, 6, home.string());
-        }
         const std::size_t second = out.find('\n') + 1;
-        EXPECT_EQ(out.substr(second, out.find('\n', second) - second), "without it: " + without)
+        EXPECT_TRUE(out.starts_with(std::string(c.verdict) + ": " + c.variable)) << out;
+        EXPECT_EQ(out.substr(second, out.find('\n', second) - second), "without it: " + beneath)
             << out;
+        if (c.blocked_at == nullptr) {
+            EXPECT_TRUE(report["delivery"]["problem"].is_null()) << report["delivery"];
+        } else {
+            EXPECT_NE(with_placeholders(beneath, home).find(c.blocked_at), std::string::npos)
+                << beneath;
+        }
 
         run_hook_idle(hook_idle_command(home, kNewVersion), stop_input(kSessionId));
         EXPECT_EQ(spool_version_change_count(home, kPerchId), c.rows);

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -24,7 +22,6 @@ namespace fs = std::filesystem;
 
 TEST(status_report, the_block_under_an_override_is_the_row_the_stop_then_enqueues) {
     constexpr std::string_view kOverride = "1.10.8";  // not the built-in 1.10.10
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& home = sandbox.root();
     lay_pending_upgrade(home);
@@ -56,7 +53,6 @@ TEST(status_report, json_guards_report_each_variable_for_itself) {
         {{{"ZUB_NO_VERSION_NOTICE", ""}}, false, false},
         {{{"BROX_ECHO_COMMUNE", "1"}, {"ZUB_NO_VERSION_NOTICE", "1"}}, true, true},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
     for (const Row& row : rows) {

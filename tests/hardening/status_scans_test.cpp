@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -52,7 +50,6 @@ TEST(status_scans, the_perches_are_listed_once_per_environment_judged) {
         {"no session asked about", nullptr, false, 1},
         {"the host's settings judged too", "test-session", true, 2},
     };
-    std::lock_guard<std::mutex> lock(env_lock());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Sandbox sandbox;
@@ -77,7 +74,7 @@ TEST(status_scans, the_perches_are_listed_once_per_environment_judged) {
                                          {"-f", "-qq", "-e", "trace=openat", "-o", trace.string()}),
                             "");
         ASSERT_EQ(run.status.code(), 0) << run.stderr_bytes;
-        EXPECT_EQ(run.stdout_bytes.find("with the host's settings") != std::string::npos,
+        EXPECT_EQ(run.stdout_bytes.find("that is the host's next Stop") != std::string::npos,
                   c.host_differs)
             << run.stdout_bytes;
         EXPECT_EQ(listings_of(trace, home / "broxery"), c.listings);

@@ -40,7 +40,7 @@ CallTally tally_calls(const std::filesystem::path& trace, std::string_view marke
 // A brox run that strace stops with SIGSTOP right after one call, selected by `selection`
 // (strace options such as {"-P", path, "-e", "trace=openat", "-e",
 // "inject=openat:signal=SIGSTOP:when=1"}), and that stays stopped until resume(): a window
-// that no timing decides, in which the test acts. Call under env_lock().
+// that no timing decides, in which the test acts.
 class HeldRun {
   public:
     HeldRun(const std::filesystem::path& strace, const Invocation& brox, std::string_view input,

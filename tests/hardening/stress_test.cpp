@@ -4,12 +4,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -24,7 +22,6 @@ constexpr int kProcesses = 32;
 // started, then releases them together and collects every run.
 std::vector<CapturedOutput> run_together(const std::filesystem::path& home,
                                          const std::vector<std::string>& inputs) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Invocation invocation = hook_idle_command(home, kNewVersion);
     std::vector<StartedChild> children;
     children.reserve(inputs.size());

@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "brox_invocation.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "pending_upgrade.h"
 #include "sandbox.h"
@@ -41,7 +39,6 @@ TEST(valgrind, announcing_run_is_clean_under_memcheck) {
     const Sandbox sandbox;
     lay_pending_upgrade(sandbox.root());
 
-    std::lock_guard<std::mutex> lock(env_lock());
     Invocation invocation = hook_idle_command(sandbox.root(), kNewVersion);
     invocation.program = *valgrind;
     invocation.args = {"--error-exitcode=99", "--leak-check=full",

@@ -1,6 +1,6 @@
 // brox version-notes as a user or an agent meets it, against the built brox: the notes in full,
 // as highlights and as JSON, from the plugin root's changelog, a file or standard input, TO
-// defaulting to the installed version; every refusal's whole line on stderr and exit status;
+// defaulting to the installed version; every refusal's line on stderr and exit status;
 // and a changelog's control characters and broken UTF-8 kept from the terminal.
 
 #include <fcntl.h>
@@ -8,16 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brox_invocation.h"
 #include "checks.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "sandbox.h"
 #include "text.h"
@@ -95,7 +95,6 @@ std::string shown(const std::vector<std::string>& args) {
 }
 
 TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     write_file(sandbox.root() / "CHANGELOG.md", kChangelog);
     write_file(sandbox.root() / "elsewhere.md", kChangelog);
@@ -175,10 +174,10 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
     }
 }
 
-// Every refusal: exit 2 for versions that are none (a usage error), 1 where there are no notes
-// to print; one line on stderr, whole, and nothing on stdout.
+// Every refusal: exit 2 for versions that are none (a usage error, which points to the help), 1
+// where there are no notes to print; one line on stderr, naming the version, the file and the
+// cause, and nothing on stdout. The words are version_notes.txt's and usage_errors.txt's.
 TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const fs::path& root = sandbox.root();
     write_file(root / "CHANGELOG.md", kChangelog);
@@ -193,114 +192,68 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
     }
     const std::string path = root.string();
     const std::string changelog = path + "/CHANGELOG.md";
-    const std::string see = "; see 'brox version-notes --help'\n";
-    const std::string give =
-        "; give the changelog with --changelog PATH, or - for standard input\n";
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string says;
+        std::vector<std::string> names;  // what the line names
         std::vector<EnvEdit> env = {};
         std::optional<std::string> stdin_bytes = std::nullopt;
     };
     const Case cases[] = {
-        {{"abc"},
-         2,
-         "brox version-notes: FROM \"abc\" is not a semantic version; give one such as 1.10.9" +
-             see},
-        {{"v1.0.0", "2.0.0"},
-         2,
-         "brox version-notes: FROM \"v1.0.0\" is not a semantic version; drop the leading v: "
-         "1.0.0" +
-             see},
-        {{"1.0.0", "V2.0.0"},
-         2,
-         "brox version-notes: TO \"V2.0.0\" is not a semantic version; drop the leading V: 2.0.0" +
-             see},
-        {{"1.0.0", "2.0"},
-         2,
-         "brox version-notes: TO \"2.0\" is not a semantic version; give one such as 1.10.9" + see},
-        {{},
-         2,
-         "brox version-notes: no FROM given; give the version the notes start after, such as "
-         "1.10.9" +
-             see},
-        {{"2.0.0", "1.0.0"},
-         1,
-         "brox version-notes: 2.0.0 is not older than 1.0.0, so no release lies after it up to "
-         "it; give the older version first\n"},
-        {{"2.0.0"},
-         1,
-         "brox version-notes: 2.0.0 is not older than 2.0.0, so no release lies after it up to "
-         "it; give the older version first\n"},
+        // A version that is none is refused as version-remind refuses one, exit 1; two parts
+        // are read as the changelog reads them.
+        {{"abc"}, 1, {"FROM \"abc\""}},
+        // The version meant, where a mistake is plain.
+        {{"v1.0.0", "2.0.0"}, 1, {"FROM \"v1.0.0\"", ": 1.0.0"}},
+        {{"1.0.0", "V2.0.0"}, 1, {"TO \"V2.0.0\"", ": 2.0.0"}},
+        {{"1.0.0", "2.0.1.x"}, 1, {"TO \"2.0.1.x\""}},
+        {{"2.0", "1.0"}, 1, {"2.0.0 ", " 1.0.0"}},
+        {{}, 2, {"FROM"}},
+        {{"2.0.0", "1.0.0"}, 1, {"2.0.0 ", " 1.0.0"}},
+        // No TO: the installed version is TO, and the line says so.
+        {{"2.0.0"}, 1, {"no TO given", "FROM 2.0.0 is the installed version"}},
+        {{"2.1.0"}, 1, {"no TO given", "2.0.0,", "FROM 2.1.0 is newer"}},
         {{"1.0.0"},
          1,
-         "brox version-notes: ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read" +
-             give,
+         {"ZERIRA_PLUGIN_ROOT", "--changelog"},
          {{"ZERIRA_PLUGIN_ROOT", std::nullopt}}},
         {{"1.0.0"},
          1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/none/CHANGELOG.md (No such file or directory)" + give,
+         {path + "/none/CHANGELOG.md (No such file or directory)", "--changelog"},
          {{"ZERIRA_PLUGIN_ROOT", path + "/none"}}},
         {{"1.0.0", "--changelog", path + "/missing.md"},
          1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/missing.md (No such file or directory)" + give},
+         {path + "/missing.md (No such file or directory)"}},
         {{"1.0.0", "--changelog", path + "/a-directory"},
          1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/a-directory (not a regular file)" + give},
+         {path + "/a-directory (not a regular file)"}},
         // A regular file whose read fails, whoever runs the test: offset 0 of a process's memory
         // is never mapped.
-        {{"1.0.0", "--changelog", "/proc/self/mem"},
-         1,
-         "brox version-notes: cannot read the changelog /proc/self/mem (Input/output error)" +
-             give},
+        {{"1.0.0", "--changelog", "/proc/self/mem"}, 1, {"/proc/self/mem (Input/output error)"}},
+        // Too large: the limit, and what to do about it.
         {{"1.0.0", "--changelog", path + "/huge.md"},
          1,
-         "brox version-notes: cannot read the changelog " + path +
-             "/huge.md (larger than the 16 MiB brox reads)" + give},
+         {path + "/huge.md", "16 MiB", "cut it", "--changelog -"}},
         {{"1.0.0", "--changelog", "-"},
          1,
-         "brox version-notes: cannot read the changelog standard input (larger than the 16 MiB "
-         "brox reads)" +
-             give,
+         {"standard input", "16 MiB", "cut it"},
          {},
          std::string(std::size_t{16} * 1024 * 1024 + 1, '#')},
-        {{"1.0.0", "--changelog", path + "/prose.md"},
-         1,
-         "brox version-notes: " + path +
-             "/prose.md lists no release brox can read: no heading or line of it begins with a "
-             "version, as the README's \"The changelog\" and 'man brox' describe them\n"},
-        {{"1.0.0", "--changelog", "-"},
-         1,
-         "brox version-notes: standard input lists no release brox can read: no heading or line "
-         "of it begins with a version, as the README's \"The changelog\" and 'man brox' describe "
-         "them\n",
-         {},
-         std::string("")},
-        {{"1.0.0", "1.0.5"},
-         1,
-         "brox version-notes: " + changelog +
-             " lists no release after 1.0.0 up to 1.0.5; the nearest it lists are 1.0.0, below, "
-             "and 1.1.0, above\n"},
-        {{"2.0.0", "3.0.0"},
-         1,
-         "brox version-notes: " + changelog +
-             " lists no release after 2.0.0 up to 3.0.0; the newest it lists is 2.0.0\n"},
-        {{"0.1.0", "0.9.0"},
-         1,
-         "brox version-notes: " + changelog +
-             " lists no release after 0.1.0 up to 0.9.0; the oldest it lists is 1.0.0\n"},
+        // Where a changelog is described.
+        {{"1.0.0", "--changelog", path + "/prose.md"}, 1, {path + "/prose.md", "'man brox'"}},
+        {{"1.0.0", "--changelog", "-"}, 1, {"standard input", "'man brox'"}, {}, std::string("")},
+        // The versions the changelog does list nearest to those asked for.
+        {{"1.0.0", "1.0.5"}, 1, {changelog, "1.0.0", "1.0.5", "1.1.0"}},
+        {{"2.0.0", "3.0.0"}, 1, {changelog, "2.0.0", "3.0.0"}},
+        {{"0.1.0", "0.9.0"}, 1, {changelog, "0.1.0", "0.9.0", "1.0.0"}},
         {{"1.0.0"},
          1,
-         "brox version-notes: no TO given, and ZUB_OVERRIDE_PKG_VERSION=\"banana\" is not a "
-         "semantic version, so the installed version is unknown: nothing is announced, and the "
-         "sentinel is left as it is; set it to a semantic version such as " +
-             brox_version() +
-             " (MAJOR.MINOR.PATCH), or unset it to use the built-in version; give TO\n",
+         {"ZUB_OVERRIDE_PKG_VERSION=\"banana\"", brox_version(), "TO"},
          {{"ZUB_OVERRIDE_PKG_VERSION", "banana"}}},
+        {{"1.0.0"},
+         1,
+         {"no TO given", "ZUB_OVERRIDE_PKG_VERSION=\"v2.0.0\"", "ZUB_OVERRIDE_PKG_VERSION=2.0.0"},
+         {{"ZUB_OVERRIDE_PKG_VERSION", "v2.0.0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(c.args));
@@ -308,7 +261,18 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
         for (const EnvEdit& edit : c.env) invocation.env_edits.push_back(edit);
         const CapturedOutput run = run_and_capture(invocation, c.stdin_bytes);
         EXPECT_EQ(run.status.code(), c.status) << debug_form(run.status);
-        EXPECT_EQ(run.stderr_bytes, c.says);
+        const std::string& said = run.stderr_bytes;
+        EXPECT_TRUE(said.starts_with("brox version-notes: ")) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+        // A usage error, and a version that is none, point to the help.
+        const bool version_refused =
+            said.find(" is not a valid semver version") != std::string::npos;
+        EXPECT_EQ(said.ends_with("; see 'brox version-notes --help'\n"),
+                  c.status == 2 || version_refused)
+            << said;
+        for (const std::string& named : c.names) {
+            EXPECT_NE(said.find(named), std::string::npos) << named << " in " << said;
+        }
         EXPECT_EQ(run.stdout_bytes, "");
     }
 }
@@ -316,7 +280,6 @@ TEST(version_notes, each_refusal_is_one_line_with_its_exit_status) {
 // A changelog is another project's text: its controls reach no terminal raw. Line breaks and
 // tabs stay, a CRLF becomes an LF; the JSON is valid UTF-8 and gives the text back.
 TEST(version_notes, a_changelog_s_controls_are_escaped) {
-    std::lock_guard<std::mutex> lock(env_lock());
     const Sandbox sandbox;
     const std::string text =
         "## 1.1.0 \x1b]0;title\x07\r\n"
@@ -345,6 +308,37 @@ TEST(version_notes, a_changelog_s_controls_are_escaped) {
     EXPECT_EQ(notes["releases"][0]["heading"], "## 1.1.0 \x1b]0;title\x07");
     EXPECT_EQ(notes["releases"][0]["body"],
               "\r\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\r\n");
+}
+
+// A FIFO given to --changelog, as a shell's <(git show v1.3.0:CHANGELOG.md) gives a pipe, is
+// read to its end as standard input is: brox waits for the writer, which opens its end only
+// once brox has opened the other.
+TEST(version_notes, a_fifo_given_to_changelog_is_read_like_standard_input) {
+    const Sandbox sandbox;
+    const fs::path fifo = sandbox.root() / "changelog.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    StartedChild notes =
+        start_child(notes_command(sandbox, {"1.0.0", "2.0.0", "--changelog", fifo.string()}));
+    notes.release("");
+    // Without a reader, a non-blocking open for writing fails with ENXIO; a brox that refuses
+    // the FIFO never opens it, and the loop ends at its deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int writer = -1;
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer >= 0) {
+        ::fcntl(writer, F_SETFL, 0);
+        EXPECT_EQ(::write(writer, kChangelog.data(), kChangelog.size()),
+                  static_cast<ssize_t>(kChangelog.size()));
+        ::close(writer);
+    }
+    const CapturedOutput run = notes.finish();
+    EXPECT_GE(writer, 0) << "brox did not open the FIFO: " << run.stderr_bytes;
+    EXPECT_EQ(run.status.code(), 0) << debug_form(run.status) << run.stderr_bytes;
+    EXPECT_EQ(run.stdout_bytes, kFullNotes);
+    EXPECT_EQ(run.stderr_bytes, "");
 }
 
 }  // namespace

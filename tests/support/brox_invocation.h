@@ -15,11 +15,11 @@ namespace brox_test {
 std::filesystem::path locate_brox();
 
 // One line naming the brox a run tests: its path and what `brox --version`
-// prints, or why there is none. Runs a child: call under env_lock().
+// prints, or why there is none.
 std::string describe_brox_under_test();
 
 // The version the brox under test was built with, as `brox --version` names it ("1.11.0").
-// Throws std::runtime_error when it prints none. Runs a child: call under env_lock().
+// Throws std::runtime_error when it prints none.
 std::string brox_version();
 
 // Fail with "brox binary must be built: <error>" when brox is not found.

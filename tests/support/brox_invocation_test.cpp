@@ -64,8 +64,8 @@ TEST(describe_brox_under_test, names_the_path_and_the_version_or_why_not) {
         {missing.string(), "brox under test: none: no executable at " + missing.string()},
     };
     for (const Row& row : rows) {
-        const ScopedEnvVar bin("BROX_BIN", row.brox_bin);
         const std::lock_guard lock(env_lock());
+        const ScopedEnvVar bin("BROX_BIN", row.brox_bin);
         const std::string line = describe_brox_under_test();
         EXPECT_EQ(line.substr(0, row.expected_prefix.size()), row.expected_prefix) << line;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;

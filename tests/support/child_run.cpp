@@ -148,10 +148,10 @@ std::vector<char*> null_terminated(std::vector<std::string>& strings) {
     return pointers;
 }
 
-pid_t spawn(const Invocation& invocation, const Pipe& in, const Pipe& out, const Pipe& err) {
+pid_t spawn(const Invocation& invocation, const Pipe& in, int out, const Pipe& err) {
     SpawnFileActions actions;
     actions.dup2(in.read.get(), STDIN_FILENO);
-    actions.dup2(out.write.get(), STDOUT_FILENO);
+    actions.dup2(out, STDOUT_FILENO);
     actions.dup2(err.write.get(), STDERR_FILENO);
 
     std::vector<std::string> args{invocation.program.string()};
@@ -220,7 +220,19 @@ StartedChild start_child(const Invocation& invocation) {
     Pipe in = make_pipe();
     Pipe out = make_pipe();
     Pipe err = make_pipe();
-    const pid_t pid = spawn(invocation, in, out, err);
+    switch (invocation.stdout_sink) {
+        case StdoutSink::captured:
+            break;
+        case StdoutSink::no_reader:
+            out.read.reset();
+            break;
+        case StdoutSink::full_disk:
+            out.read.reset();
+            out.write =
+                UniqueFd(sys_check(::open("/dev/full", O_WRONLY | O_CLOEXEC), "open /dev/full"));
+            break;
+    }
+    const pid_t pid = spawn(invocation, in, out.write.get(), err);
     return StartedChild(pid, std::move(in.write), std::move(out.read), std::move(err.read));
 }
 

@@ -33,10 +33,18 @@ struct EnvEdit {
     std::optional<std::string> value;  // nothing removes the variable
 };
 
+// Where the child's standard output goes.
+enum class StdoutSink {
+    captured,   // a pipe the run reads to its end
+    no_reader,  // a pipe whose read end is closed before the child starts: writes fail, EPIPE
+    full_disk,  // /dev/full: writes fail with ENOSPC
+};
+
 struct Invocation {
     std::filesystem::path program;
     std::vector<std::string> args;   // without argv[0]
     std::vector<EnvEdit> env_edits;  // applied in order; the last edit of a name wins
+    StdoutSink stdout_sink = StdoutSink::captured;
 
     void set_env(std::string name, std::string value);
     void remove_env(std::string name);
@@ -84,14 +92,14 @@ class StartedChild {
 
 // Starts the child with an explicit envp (the process environment with the
 // edits applied) and its standard streams piped. Throws std::system_error
-// when it cannot be started. Call under env_lock().
+// when it cannot be started.
 StartedChild start_child(const Invocation& invocation);
 
 // Starts the child with an explicit envp (the process environment with the
 // edits applied), writes `stdin_bytes` if given and closes stdin (a child
 // that exits without reading is not an error), reads both outputs to their
 // ends and waits without a time limit. Throws std::system_error when the
-// child cannot be started or waited for. Call under env_lock().
+// child cannot be started or waited for.
 CapturedOutput run_and_capture(const Invocation& invocation,
                                std::optional<std::string_view> stdin_bytes);
 

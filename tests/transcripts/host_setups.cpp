@@ -1,5 +1,6 @@
-// "with the host's settings ...": where the last Stop recorded in the home ran with other
-// settings than version-status runs with, or a guard stopped it.
+// Where the last Stop recorded in the home ran with other settings than version-status runs
+// with, or a guard stopped it: the first line is the host's next Stop, the second ("that is the
+// host's next Stop ...") a Stop in this environment.
 
 #include <unistd.h>
 
@@ -37,6 +38,11 @@ std::vector<Setup> host_setups() {
                    act("a minute passes for the mark",
                        [](Stage& stage) { age_record(stage.home / "last-guarded-stop.json", 60); }),
                    stop(S), session_status()}},
+        {.name = "host_echo_commune_no_session",
+         .about = "BROX_ECHO_COMMUNE stopped a Stop whose input named no session: its mark says "
+                  "session none, and the JSON null",
+         .lay = [](const fs::path& h) { lay_home(h); },
+         .steps = {hook("{}").with("BROX_ECHO_COMMUNE", "1"), status(), status({"--json"})}},
         {.name = "host_plugin_root",
          .about = "a plugin root only the host's hooks have: the report without a session takes "
                   "the session of the host's last Stop",

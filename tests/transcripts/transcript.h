@@ -86,8 +86,7 @@ struct CannotSetUp : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Lays the setup in a fresh sandbox, runs its steps and returns the transcript. Call under
-// env_lock().
+// Lays the setup in a fresh sandbox, runs its steps and returns the transcript.
 std::string run_setup(const Setup& setup);
 
 // What a transcript shows for the output of a command: control characters and bytes that are

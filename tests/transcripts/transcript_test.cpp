@@ -9,12 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <set>
 #include <string>
 
 #include "child_run.h"
-#include "env_lock.h"
 #include "fixtures.h"
 #include "sandbox.h"
 #include "setups.h"
@@ -67,7 +65,6 @@ namespace {
 
 TEST_P(Transcript, IsTheCommittedOne) {
     const brox_test::Setup& setup = *GetParam();
-    std::lock_guard<std::mutex> lock(env_lock());
     std::string made;
     try {
         made = run_setup(setup);

@@ -43,10 +43,11 @@ std::vector<Setup> verdict_setups() {
     return {
         {.name = "pending",
          .about = "pending: an older sentinel and the session's ready perch; the Stop announces "
-                  "and records itself",
+                  "and records itself, and --block then says where the block went",
          .lay = [](const fs::path& h) { lay_home(h); },
          .steps = {status(), session_status(), session_status({"--json"}),
-                   session_status({"--block"}), stop(S), session_status(), status({"--json"})}},
+                   session_status({"--block"}), stop(S), session_status(), status({"--json"}),
+                   session_status({"--block"})}},
         {.name = "waiting_for_a_perch",
          .about = "waiting: an older sentinel and no perch at all; the Stop keeps the notice "
                   "pending",

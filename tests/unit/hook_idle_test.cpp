@@ -105,86 +105,76 @@ TEST_F(hook_idle, sentinel_decides_what_happens) {
         EXPECT_EQ(brox_test::read_file(sentinel()), c.after != nullptr ? c.after : c.before)
             << c.name;
         EXPECT_EQ(version_change_rows(), c.rows) << c.name;
+        // The verdict table's `writes`, held against what the Stop did.
+        EXPECT_EQ(traits(result.verdict).writes, c.after != nullptr) << c.name;
     }
 }
 
 // What the hook cannot use is reported in one line each and left exactly as it is; what it can
-// work around (a bad override, a missing changelog) is reported and worked around.
+// work around (a bad override, a missing changelog) is reported and worked around. A row holds
+// what the line names; its words are the transcripts' (unreadable_sentinel_directory.txt,
+// home_*.txt, unknown_version_*.txt, changelog_missing.txt, perches_each_problem.txt, ...).
 TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
     struct Case {
         const char* name;
         void (*setup)(brox_test::PendingHome& home);
         const char* outcome;
-        // The one diagnostic line, "<home>" for the home's path; nullptr: no diagnostic.
-        const char* says;
+        // What the one diagnostic line names, "<home>" for the home's path; empty: no diagnostic.
+        std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"a pending notice", [](brox_test::PendingHome&) {}, "pending", nullptr},
+        {"a pending notice", [](brox_test::PendingHome&) {}, "pending", {}},
         {"a directory as sentinel",
          [](brox_test::PendingHome& f) {
              std::filesystem::remove(f.sentinel());
              std::filesystem::create_directory(f.sentinel());
          },
          "unreadable",
-         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file); it is "
-         "left as it is and nothing is announced until it can be read: move it aside, and the "
-         "next Stop records the installed version as on a first install"},
+         {"<home>/last-seen-version.json", "not a regular file"}},
         {"ZUB_HOME a file",
          [](brox_test::PendingHome& f) {
              f.env.zub_home = f.home / "a-file";
              brox_test::write_file(*f.env.zub_home, "someone's notes");
          },
          "home_unusable",
-         "the home <home>/a-file (ZUB_HOME) is not a directory; point ZUB_HOME at a directory; "
-         "until then nothing is recorded or announced"},
+         {"<home>/a-file (ZUB_HOME)"}},
         {"a home whose parent is missing",
          [](brox_test::PendingHome& f) { f.env.zub_home = f.home / "no/such/.zub"; },
          "home_unusable",
-         "the home <home>/no/such/.zub (ZUB_HOME) cannot be created because <home>/no/such does "
-         "not exist; create <home>/no/such or point ZUB_HOME at an existing directory; until "
-         "then nothing is recorded or announced"},
+         {"<home>/no/such/.zub (ZUB_HOME)", " <home>/no/such "}},
         // Taken from the host's working directory, or a "~" no shell expanded, either would
         // start a new home there and never read the user's sentinel.
-        {"a relative ZUB_HOME", [](brox_test::PendingHome& f) { f.env.zub_home = "relhome"; },
+        {"a relative ZUB_HOME",
+         [](brox_test::PendingHome& f) { f.env.zub_home = "relhome"; },
          "home_unusable",
-         "ZUB_HOME=\"relhome\" is a relative path, which each Stop would take from the "
-         "directory the host runs it in; set it to an absolute path; until then nothing is "
-         "recorded or announced"},
+         {"ZUB_HOME=\"relhome\""}},
         {"ZUB_HOME with a ~ no shell expanded",
          [](brox_test::PendingHome& f) {
              f.env.zub_home = "~/.zub";
              f.env.user_directory = "/home/u";
          },
          "home_unusable",
-         "ZUB_HOME=\"~/.zub\" begins with ~, which only a shell expands, and none did here; set "
-         "it to an absolute path: ZUB_HOME=/home/u/.zub; until then nothing is recorded or "
-         "announced"},
+         {"ZUB_HOME=\"~/.zub\"", "ZUB_HOME=/home/u/.zub"}},
         {"an invalid override",
-         [](brox_test::PendingHome& f) { f.env.override_version = "v1.10.10"; }, "unknown_version",
-         "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
-         "version is unknown: nothing is announced, and the sentinel is left as it is; drop the "
-         "leading v: "
-         "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
+         [](brox_test::PendingHome& f) { f.env.override_version = "v1.10.10"; },
+         "unknown_version",
+         {"ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\"", "ZUB_OVERRIDE_PKG_VERSION=1.10.10"}},
         {"an override with a leading blank",
-         [](brox_test::PendingHome& f) { f.env.override_version = " 1.10.10"; }, "unknown_version",
-         "ZUB_OVERRIDE_PKG_VERSION=\" 1.10.10\" is not a semantic version, so the installed "
-         "version is unknown: nothing is announced, and the sentinel is left as it is; remove the "
-         "white space around "
-         "it"},
+         [](brox_test::PendingHome& f) { f.env.override_version = " 1.10.10"; },
+         "unknown_version",
+         {"ZUB_OVERRIDE_PKG_VERSION=\" 1.10.10\""}},
         {"an override with a trailing blank",
-         [](brox_test::PendingHome& f) { f.env.override_version = "1.10.10 "; }, "unknown_version",
-         "ZUB_OVERRIDE_PKG_VERSION=\"1.10.10 \" is not a semantic version, so the installed "
-         "version is unknown: nothing is announced, and the sentinel is left as it is; remove the "
-         "white space around "
-         "it"},
+         [](brox_test::PendingHome& f) { f.env.override_version = "1.10.10 "; },
+         "unknown_version",
+         {"ZUB_OVERRIDE_PKG_VERSION=\"1.10.10 \""}},
         {"no changelog",
          [](brox_test::PendingHome& f) { std::filesystem::remove(f.home / "CHANGELOG.md"); },
          "pending",
-         "<home>/CHANGELOG.md: No such file or directory; the notice says 1 release and unknown "
-         "dates"},
-        {"no plugin root", [](brox_test::PendingHome& f) { f.env.plugin_root.reset(); }, "pending",
-         "ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read; the notice says 1 "
-         "release and unknown dates"},
+         {"<home>/CHANGELOG.md: No such file or directory"}},
+        {"no plugin root",
+         [](brox_test::PendingHome& f) { f.env.plugin_root.reset(); },
+         "pending",
+         {"ZERIRA_PLUGIN_ROOT", "CHANGELOG.md"}},
         // While the notice waits, a perch record with a defect is named, in version-status's
         // words; a perch that is not ready, or whose process is gone, is how perches come and
         // go, and stays unsaid.
@@ -193,30 +183,28 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
              brox_test::write_file(f.home / "broxery/test-brox/info.json", "");
          },
          "waiting",
-         "perch test-brox was passed over: info.json is not JSON: at byte 1, syntax error while "
-         "parsing value - unexpected end of input; expected '[', '{', or a literal; if it serves "
-         "session test-session, the notice 1.10.9 -> 1.10.10 stays pending until its owner "
-         "writes a valid info.json"},
+         {"perch test-brox", "info.json", "at byte 1", "session test-session",
+          "1.10.9 -> 1.10.10"}},
         {"the session's perch pid a string",
          [](brox_test::PendingHome& f) {
              brox_test::write_file(f.home / "broxery/test-brox/info.json",
                                    R"({"session_id":"test-session","pid":"123"})");
          },
          "waiting",
-         "perch test-brox was passed over: info.json's pid is not an integer; if it serves session "
-         "test-session, the notice 1.10.9 -> 1.10.10 stays pending until its owner writes a "
-         "valid info.json"},
+         {"perch test-brox", "pid", "session test-session", "1.10.9 -> 1.10.10"}},
         {"the session's perch not ready",
          [](brox_test::PendingHome& f) {
              std::filesystem::remove(f.home / "broxery/test-brox/ready");
          },
-         "waiting", nullptr},
+         "waiting",
+         {}},
         {"the session's perch pid gone",
          [](brox_test::PendingHome& f) {
              brox_test::write_perch(f.home.root(), "test-brox", "test-session",
                                     brox_test::kDeadPid);
          },
-         "waiting", nullptr},
+         "waiting",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,14 +214,19 @@ TEST(hook_idle_diagnostics, says_what_it_met_and_leaves_what_it_cannot_read) {
         const std::string zub_home = *f.env.zub_home;
         const bool home_is_file = std::filesystem::is_regular_file(zub_home);
 
-        EXPECT_EQ(brox_test::outcome(f.run()), c.outcome);
-        if (c.says == nullptr) {
+        const HookResult result = f.run();
+        EXPECT_EQ(brox_test::outcome(result), c.outcome);
+        if (c.names.empty()) {
             EXPECT_TRUE(f.diagnostics.empty()) << f.diagnostics.front();
         } else {
             ASSERT_EQ(f.diagnostics.size(), 1u);
-            EXPECT_EQ(brox_test::with_placeholders(f.diagnostics[0], f.home.root()), c.says);
+            const std::string said = brox_test::with_placeholders(f.diagnostics[0], f.home.root());
+            for (const std::string& named : c.names) {
+                EXPECT_NE(said.find(named), std::string::npos) << named << " in " << said;
+            }
         }
         if (c.outcome != std::string("pending")) {
+            EXPECT_FALSE(traits(result.verdict).writes) << "a verdict whose Stop wrote nothing";
             EXPECT_EQ(f.version_change_rows(), 0);
             if (home_is_file) {
                 EXPECT_EQ(brox_test::read_file(zub_home), "someone's notes");
@@ -318,10 +311,10 @@ TEST_F(hook_idle, a_spool_that_is_not_a_database_keeps_the_notice_pending) {
     brox_test::write_file(spool(), garbage);
     brox_test::write_file(sentinel(), R"({"version":"1.10.9"})");
     EXPECT_EQ(brox_test::outcome(run()), "pending/failed");
+    // One line naming the notice and the spool; its words are spool_not_a_database.txt's.
     ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics[0],
-              "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool " + spool() +
-                  " is not a database: move it aside, and the next Stop creates a new spool");
+    EXPECT_NE(diagnostics[0].find("1.10.9 -> 1.10.10"), std::string::npos) << diagnostics[0];
+    EXPECT_NE(diagnostics[0].find(spool()), std::string::npos) << diagnostics[0];
     EXPECT_EQ(brox_test::read_file(spool()), garbage);
     EXPECT_EQ(brox_test::read_file(sentinel()), R"({"version":"1.10.9"})");
 

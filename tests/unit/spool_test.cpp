@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brox/spool/spool_inspection.h"
+#include "brox/spool/spool_schema.h"
 #include "brox/words/problem_text.h"
 #include "fixtures.h"
 #include "sandbox.h"
@@ -106,10 +107,9 @@ TEST(spool, a_file_that_is_not_a_database_is_left_untouched) {
     try {
         enqueue_message(path, "version-change", "test-brox", "body");
         FAIL() << "enqueue into a non-database succeeded";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(explain(e), "spool " + path +
-                                  " is not a database: move it aside, and the next Stop creates "
-                                  "a new spool");
+    } catch (const SpoolError& e) {
+        EXPECT_EQ(e.problem().kind, SpoolProblem::Kind::not_a_database);
+        EXPECT_EQ(e.problem().path, path);
     }
     EXPECT_EQ(brox_test::read_file(path), garbage);
     EXPECT_FALSE(brox_test::entry_exists(path + "-wal"));
@@ -122,27 +122,26 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
     struct Case {
         const char* name;
         const char* schema;
-        const char* refusal;  // after "spool <path>"; nullptr: the row goes in
+        // Why the spool is refused, and the columns its messages table lacks; nothing: the row
+        // goes in.
+        std::optional<SpoolProblem::Kind> refusal;
+        const char* missing_columns;
         const char* indexes;  // the indexes on messages afterwards
     };
     const Case cases[] = {
         {"a table without brox's columns",
          "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, payload TEXT);"
          "INSERT INTO messages(from_id, payload) VALUES ('x', 'y')",
-         ": its messages table has no column to_id, body, created_at, so it belongs to another "
-         "program and is left as it is: move it aside if no program needs it there",
-         ""},
+         SpoolProblem::Kind::foreign_table, "to_id, body, created_at", ""},
         {"a table with brox's columns and more",
          "CREATE TABLE messages(id INTEGER PRIMARY KEY, from_id TEXT, to_id TEXT, body TEXT, "
          "created_at TEXT, read INTEGER DEFAULT 0)",
-         nullptr, ""},
+         std::nullopt, "", ""},
         {"other tables and no messages table", "CREATE TABLE notes(text TEXT)",
-         " is another program's database (it holds tables, but no messages table), so it is left "
-         "as it is: move it aside if no program needs it there",
-         ""},
+         SpoolProblem::Kind::foreign_database, "", ""},
         // Pages, but nothing in them: nobody's data, so brox may set it up (a Stop killed
         // before its first commit leaves the like).
-        {"a database with nothing in it", "CREATE TABLE t(x); DROP TABLE t", nullptr,
+        {"a database with nothing in it", "CREATE TABLE t(x); DROP TABLE t", std::nullopt, "",
          "messages_from_id_id"},
     };
     for (const Case& c : cases) {
@@ -152,12 +151,14 @@ TEST(spool, a_database_of_another_program_keeps_its_journal_mode_and_schema) {
         build_foreign(path, c.schema);
         const std::optional<std::string> before = brox_test::read_file(path);
 
-        if (c.refusal != nullptr) {
+        if (c.refusal) {
             try {
                 enqueue_message(path, "version-change", "test-brox", "body");
                 ADD_FAILURE() << "enqueue into a foreign table succeeded";
-            } catch (const std::runtime_error& e) {
-                EXPECT_EQ(explain(e), "spool " + path + c.refusal);
+            } catch (const SpoolError& e) {
+                EXPECT_EQ(e.problem().kind, *c.refusal);
+                EXPECT_EQ(e.problem().path, path);
+                EXPECT_EQ(e.problem().detail, c.missing_columns);
             }
             EXPECT_EQ(brox_test::read_file(path), before) << "the file's bytes changed";
         } else {
@@ -186,10 +187,9 @@ TEST(spool, a_symlink_in_the_spools_place_is_not_followed) {
     try {
         enqueue_message(path, "version-change", "test-brox", "body");
         FAIL() << "enqueue through a symlink succeeded";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(explain(e), "spool " + path +
-                                  " is a symlink, which brox does not follow: replace it with "
-                                  "the database itself, or move it aside");
+    } catch (const SpoolError& e) {
+        EXPECT_EQ(e.problem().kind, SpoolProblem::Kind::symlink);
+        EXPECT_EQ(e.problem().path, path);
     }
     EXPECT_EQ(brox_test::read_file(target), before);
     EXPECT_TRUE(std::filesystem::is_symlink(path));

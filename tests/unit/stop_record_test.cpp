@@ -29,7 +29,9 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         const char* session;
         const char* verdict;  // nullptr: no record
         const char* did;
-        const char* said;  // the one recorded stderr line, "<home>" for the home; nullptr: none
+        // What the one recorded stderr line names, "<home>" for the home; nullptr: no line. The
+        // line is the Stop's, whose words the transcripts hold.
+        const char* said;
     };
     auto keep = [](brox_test::PendingHome&) {};
     const Case cases[] = {
@@ -44,22 +46,15 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         {"unknown version", R"({"version":"1.10.9"})",
          [](brox_test::PendingHome& h) { h.env.override_version = "v1.10.10"; }, "test-session",
          "unknown_version", "nothing: the installed version is unknown",
-         "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\" is not a semantic version, so the installed "
-         "version is unknown: nothing is announced, and the sentinel is left as it is; drop the "
-         "leading v: "
-         "ZUB_OVERRIDE_PKG_VERSION=1.10.10"},
+         "ZUB_OVERRIDE_PKG_VERSION=\"v1.10.10\""},
         {"unreadable sentinel", nullptr,
          [](brox_test::PendingHome& h) { fs::create_directory(h.sentinel()); }, "test-session",
-         "unreadable", "nothing: the sentinel could not be used",
-         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file); it is "
-         "left as it is and nothing is announced until it can be read: move it aside, and the "
-         "next Stop records the installed version as on a first install"},
+         "unreadable", "nothing: the sentinel could not be used", "<home>/last-seen-version.json"},
         {"a failed announcement", R"({"version":"1.10.9"})",
          [](brox_test::PendingHome& h) { fs::create_directory(h.spool()); }, "test-session",
          "pending",
          "could not announce 1.10.9 -> 1.10.10 into perch test-brox; the notice stays pending",
-         "the version-change notice 1.10.9 -> 1.10.10 stays pending: spool "
-         "<home>/broxery/test-brox/spool.db is not a regular file: move it aside"},
+         "<home>/broxery/test-brox/spool.db"},
         {"up to date", R"({"version":"1.10.10"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"downgrade", R"({"version":"2.0.0"})", keep, "test-session", nullptr, nullptr, nullptr},
         {"opted out", R"({"version":"1.10.9"})",
@@ -108,7 +103,10 @@ TEST(stop_record, each_verdict_records_what_the_stop_did) {
         } else {
             ASSERT_EQ(record.stderr_lines, h.diagnostics);
             ASSERT_EQ(record.stderr_lines.size(), 1u);
-            EXPECT_EQ(brox_test::with_placeholders(record.stderr_lines[0], h.home.root()), c.said);
+            EXPECT_NE(
+                brox_test::with_placeholders(record.stderr_lines[0], h.home.root()).find(c.said),
+                std::string::npos)
+                << record.stderr_lines[0];
         }
         EXPECT_EQ(fs::status(h.home / "last-stop.json").permissions(),
                   fs::perms::owner_read | fs::perms::owner_write);
@@ -180,9 +178,9 @@ TEST(stop_record, full_of_control_characters_stays_readable) {
     EXPECT_EQ(read_stop_record(h.home.root()).state, StopRecordState::ok);
 }
 
-// version-status made in another environment than the host's names each setting that differs,
-// and what a Stop of the session decides with the host's settings, which is what the host's
-// Stops will do.
+// version-status made in another environment than the host's names each setting that differs;
+// its first line is what a Stop of the session decides with the host's settings, which is what
+// the host's Stops will do, and its second what a Stop in this environment would.
 TEST(stop_record, version_status_names_where_its_environment_differs_from_the_hosts) {
     brox_test::PendingHome h;
     brox_test::write_file(h.sentinel(), R"({"version":"1.10.5"})");
@@ -195,13 +193,13 @@ TEST(stop_record, version_status_names_where_its_environment_differs_from_the_ho
     const std::string text = render_status_text(report);
     const std::string first = text.substr(0, text.find('\n'));
     EXPECT_EQ(first,
-              "off: ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the "
-              "notice")
+              "pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of session test-session "
+              "announces it into perch test-brox")
         << text;
     for (const char* line : {
-             "\nwith the host's settings (its last Stop had other ZERIRA_PLUGIN_ROOT, "
-             "ZUB_NO_VERSION_NOTICE): pending: 1.10.5 -> 1.10.10 (5 releases); the next Stop of "
-             "session test-session announces it into perch test-brox\n",
+             "\nthat is the host's next Stop, judged with its settings (its last Stop had other "
+             "ZERIRA_PLUGIN_ROOT, ZUB_NO_VERSION_NOTICE); a Stop in this environment: off: "
+             "ZUB_NO_VERSION_NOTICE is set (to \"1\"); a Stop writes nothing for the notice\n",
              "\nlast Stop: ",
              " session other-session: waiting: kept the notice 1.10.5 -> 1.10.10 pending",
              "\n  ZUB_NO_VERSION_NOTICE: the host's Stop had unset, here \"1\"\n",

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "brox/decision/decision.h"
 
@@ -27,9 +31,14 @@ Sentinel sentinel(ReadStatus status, std::optional<std::string_view> version = s
     return seen;
 }
 
-// Each verdict from the reads alone: judge() looks at no file, so a row needs no home.
-TEST(verdict, judged_from_the_reads_alone) {
-    const Perch perch{"p", "/h/broxery/p", PerchMode::other};
+// Reads as a Stop makes them, one set or more for each verdict judge() gives.
+struct JudgedRow {
+    const char* name;
+    Reads reads;
+    Verdict verdict;
+};
+
+std::vector<JudgedRow> judged_rows() {
     struct Case {
         const char* name;
         std::optional<Version> installed;
@@ -66,47 +75,56 @@ TEST(verdict, judged_from_the_reads_alone) {
         {"a link to an older sentinel is read through", v("2.0.0"), true,
          sentinel(ReadStatus::ok, "1.0.0", true), true, Verdict::pending},
     };
+    const Perch perch{"p", "/h/broxery/p", PerchMode::other};
+    std::vector<JudgedRow> rows;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         Reads reads;
         reads.installed = c.installed;
         if (!c.home_usable) reads.home_problem = HomeProblem{};
         reads.seen = c.seen;
         if (c.has_perch) reads.perch = perch;
-        EXPECT_EQ(traits(judge(reads)).key, traits(c.verdict).key);
+        rows.push_back({c.name, std::move(reads), c.verdict});
+    }
+    return rows;
+}
+
+// Each verdict from the reads alone: judge() looks at no file, so a row needs no home. The rows
+// reach every verdict but the two that stand above the reads (a guard, the opt-out).
+TEST(verdict, judged_from_the_reads_alone) {
+    std::set<std::string_view> reached;
+    for (const JudgedRow& row : judged_rows()) {
+        SCOPED_TRACE(row.name);
+        const Verdict judged = judge(row.reads);
+        EXPECT_EQ(traits(judged).key, traits(row.verdict).key);
+        reached.insert(traits(judged).key);
+    }
+    for (const VerdictTraits& t : kVerdicts) {
+        const bool above_the_reads = t.verdict == Verdict::guarded || t.verdict == Verdict::off;
+        EXPECT_EQ(reached.contains(t.key), !above_the_reads) << t.key;
     }
 }
 
-// The table of verdicts: a notice exists exactly while the sentinel names an older version, and
-// only the verdicts that record the installed version or announce write anything.
-TEST(verdict, properties_of_each_verdict) {
-    struct Case {
-        Verdict verdict;
-        const char* key;
-        const char* word;
-        bool notice;
-        bool writes;
-    };
-    const Case cases[] = {
-        {Verdict::guarded, "guarded", "guarded", false, false},
-        {Verdict::off, "off", "off", false, false},
-        {Verdict::unknown_version, "unknown_version", "unknown version", false, false},
-        {Verdict::home_unusable, "home_unusable", "home unusable", false, false},
-        {Verdict::unreadable, "unreadable", "unreadable", false, false},
-        {Verdict::first_install, "first_install", "first install", false, true},
-        {Verdict::up_to_date, "up_to_date", "up to date", false, false},
-        {Verdict::downgrade, "downgrade", "downgrade", false, false},
-        {Verdict::waiting, "waiting", "waiting", true, false},
-        {Verdict::pending, "pending", "pending", true, true},
-    };
-    ASSERT_EQ(std::size(cases), kVerdicts.size());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        const VerdictTraits& t = traits(c.verdict);
-        EXPECT_EQ(t.key, c.key);
-        EXPECT_EQ(t.word, c.word);
-        EXPECT_EQ(t.notice, c.notice);
-        EXPECT_EQ(t.writes, c.writes);
+// What the table says of each verdict's notice, held against judge(): a notice exists exactly
+// while the sentinel names an older version than the installed one.
+TEST(verdict, a_notice_exists_exactly_while_the_sentinel_names_an_older_version) {
+    for (const JudgedRow& row : judged_rows()) {
+        SCOPED_TRACE(row.name);
+        const Reads& reads = row.reads;
+        const bool older = reads.installed && reads.seen.version &&
+                           compare_precedence(*reads.seen.version, *reads.installed) < 0;
+        EXPECT_EQ(traits(judge(reads)).notice, older);
+    }
+}
+
+// One name per verdict: its key in the JSON is the word version-status's first line starts
+// with, blanks written as underscores, and no two verdicts share one.
+TEST(verdict, one_name_per_verdict) {
+    std::set<std::string_view> keys;
+    for (const VerdictTraits& t : kVerdicts) {
+        std::string word(t.word);
+        std::replace(word.begin(), word.end(), ' ', '_');
+        EXPECT_EQ(t.key, word);
+        EXPECT_TRUE(keys.insert(t.key).second) << t.key << " names two verdicts";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "brox/home/environment.h"
 #include "fixtures.h"
@@ -25,35 +26,40 @@ class version_remind : public ::testing::Test {
     Environment env;
 };
 
+// The line that confirms it names the version and the sentinel, and the notice the next Stop
+// announces where there is one; its words are version_remind.txt's.
 TEST_F(version_remind, writes_older_equal_and_newer_versions) {
     brox_test::write_file(sentinel(), R"({"version":"1.10.10"})");
     const struct {
         const char* version;
-        const char* message;  // the one line that confirms it
+        const char* notice;  // the transition the line names; nullptr: none
     } cases[] = {
-        {"1.10.9",
-         "last seen version set to 1.10.9 in <home>/last-seen-version.json; the next hook-idle "
-         "with a perch will announce 1.10.9 -> 1.10.10"},
-        {"1.10.10",
-         "last seen version set to 1.10.10 in <home>/last-seen-version.json; the installed "
-         "version is the same, so hook-idle will announce nothing"},
-        {"2.0.0-rc.1",
-         "last seen version set to 2.0.0-rc.1 in <home>/last-seen-version.json; it is newer than "
-         "the installed 1.10.10, so hook-idle will announce nothing until a newer version is "
-         "installed"},
+        {"1.10.9", "1.10.9 -> 1.10.10"},
+        {"1.10.10", nullptr},
+        {"2.0.0-rc.1", nullptr},
     };
+    std::vector<std::string> said;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
         RemindResult result = run_version_remind(c.version, env);
-        EXPECT_EQ(result.exit_code, 0) << c.version;
+        EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(brox_test::read_file(sentinel()),
                   "{\"version\":\"" + std::string(c.version) + "\"}");
-        EXPECT_EQ(brox_test::with_placeholders(result.message, home.root()), c.message);
+        const std::string& message = result.message;
+        EXPECT_NE(message.find(std::string(c.version) + " in " + sentinel()), std::string::npos)
+            << message;
+        if (c.notice != nullptr) {
+            EXPECT_NE(message.find(c.notice), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message.find("->"), std::string::npos) << message;
+        }
+        said.push_back(message);
     }
-    // Set back from a newer version, the line is the same.
-    EXPECT_EQ(brox_test::with_placeholders(run_version_remind("1.10.9", env).message, home.root()),
-              cases[0].message);
-    EXPECT_EQ(brox_test::with_placeholders(run_version_remind("1.10.10", env).message, home.root()),
-              cases[1].message);
+    // Each says something else of the next Stop; set back from a newer version, the line is the
+    // same.
+    EXPECT_NE(said[1].substr(said[1].find(';')), said[2].substr(said[2].find(';')));
+    EXPECT_EQ(run_version_remind("1.10.9", env).message, said[0]);
+    EXPECT_EQ(run_version_remind("1.10.10", env).message, said[1]);
 }
 
 // What the next Stop does is judged as the Stop judges it: the opt-out set here is said, with
@@ -62,49 +68,52 @@ TEST_F(version_remind, says_what_the_next_stop_does_under_the_opt_out) {
     env.notice_off = "1";
     RemindResult result = run_version_remind("1.10.9", env);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.message,
-              "last seen version set to 1.10.9 in " + sentinel() +
-                  "; but ZUB_NO_VERSION_NOTICE is set here, so hook-idle announces nothing while "
-                  "it is; without it, the next hook-idle with a perch will announce 1.10.9 -> "
-                  "1.10.10");
+    // The opt-out first, then the notice that follows once it is gone.
+    const std::string& message = result.message;
+    const std::size_t opt_out = message.find("ZUB_NO_VERSION_NOTICE");
+    ASSERT_NE(opt_out, std::string::npos) << message;
+    EXPECT_NE(message.find("1.10.9 -> 1.10.10", opt_out), std::string::npos) << message;
 }
 
+// The line names the argument, escaped, and for the usual slips the version meant, as
+// the override does; its words are version_remind_not_versions.txt's.
 TEST_F(version_remind, refuses_an_invalid_version_and_writes_nothing) {
-    const std::string expected =
-        "is not a valid semver version; expected MAJOR.MINOR.PATCH such as 1.10.9, optionally "
-        "with a -prerelease and a +build suffix";
     struct Case {
         const char* argument;
-        std::string message;  // the whole line
+        const char* quoted;  // as the line names it
+        const char* fix;     // the version the line gives instead; nullptr: none
     };
     const Case cases[] = {
-        {"not-a-version", "\"not-a-version\" " + expected},
-        {"1.10", "\"1.10\" " + expected},
-        {"", "\"\" " + expected},
-        {"1.10.9\nrm -rf /", "\"1.10.9\\nrm -rf /\" " + expected},
-        // The usual slips get the fix, as the override does.
-        {"v1.10.9",
-         "\"v1.10.9\" is not a valid semver version; drop the leading v: brox version-remind "
-         "1.10.9"},
-        {" 1.10.9",
-         "\" 1.10.9\" is not a valid semver version; remove the white space around it: brox "
-         "version-remind 1.10.9"},
+        {"not-a-version", "\"not-a-version\"", nullptr},
+        {"", "\"\"", nullptr},
+        {"1.10.9\nrm -rf /", "\"1.10.9\\nrm -rf /\"", nullptr},
+        // The usual slips get the fix, as the override does, and as version-notes gives it.
+        {"v1.10.9", "\"v1.10.9\"", ": 1.10.9;"},
+        {" 1.10.9", "\" 1.10.9\"", ": 1.10.9;"},
+        {"1.10", "\"1.10\"", ": 1.10.0;"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
         RemindResult result = run_version_remind(c.argument, env);
-        EXPECT_EQ(result.exit_code, 1) << c.argument;
-        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_TRUE(result.message.starts_with("VERSION " + std::string(c.quoted) + " "))
+            << result.message;
+        EXPECT_EQ(result.message.find('\n'), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.find(c.fix != nullptr ? c.fix : ": 1.10") != std::string::npos,
+                  c.fix != nullptr)
+            << result.message;
     }
     EXPECT_TRUE(std::filesystem::is_empty(home.root()));
 }
 
 // A home or sentinel version-remind cannot use is refused in hook-idle's words, with the fix,
-// and nothing is written.
+// and nothing is written. A row holds what the line names; its words are version_remind.txt's
+// and the home_*.txt transcripts'.
 TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
     struct Case {
         const char* name;
         void (*setup)(Environment& env, const std::string& home);
-        const char* says;  // the whole message; "<home>" for the home's path
+        const char* names;  // what the message names; "<home>" for the home's path
     };
     const Case cases[] = {
         {"ZUB_HOME a file",
@@ -112,33 +121,28 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
              e.zub_home = home + "/a-file";
              brox_test::write_file(*e.zub_home, "notes");
          },
-         "the home <home>/a-file (ZUB_HOME) is not a directory; point ZUB_HOME at a directory; the "
-         "sentinel is not set"},
+         "<home>/a-file (ZUB_HOME)"},
         {"$HOME/.zub a file",
          [](Environment& e, const std::string& home) {
              e.zub_home.reset();
              e.user_directory = home;
              brox_test::write_file(home + "/.zub", "notes");
          },
-         "the home <home>/.zub ($HOME/.zub) is not a directory; move it aside, or point ZUB_HOME "
-         "at a directory; the sentinel is not set"},
+         "<home>/.zub ($HOME/.zub)"},
         {"HOME and ZUB_HOME set but empty",
          [](Environment& e, const std::string&) {
              e.zub_home.reset();
              e.user_directory.reset();
              e.empty_home_variable = true;
          },
-         "there is no home: ZUB_HOME and HOME are unset or empty (an empty value counts as "
-         "unset); set ZUB_HOME to the home's directory; the sentinel is not set"},
+         "ZUB_HOME and HOME"},
         {"a relative ZUB_HOME", [](Environment& e, const std::string&) { e.zub_home = "rel"; },
-         "ZUB_HOME=\"rel\" is a relative path, which each Stop would take from the directory the "
-         "host runs it in; set it to an absolute path; the sentinel is not set"},
+         "ZUB_HOME=\"rel\""},
         {"a sentinel that cannot be read",
          [](Environment&, const std::string& home) {
              std::filesystem::create_directory(home + "/last-seen-version.json");
          },
-         "the sentinel <home>/last-seen-version.json cannot be read (not a regular file), so it is "
-         "not set: move it aside, and set it again"},
+         "<home>/last-seen-version.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +152,8 @@ TEST_F(version_remind, refuses_what_hook_idle_would_leave_alone_in_its_words) {
         c.setup(e, dir.root());
         RemindResult result = run_version_remind("1.10.9", e);
         EXPECT_EQ(result.exit_code, 1);
-        EXPECT_EQ(brox_test::with_placeholders(result.message, dir.root()), c.says);
+        const std::string said = brox_test::with_placeholders(result.message, dir.root());
+        EXPECT_NE(said.find(c.names), std::string::npos) << said;
         EXPECT_FALSE(brox_test::entry_exists(dir / "last-seen-version.json.lock"))
             << "the lock was made";
     }

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <mutex>
 
 #include "brox_invocation.h"
 #include "case_registry.h"
 #include "cases.h"
-#include "env_lock.h"
 
 namespace {
 
@@ -48,7 +46,6 @@ int main(int argc, char** argv) {
     // installed package must show that it did not test some other build. A listing runs no
     // case, so it says nothing.
     if (!GTEST_FLAG_GET(list_tests)) {
-        const std::lock_guard lock(brox_test::env_lock());
         std::fprintf(stderr, "%s\n", brox_test::describe_brox_under_test().c_str());
     }
     return RUN_ALL_TESTS();

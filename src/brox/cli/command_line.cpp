@@ -1,9 +1,8 @@
 #include "brox/cli/command_line.h"
 
-#include <fmt/format.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "brox/sys/semver.h"
@@ -11,22 +10,6 @@
 
 namespace brox {
 namespace {
-
-// An argument as given, quoted, with control characters escaped.
-std::string quoted(const std::string& argument) {
-    return fmt::format("{:?}", argument);
-}
-
-// "the commands are hook-idle, version-remind and version-status", from the table.
-std::string command_list() {
-    std::string list = "the commands are ";
-    const std::span<const Command> all = commands();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i > 0) list += i + 1 == all.size() ? " and " : ", ";
-        list += all[i].name;
-    }
-    return list;
-}
 
 // What `app` (brox or a command) did not take, in order. The parser keeps the first "--" there
 // too, the mark that ends the options; it is no argument of its own.
@@ -41,6 +24,23 @@ bool is_option(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-' && argument != "--";
 }
 
+// A usage error of `kind` in `command` ("" for brox), about `name` or `argument`.
+UsageError usage(UsageError::Kind kind, std::string_view command, std::string_view name = {},
+                 std::string_view argument = {}) {
+    UsageError error;
+    error.kind = kind;
+    error.command = command;
+    error.name = name;
+    error.argument = argument;
+    return error;
+}
+
+std::vector<std::string> command_names() {
+    std::vector<std::string> names;
+    for (const Command& command : commands()) names.emplace_back(command.name);
+    return names;
+}
+
 // A command of the table as the parser holds it: its subcommand, and the parser's option for
 // each of its parameters, in the table's order.
 struct ParsedCommand {
@@ -49,53 +49,69 @@ struct ParsedCommand {
     std::vector<CLI::Option*> options;
 };
 
-// An option that takes one value: every occurrence is kept, and one with nothing after it
-// leaves an empty value rather than an error of the parser's.
-CLI::Option* add_valued_option(CLI::App& app, const Parameter& parameter) {
-    return app.add_option(std::string(parameter.name))
-        ->description(std::string(parameter.description))
-        ->type_name(std::string(parameter.value_name))
-        ->expected(0, 1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-}
-
-CLI::Option* add_parameter(CLI::App& app, const Parameter& parameter) {
-    switch (parameter.kind) {
-        case Parameter::Kind::flag:
-            return app.add_flag(std::string(parameter.name))
-                ->description(std::string(parameter.description));
-        case Parameter::Kind::option:
-            return add_valued_option(app, parameter);
-        case Parameter::Kind::positional:
-            break;
-    }
-    CLI::Option* positional = app.add_option(std::string(parameter.name))
-                                  ->description(std::string(parameter.description))
-                                  ->type_name(std::string(parameter.value_name));
-    if (!parameter.needs.empty()) positional->required();
-    return positional;
-}
-
-// brox's commands and options, from the table. The parser is kept lenient (it collects unknown
-// arguments, every value of a repeated option, an option without its value as an empty one;
-// only a missing command or required positional throws) so that what it lets through is judged
-// by usage_error below, which words each error itself rather than passing on the parser's texts
-// ("A subcommand is required", "At Most 1 required but received 2").
+// brox's commands and options, from the table, checked by CLI11: a command must be given, each
+// option at most once, each option with one value, the required positionals, no argument or
+// option a command does not take, and the exclusions. CLI11 stops at the first error it meets
+// with a text of its own; usage_error below finds what it stopped at and hands it up as data.
 struct Parser {
     CLI::App app{
         "brox: the plugin host's Stop hook, which tells the user once about each new "
         "version, and its tools"};
     std::vector<ParsedCommand> parsed_commands;
+    // What a check of a value found, in the checks below: CLI11 says only that one failed. (A
+    // check returns a text to fail, which CLI11 puts in its own message; brox never shows it.)
+    std::optional<UsageError> found;
 
     Parser();
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
+
+    CLI::Option* add_parameter(CLI::App& sub, const Command& command, const Parameter& parameter);
 };
+
+CLI::Option* Parser::add_parameter(CLI::App& sub, const Command& command,
+                                   const Parameter& parameter) {
+    const std::string name(parameter.name);
+    const std::string command_name(command.name);
+    switch (parameter.kind) {
+        case Parameter::Kind::flag:
+            // A flag given a value (--json=1) takes none: CLI11 would read it as true or
+            // false. Its own refusal of one (disable_flag_override) does not keep the value.
+            return sub.add_flag(name)
+                ->description(std::string(parameter.description))
+                ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+                ->check([this, name, command_name](const std::string& value) {
+                    if (value == "true") return std::string();
+                    found = usage(UsageError::Kind::flag_given_value, command_name, name, value);
+                    return std::string("takes no value");
+                });
+        case Parameter::Kind::option:
+            // CLI11 takes the argument after an option as its value, whatever it is. An empty
+            // one, or one that is an option itself (--session --json), is taken as no value:
+            // the value was left out. A lone "-" is a value: standard input.
+            return sub.add_option(name)
+                ->description(std::string(parameter.description))
+                ->option_text(std::string(parameter.value_name))
+                ->expected(1)
+                ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+                ->check([this, name, command_name](const std::string& value) {
+                    if (!value.empty() && !is_option(value)) return std::string();
+                    found = usage(UsageError::Kind::needs_value, command_name, name);
+                    return std::string("needs a value");
+                });
+        case Parameter::Kind::positional:
+            break;
+    }
+    CLI::Option* positional = sub.add_option(name)
+                                  ->description(std::string(parameter.description))
+                                  ->type_name(std::string(parameter.value_name));
+    if (parameter.required) positional->required();
+    return positional;
+}
 
 Parser::Parser() {
     app.set_version_flag("--version", std::string("brox ") + brox::kProjectVersion);
     app.require_subcommand(1);
-    app.allow_extras();  // the commands, added after it, inherit it
     app.footer(
         "Run 'brox COMMAND --help' for a command's options; 'man brox' for the variables, "
         "files and exit statuses. A usage error exits 2.");
@@ -106,78 +122,131 @@ Parser::Parser() {
             {}};
         parsed.app->footer(std::string(command.footer));
         for (const Parameter& parameter : command.parameters) {
-            parsed.options.push_back(add_parameter(*parsed.app, parameter));
+            parsed.options.push_back(add_parameter(*parsed.app, command, parameter));
+        }
+        for (const Exclusion& exclusion : command.exclusions) {
+            parsed.app->get_option(std::string(exclusion.first))
+                ->excludes(parsed.app->get_option(std::string(exclusion.second)));
         }
         parsed_commands.push_back(std::move(parsed));
     }
 }
 
-// What an option that takes one value was given wrong: nothing after it, an empty value, or
-// more than one occurrence.
-std::optional<std::string> valued_option_error(const CLI::Option& option,
-                                               const Parameter& parameter) {
-    const std::vector<std::string>& values = option.results();
-    for (const std::string& value : values) {
-        if (value.empty()) return fmt::format("{} needs {}", parameter.name, parameter.needs);
+const ParsedCommand* chosen_command(const Parser& line) {
+    for (const ParsedCommand& parsed : line.parsed_commands) {
+        if (parsed.app->parsed()) return &parsed;
     }
-    if (values.size() > 1) {
-        return fmt::format("{} is given {} times; it takes one {}", parameter.name, values.size(),
-                           parameter.value_name);
-    }
-    return std::nullopt;
+    return nullptr;
 }
 
-// A flag given a value (--json=1): flags take none.
-std::optional<std::string> flag_error(const CLI::Option& flag, const Parameter& parameter) {
-    for (const std::string& value : flag.results()) {
-        if (value != "true") {
-            return fmt::format("{} takes no value, but was given {}", parameter.name,
-                               quoted(value));
+// --help and -h before the "--" that ends the options. CLI11 reads them only once it has read
+// the whole line, so that an error it meets before (an option without its value) would win.
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
+// The option that ran out of arguments: CLI11 names it only in its text, and it can only be the
+// last argument, "--session" or "--session=".
+std::optional<UsageError> option_without_value(const ParsedCommand& parsed, std::string_view last) {
+    for (const Parameter& parameter : parsed.command->parameters) {
+        if (parameter.kind != Parameter::Kind::option) continue;
+        const std::string_view name = parameter.name;
+        if (last == name || (last.starts_with(name) && last.substr(name.size()) == "=")) {
+            return usage(UsageError::Kind::needs_value, parsed.command->name, name);
         }
     }
     return std::nullopt;
 }
 
-// A version that is none: what it is, and what it was most likely meant to be.
-std::optional<std::string> version_error(const std::string& value, const Parameter& parameter) {
-    if (Version::parse(value)) return std::nullopt;
-    const VersionMistake mistake = version_mistake(value);
-    switch (mistake.kind) {
-        case VersionMistake::Kind::leading_v:
-            return fmt::format("{} {} is not a semantic version; drop the leading {}: {}",
-                               parameter.value_name, quoted(value), value.front(),
-                               mistake.corrected);
-        case VersionMistake::Kind::white_space:
-            return fmt::format("{} {} is not a semantic version; remove the white space around it",
-                               parameter.value_name, quoted(value));
-        case VersionMistake::Kind::not_semver:
-            break;
+// The option given more than once, which CLI11 counts.
+std::optional<UsageError> option_given_again(const ParsedCommand& parsed) {
+    const std::span<const Parameter> parameters = parsed.command->parameters;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const std::size_t count = parsed.options[i]->count();
+        if (parameters[i].kind == Parameter::Kind::positional || count < 2) continue;
+        UsageError error =
+            usage(UsageError::Kind::given_again, parsed.command->name, parameters[i].name);
+        error.count = count;
+        error.takes_value = parameters[i].kind == Parameter::Kind::option;
+        error.value_name = parameters[i].value_name;
+        return error;
     }
-    return fmt::format("{} {} is not a semantic version; give one such as 1.10.9",
-                       parameter.value_name, quoted(value));
-}
-
-std::optional<std::string> parameter_error(const CLI::Option& option, const Parameter& parameter) {
-    switch (parameter.kind) {
-        case Parameter::Kind::flag:
-            return flag_error(option, parameter);
-        case Parameter::Kind::option:
-            return valued_option_error(option, parameter);
-        case Parameter::Kind::positional:
-            break;
-    }
-    if (option.count() == 0 && !parameter.needs.empty()) return std::string(parameter.needs);
-    if (parameter.is_version && option.count() > 0)
-        return version_error(option.results().front(), parameter);
     return std::nullopt;
 }
 
-// The first argument a parsed command did not take: an unknown option or a stray argument.
-std::optional<std::string> leftover_error(const ParsedCommand& parsed) {
+std::optional<UsageError> missing_positional(const ParsedCommand& parsed) {
+    const std::span<const Parameter> parameters = parsed.command->parameters;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (!parameters[i].required || parsed.options[i]->count() > 0) continue;
+        return usage(UsageError::Kind::missing_argument, parsed.command->name, parameters[i].name);
+    }
+    return std::nullopt;
+}
+
+std::optional<UsageError> exclusion_given(const ParsedCommand& parsed) {
+    for (const Exclusion& exclusion : parsed.command->exclusions) {
+        const CLI::App& app = *parsed.app;
+        if (app.count(std::string(exclusion.first)) > 0 &&
+            app.count(std::string(exclusion.second)) > 0) {
+            UsageError error =
+                usage(UsageError::Kind::exclusion, parsed.command->name, exclusion.first);
+            error.other = exclusion.second;
+            return error;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first leftover of a command: an unknown option or an argument it does not take.
+std::optional<UsageError> command_leftover(const ParsedCommand& parsed) {
     const std::vector<std::string> left = leftovers(*parsed.app);
     if (left.empty()) return std::nullopt;
-    if (is_option(left.front())) return "unknown option " + quoted(left.front());
-    return fmt::format("unexpected argument {}; {}", quoted(left.front()), parsed.command->takes);
+    return usage(is_option(left.front()) ? UsageError::Kind::unknown_option
+                                         : UsageError::Kind::unexpected_argument,
+                 parsed.command->name, {}, left.front());
+}
+
+// What CLI11 stopped at, as data.
+UsageError usage_error(const Parser& line, const CLI::ParseError& stopped,
+                       std::string_view last_argument) {
+    const ParsedCommand* parsed = chosen_command(line);
+    // brox's own leftovers come first: options before the command, or words where a command
+    // belongs. CLI11 reports a missing command before the arguments it could not place.
+    for (const std::string& argument : leftovers(line.app)) {
+        if (is_option(argument)) return usage(UsageError::Kind::unknown_option, "", {}, argument);
+        if (parsed == nullptr) {
+            UsageError error = usage(UsageError::Kind::unknown_command, "", {}, argument);
+            error.commands = command_names();
+            return error;
+        }
+        // A word after the command that the command handed back ("--" before it).
+        return usage(UsageError::Kind::handed_back, parsed->command->name, {}, argument);
+    }
+    if (parsed == nullptr) {
+        UsageError error = usage(UsageError::Kind::no_command, "");
+        error.commands = command_names();
+        return error;
+    }
+    std::optional<UsageError> found;
+    if (dynamic_cast<const CLI::ValidationError*>(&stopped) != nullptr) {
+        found = line.found;
+    } else if (dynamic_cast<const CLI::ExtrasError*>(&stopped) != nullptr) {
+        found = command_leftover(*parsed);
+    } else if (dynamic_cast<const CLI::RequiredError*>(&stopped) != nullptr) {
+        found = missing_positional(*parsed);
+    } else if (dynamic_cast<const CLI::ExcludesError*>(&stopped) != nullptr) {
+        found = exclusion_given(*parsed);
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&stopped) != nullptr) {
+        found = option_given_again(*parsed);
+        if (!found) found = option_without_value(*parsed, last_argument);
+    }
+    if (found) return *found;
+    // Should CLI11 stop at anything else, that is still a usage error, said in one line.
+    return usage(UsageError::Kind::unreadable, parsed->command->name, {}, stopped.what());
 }
 
 Arguments arguments_of(const ParsedCommand& parsed) {
@@ -202,53 +271,6 @@ Arguments arguments_of(const ParsedCommand& parsed) {
     return arguments;
 }
 
-const ParsedCommand* chosen_command(const Parser& line) {
-    for (const ParsedCommand& parsed : line.parsed_commands) {
-        if (parsed.app->parsed()) return &parsed;
-    }
-    return nullptr;
-}
-
-// The first thing wrong with the command line the lenient parser took, or nullopt.
-std::optional<UsageError> usage_error(const Parser& line) {
-    const ParsedCommand* parsed = chosen_command(line);
-    const std::string name = parsed != nullptr ? std::string(parsed->command->name) : "";
-    auto error = [&](const std::string& scope, std::string what) {
-        return std::optional<UsageError>(UsageError{scope, std::move(what)});
-    };
-
-    // brox's own leftovers: options before the command, or words where a command belongs.
-    for (const std::string& argument : leftovers(line.app)) {
-        if (is_option(argument)) return error("", "unknown option " + quoted(argument));
-        if (parsed == nullptr) {
-            return error("",
-                         fmt::format("unknown command {}; {}", quoted(argument), command_list()));
-        }
-        // A word after the command that the command handed back ("--" or "++" before it).
-        return error(name, "unexpected argument " + quoted(argument));
-    }
-    if (parsed == nullptr) return error("", "no command given; " + command_list());
-
-    if (auto what = leftover_error(*parsed)) return error(name, *what);
-    const std::span<const Parameter> parameters = parsed->command->parameters;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        if (auto what = parameter_error(*parsed->options[i], parameters[i])) {
-            return error(name, *what);
-        }
-    }
-    const Arguments given = arguments_of(*parsed);
-    for (const Exclusion& exclusion : parsed->command->exclusions) {
-        const auto has = [&](std::string_view option) {
-            return given.option(option) || given.flag(option);
-        };
-        if (has(exclusion.first) && has(exclusion.second)) {
-            return error(name, fmt::format("{} and {} exclude each other, {}; give one of them",
-                                           exclusion.first, exclusion.second, exclusion.because));
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 const Command* find_command(std::string_view name) {
@@ -258,34 +280,27 @@ const Command* find_command(std::string_view name) {
     return nullptr;
 }
 
-std::string usage_error_text(const UsageError& error) {
-    const std::string help =
-        error.command.empty() ? "brox --help" : "brox " + error.command + " --help";
-    return error.what + "; see '" + help + "'";
-}
-
 CommandLine read_command_line(int argc, char** argv) {
     CommandLine result;
     Parser line;
     try {
         line.app.parse(argc, argv);
-    } catch (const CLI::Success& e) {
-        // --help and --version.
-        result.done = line.app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        result.printed = Printed{Output::version, std::string(e.what()) + "\n"};
+        return result;
+    } catch (const CLI::Success&) {
+        // --help: of the command given, if any.
+        result.printed = Printed{Output::help, line.app.help()};
         return result;
     } catch (const CLI::ParseError& e) {
-        // Only a missing command or positional throws: the parse has collected all it was
-        // given, and usage_error says what is missing, or what was wrong before it. Should the
-        // parser throw anything else, that is still a usage error, said in one line.
-        result.error = usage_error(line);
-        if (!result.error) {
-            result.error = UsageError{"", std::string("cannot read the command line: ") + e.what()};
+        if (asks_for_help(argc, argv)) {
+            result.printed = Printed{Output::help, line.app.help()};
+        } else {
+            result.error = usage_error(line, e, argc > 1 ? argv[argc - 1] : "");
         }
         return result;
     }
-    result.error = usage_error(line);
-    if (result.error) return result;
-    // usage_error found a command: no command given is an error.
+    // CLI11 has checked that a command was given.
     const ParsedCommand& parsed = *chosen_command(line);
     result.command = parsed.command;
     result.arguments = arguments_of(parsed);

@@ -1,8 +1,9 @@
 #pragma once
 
 // brox's command line: one table of commands (command_table.cpp) that the parser, the
-// dispatch, the usage errors and --help all read. The parser is CLI11's, kept lenient so that
-// every usage error is worded here, names the option or argument, and exits 2.
+// dispatch, the usage errors and --help all read. The parser is CLI11's, and it checks what it
+// can: the counts of options and arguments, the values options need, the options that exclude
+// each other, unknown options; what it finds is handed up as data and worded by usage_text.
 
 #include <optional>
 #include <span>
@@ -10,7 +11,9 @@
 #include <string_view>
 
 #include "brox/commands/arguments.h"
+#include "brox/sys/standard_output.h"
 #include "brox/sys/stderr_line.h"
+#include "brox/words/usage_text.h"
 
 namespace brox {
 
@@ -28,19 +31,13 @@ struct Parameter {
     std::string_view name;        // "--session", or a positional's name in --help ("VERSION")
     std::string_view value_name;  // an option's value in --help and its errors ("ID")
     std::string_view description;
-    // An option's value, for the error of one given without it ("a session ID"); a
-    // positional's error when it is missing ("no version given; ..."), empty if it may be.
-    std::string_view needs;
-    // A positional that must be a semantic version: anything else is a usage error, with the
-    // fix of the usual slips (a leading "v", white space).
-    bool is_version = false;
+    bool required = false;  // a positional the command cannot run without
 };
 
-// Two options a command takes that exclude each other, and why.
+// Two options a command takes that exclude each other.
 struct Exclusion {
     std::string_view first;
     std::string_view second;
-    std::string_view because;  // why, after a comma: "as ..."
 };
 
 struct Command {
@@ -48,8 +45,6 @@ struct Command {
     std::string_view summary;  // its line in 'brox --help'
     std::string_view footer;   // the end of its --help
     std::span<const Parameter> parameters;
-    // For an argument beyond its positionals: "version-remind takes one version".
-    std::string_view takes;
     // The host's Stop hook, which must never fail its host: arguments after it are reported
     // and ignored rather than refused (--help still helps), and it exits 0 whatever happens.
     bool is_stop_hook = false;
@@ -62,19 +57,15 @@ struct Command {
 std::span<const Command> commands();
 const Command* find_command(std::string_view name);
 
-// What was wrong with the command line, in brox's words and naming the option or argument, for
-// `command` ("" for brox itself).
-struct UsageError {
-    std::string command;
-    std::string what;
+// What --help or --version prints.
+struct Printed {
+    Output what = Output::help;
+    std::string text;
 };
 
-// The one line a usage error prints after "brox <command>: ", with a pointer to --help.
-std::string usage_error_text(const UsageError& error);
-
-// What the command line asks for: one of `done`, `error` and `command` is set.
+// What the command line asks for: one of `printed`, `error` and `command` is set.
 struct CommandLine {
-    std::optional<int> done;  // --help or --version was printed: exit with this status
+    std::optional<Printed> printed;  // --help or --version: print it and exit 0
     std::optional<UsageError> error;
     const Command* command = nullptr;
     Arguments arguments;

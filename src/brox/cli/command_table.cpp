@@ -34,50 +34,42 @@ constexpr char kNotesFooter[] =
     R"(Prints, as Markdown, the releases of the changelog after FROM up to TO (the installed
 version without TO), exactly those the notice counts, each as the changelog writes it; with
 --highlights, the sections that matter most of each. The changelog is
-$ZERIRA_PLUGIN_ROOT/CHANGELOG.md unless --changelog names one. Exits 0 with the notes, 1
-when there are none to print (no changelog, FROM not older than TO, no release between
-them), and 2 on a usage error. Variables, the titles --highlights keeps, exit statuses and
-the JSON keys: man brox.)";
+$ZERIRA_PLUGIN_ROOT/CHANGELOG.md unless --changelog names one, a file, a pipe or - for
+standard input; a two-part version is read as the changelog reads it (1.7 is 1.7.0). Exits 0
+with the notes, 1 when there are none to print (no changelog, FROM not older than TO, no
+release between them) or FROM or TO is no version, and 2 on a usage error. Variables, the
+titles --highlights keeps, exit statuses and the JSON keys: man brox.)";
 
 using Kind = Parameter::Kind;
 
 constexpr std::array<Parameter, 1> kRemindParameters{{
-    {Kind::positional, "version", "VERSION", "A semver version such as 1.10.9",
-     "no version given; give one such as 1.10.9"},
+    {Kind::positional, "version", "VERSION", "A semver version such as 1.10.9", true},
 }};
 
 constexpr std::array<Parameter, 4> kStatusParameters{{
-    {Kind::option, "--session", "ID", "The host session to look at; without it, list every perch",
-     "a session ID"},
+    {Kind::option, "--session", "ID", "The host session to look at; without it, list every perch"},
     {Kind::option, "--input", "FILE",
      "The hook input JSON the host sends, from FILE or - for stdin: its session and "
-     "stop_hook_active; not with --session",
-     "a FILE, or - for standard input"},
+     "stop_hook_active; not with --session"},
     {Kind::flag, "--block", "",
      "Print the exact block the next announcement enqueues; exits 1 when no notice is pending, "
-     "with --json too",
-     ""},
-    {Kind::flag, "--json", "", "Print the whole report as one JSON object", ""},
+     "with --json too"},
+    {Kind::flag, "--json", "", "Print the whole report as one JSON object"},
 }};
 
 constexpr std::array<Parameter, 5> kNotesParameters{{
-    {Kind::positional, "from", "FROM", "The version the notes start after, such as 1.10.9",
-     "no FROM given; give the version the notes start after, such as 1.10.9", true},
-    {Kind::positional, "to", "TO", "The version they end with; the installed version without it",
-     "", true},
+    {Kind::positional, "from", "FROM", "The version the notes start after, such as 1.10.9", true},
+    {Kind::positional, "to", "TO", "The version they end with; the installed version without it"},
     {Kind::flag, "--highlights", "",
      "From each release only the sections that matter most: breaking changes, security, "
-     "removals, deprecations, then additions",
-     ""},
-    {Kind::flag, "--json", "", "Print the releases as one JSON object", ""},
+     "removals, deprecations, then additions"},
+    {Kind::flag, "--json", "", "Print the releases as one JSON object"},
     {Kind::option, "--changelog", "PATH",
-     "The changelog to read, or - for stdin; $ZERIRA_PLUGIN_ROOT/CHANGELOG.md without it",
-     "a PATH, or - for standard input"},
+     "The changelog to read, or - for stdin; $ZERIRA_PLUGIN_ROOT/CHANGELOG.md without it"},
 }};
 
-constexpr std::array<Exclusion, 1> kStatusExclusions{{
-    {"--session", "--input", "as the hook input names its session"},
-}};
+// The hook input names its session.
+constexpr std::array<Exclusion, 1> kStatusExclusions{{{"--session", "--input"}}};
 
 const std::array<Command, 4> kCommands{{
     {.name = "hook-idle",
@@ -85,7 +77,6 @@ const std::array<Command, 4> kCommands{{
                 "input JSON on stdin; always exits 0)",
      .footer = kHookIdleFooter,
      .parameters = {},
-     .takes = "hook-idle takes no arguments",
      .is_stop_hook = true,
      .exclusions = {},
      .run = hook_idle_main},
@@ -94,7 +85,6 @@ const std::array<Command, 4> kCommands{{
                 "(by default the installed one)",
      .footer = kNotesFooter,
      .parameters = kNotesParameters,
-     .takes = "version-notes takes FROM and at most TO",
      .is_stop_hook = false,
      .exclusions = {},
      .run = version_notes_main},
@@ -102,7 +92,6 @@ const std::array<Command, 4> kCommands{{
      .summary = "Set the last seen version, so the next hook-idle announces the change",
      .footer = kRemindFooter,
      .parameters = kRemindParameters,
-     .takes = "version-remind takes one version",
      .is_stop_hook = false,
      .exclusions = {},
      .run = version_remind_main},
@@ -111,7 +100,6 @@ const std::array<Command, 4> kCommands{{
                 "(changes nothing)",
      .footer = kStatusFooter,
      .parameters = kStatusParameters,
-     .takes = "version-status takes only options",
      .is_stop_hook = false,
      .exclusions = kStatusExclusions,
      .run = version_status_main},

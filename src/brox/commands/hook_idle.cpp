@@ -163,6 +163,9 @@ void keep_record(const HookInput& input, const Environment& env, const Decision&
     record.verdict = traits(decision.verdict).key;
     record.did = stop_deed(decision, result.carried, result.echo_commune_started);
     record.stderr_lines = diagnostics;
+    if (decision.verdict == Verdict::pending && result.carried == Carried::done) {
+        record.spool = spool_path(reads.perch->dir);
+    }
     try {
         write_stop_record(reads.home, record);
     } catch (const std::exception& e) {

@@ -5,13 +5,14 @@
 #include "brox/home/sentinel.h"
 #include "brox/sys/sys.h"
 #include "brox/words/problem_text.h"
+#include "brox/words/usage_text.h"
 #include "brox/words/verdict_text.h"
 
 namespace brox {
 
 RemindResult run_version_remind(std::string_view argument, const Environment& env) {
     std::optional<Version> version = Version::parse(argument);
-    if (!version) return {1, invalid_version(argument)};
+    if (!version) return {1, not_a_version_argument("version-remind", "VERSION", argument)};
     // The home and the sentinel as a Stop sees them, refused with what fixes them.
     const Reads reads = decide(HookInput{}, env, Look::report).reads;
     if (reads.home_problem || reads.seen.state() == SentinelState::unreadable) {

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "brox/decision/status_report.h"
+#include "brox/sys/standard_output.h"
 #include "brox/sys/sys.h"
 #include "brox/words/block_text.h"
 #include "brox/words/status_text.h"
@@ -36,10 +36,11 @@ StatusInput read_status_input(const std::string& path) {
 int print_block(const StatusReport& report, bool as_json, const StderrLines& lines) {
     const Judgement& host = report.host ? *report.host : report.here;
     const std::optional<Notice>& notice = host.decision.notice;
-    if (as_json) std::fputs(render_status_json(report).c_str(), stdout);
+    if (as_json) write_stdout(Output::report, render_status_json(report));
     if (report.host) lines.say(block_of_the_host(report));
     if (!notice) {
-        lines.say(no_block(verdict_line(host)));
+        // After the delivery: where the block went.
+        lines.say(no_block(verdict_line(host), delivered_block(report)));
         return 1;
     }
     // A notice lies beneath the host's guard or opt-out, but its next Stop writes none.
@@ -47,10 +48,7 @@ int print_block(const StatusReport& report, bool as_json, const StderrLines& lin
         lines.say(host_writes_no_block(verdict_line(host)));
         return 1;
     }
-    if (!as_json) {
-        std::fputs(block_text(*notice).c_str(), stdout);
-        std::fputc('\n', stdout);
-    }
+    if (!as_json) write_stdout(Output::block, block_text(*notice) + "\n");
     return 0;
 }
 
@@ -70,8 +68,7 @@ int version_status_main(const Arguments& arguments, const StderrLines& lines) {
         build_status(Environment::from_process(), arguments.option("--session"), std::move(input));
     const bool as_json = arguments.flag("--json");
     if (arguments.flag("--block")) return print_block(report, as_json, lines);
-    std::fputs(as_json ? render_status_json(report).c_str() : render_status_text(report).c_str(),
-               stdout);
+    write_stdout(Output::report, as_json ? render_status_json(report) : render_status_text(report));
     return 0;
 }
 

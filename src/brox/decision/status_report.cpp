@@ -92,6 +92,7 @@ StatusReport build_status(const Environment& env, const std::optional<std::strin
     std::optional<StatusInput> host_input = report.input;
     if (host_input) host_input->input.session_id = host_session.value_or("");
     report.host = judge_stop(host_env, host_session, host_input);
+    report.host->of_the_host = true;
     return report;
 }
 

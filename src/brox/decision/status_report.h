@@ -35,6 +35,7 @@ struct Judgement {
     // without it; every perch; the notice whenever the sentinel is older.
     Decision decision;
     std::optional<DeliveryCheck> delivery;  // when the verdict beneath is pending
+    bool of_the_host = false;               // judged with the settings of the host's last Stop
 };
 
 // A setting the host's last Stop had otherwise than this environment has it.

@@ -118,6 +118,8 @@ void parse(const json& object, StopRecord& record) {
     for (const json& line : fields.array("stderr")) {
         if (line.is_string()) record.stderr_lines.push_back(line.get<std::string>());
     }
+    // Records of earlier versions did not keep the spool.
+    if (object.contains("spool") && !object["spool"].is_null()) record.spool = fields.text("spool");
 }
 
 void parse(const json& object, GuardedStop& record) {
@@ -155,6 +157,7 @@ json to_json(const StopRecord& record, std::size_t max_text) {
     out["installed"] = record.installed ? json(*record.installed) : json(nullptr);
     out["verdict"] = record.verdict;
     out["did"] = bounded(record.did, max_text);
+    out["spool"] = record.spool ? json(bounded(*record.spool, max_text)) : json(nullptr);
     out["stderr"] = std::move(lines);
     return out;
 }

@@ -54,6 +54,8 @@ struct StopRecord {
     std::string verdict;                   // the verdict's key
     std::string did;                       // what the Stop did, in a sentence
     std::vector<std::string> stderr_lines;
+    // The spool the Stop's notice went into, where it announced one.
+    std::optional<std::string> spool;
 };
 
 struct GuardedStop {

@@ -173,6 +173,15 @@ VersionMistake version_mistake(std::string_view text) {
             return {VersionMistake::Kind::white_space, std::string(trimmed)};
         }
     }
+    const std::size_t dot = text.find('.');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dot != std::string_view::npos && digits(text.substr(0, dot)) &&
+        digits(text.substr(dot + 1))) {
+        std::string corrected = std::string(text) + ".0";
+        if (Version::parse(corrected)) return {VersionMistake::Kind::two_parts, corrected};
+    }
     return {};
 }
 

@@ -76,6 +76,7 @@ struct VersionMistake {
     enum class Kind {
         leading_v,    // "v1.3.0": `corrected` is "1.3.0"
         white_space,  // " 1.3.0 "
+        two_parts,    // "1.3": `corrected` is "1.3.0", as a changelog's "## 1.3" is read
         not_semver,   // anything else: `corrected` is empty
     };
     Kind kind = Kind::not_semver;

@@ -141,15 +141,25 @@ std::string no_plugin_root_for_notes() {
 }
 
 std::string notes_without_installed_version(const OverrideMistake& mistake) {
-    return fmt::format("no TO given, and {}; give TO", override_mistake_text(mistake));
+    return fmt::format(
+        "no TO given, and the installed version it would be is unknown: "
+        "ZUB_OVERRIDE_PKG_VERSION={:?} is not a semantic version; give TO, or {}",
+        mistake.value, override_mistake_fix(mistake));
 }
 
-std::string unreadable_changelog_for_notes(std::string_view changelog, ReadStatus status, int error,
-                                           std::size_t limit) {
+std::string unreadable_changelog_for_notes(const NotesRequest& request, ReadStatus status,
+                                           int error, std::size_t limit) {
+    if (status == ReadStatus::too_large) {
+        return fmt::format(
+            "cannot read the changelog {} ({}); cut it, or give only the part that matters (the "
+            "releases after {}) on standard input with --changelog -",
+            shown_changelog(request.changelog), describe(status, error, limit),
+            request.from.text());
+    }
     return fmt::format(
         "cannot read the changelog {} ({}); give the changelog with --changelog PATH, or - for "
         "standard input",
-        shown_changelog(changelog), describe(status, error, limit));
+        shown_changelog(request.changelog), describe(status, error, limit));
 }
 
 std::string no_release_for_notes(std::string_view changelog) {
@@ -164,6 +174,19 @@ std::string notes_range_reversed(const Version& from, const Version& to) {
         "{} is not older than {}, so no release lies after it up to it; give the older version "
         "first",
         from.text(), to.text());
+}
+
+std::string notes_from_not_older_than_installed(const Version& from, const Version& installed) {
+    if (compare_precedence(from, installed) == 0) {
+        return fmt::format(
+            "no TO given, so the notes would end with the installed version, and FROM {} is the "
+            "installed version: no release lies after it; give an older FROM, or TO",
+            from.text());
+    }
+    return fmt::format(
+        "no TO given, so the notes would end with the installed version, {}, and FROM {} is "
+        "newer: no release lies after it; give an older FROM, or TO",
+        installed.text(), from.text());
 }
 
 std::string no_release_in_range(const NotesRequest& request, const ChangelogNotes& notes) {

@@ -39,10 +39,12 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
 // Why there are no notes to print, each in one line with what to do.
 std::string no_plugin_root_for_notes();
 std::string notes_without_installed_version(const OverrideMistake& mistake);
-std::string unreadable_changelog_for_notes(std::string_view changelog, ReadStatus status, int error,
-                                           std::size_t limit);
+std::string unreadable_changelog_for_notes(const NotesRequest& request, ReadStatus status,
+                                           int error, std::size_t limit);
 std::string no_release_for_notes(std::string_view changelog);
 std::string notes_range_reversed(const Version& from, const Version& to);
+// No TO was given, and FROM is the installed version or newer.
+std::string notes_from_not_older_than_installed(const Version& from, const Version& installed);
 std::string no_release_in_range(const NotesRequest& request, const ChangelogNotes& notes);
 
 }  // namespace brox

@@ -153,27 +153,28 @@ std::string_view installed_source_text(InstalledSource source) {
     return source == InstalledSource::built_in ? "built in" : "ZUB_OVERRIDE_PKG_VERSION";
 }
 
-std::string override_mistake_text(const OverrideMistake& mistake) {
-    std::string fix;
+std::string override_mistake_fix(const OverrideMistake& mistake) {
     switch (mistake.mistake.kind) {
         case VersionMistake::Kind::leading_v:
-            fix = fmt::format("drop the leading {}: ZUB_OVERRIDE_PKG_VERSION={}", mistake.value[0],
-                              mistake.mistake.corrected);
-            break;
+            return fmt::format("drop the leading {}: ZUB_OVERRIDE_PKG_VERSION={}", mistake.value[0],
+                               mistake.mistake.corrected);
         case VersionMistake::Kind::white_space:
-            fix = "remove the white space around it";
-            break;
+            return "remove the white space around it";
+        case VersionMistake::Kind::two_parts:
         case VersionMistake::Kind::not_semver:
-            fix = fmt::format(
-                "set it to a semantic version such as {} (MAJOR.MINOR.PATCH), or unset it to use "
-                "the built-in version",
-                compiled_version().text());
             break;
     }
     return fmt::format(
+        "set it to a semantic version such as {} (MAJOR.MINOR.PATCH), or unset it to use the "
+        "built-in version",
+        compiled_version().text());
+}
+
+std::string override_mistake_text(const OverrideMistake& mistake) {
+    return fmt::format(
         "ZUB_OVERRIDE_PKG_VERSION={:?} is not a semantic version, so the installed version is "
         "unknown: nothing is announced, and the sentinel is left as it is; {}",
-        mistake.value, fix);
+        mistake.value, override_mistake_fix(mistake));
 }
 
 std::string sentinel_defect_text(const Sentinel& sentinel) {
@@ -370,6 +371,29 @@ std::string stop_record_problem_text(const RecordFile& read) {
     }
     return fmt::format("is no record brox can read: its {} is not {}", read.defect.field,
                        read.defect.expected);
+}
+
+std::string output_not_written(const OutputFailure& failure) {
+    std::string_view what;
+    switch (failure.what) {
+        case Output::help:
+            what = "the help";
+            break;
+        case Output::version:
+            what = "the version";
+            break;
+        case Output::report:
+            what = "the report";
+            break;
+        case Output::block:
+            what = "the block";
+            break;
+        case Output::notes:
+            what = "the notes";
+            break;
+    }
+    return fmt::format("could not write {} to standard output: {}", what,
+                       std::strerror(failure.error));
 }
 
 }  // namespace brox

@@ -13,6 +13,7 @@
 #include "brox/home/sentinel.h"
 #include "brox/home/stop_record.h"
 #include "brox/spool/spool_problem.h"
+#include "brox/sys/standard_output.h"
 
 namespace brox {
 
@@ -41,6 +42,8 @@ std::string home_problem_text(const HomeProblem& problem);
 std::string_view installed_source_text(InstalledSource source);
 // That the override names no version, so that nothing is announced or recorded, and its fix.
 std::string override_mistake_text(const OverrideMistake& mistake);
+// What fixes the override: "drop the leading v: ZUB_OVERRIDE_PKG_VERSION=1.3.0", ...
+std::string override_mistake_fix(const OverrideMistake& mistake);
 
 // Why a sentinel is no sentinel, with what it held: `its "version" "v1" is not a semantic
 // version; it held "{\"version\":\"v1\"}"`.
@@ -62,5 +65,8 @@ std::string broxery_listing_text(const std::string& broxery, int error);
 // What is wrong with the file in the record's place: "is a symlink, which brox does not
 // follow", "is no JSON object", ...; empty for a record that is missing or fine.
 std::string stop_record_problem_text(const RecordFile& read);
+
+// "could not write the notes to standard output: No space left on device".
+std::string output_not_written(const OutputFailure& failure);
 
 }  // namespace brox

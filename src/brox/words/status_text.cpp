@@ -65,6 +65,7 @@ VerdictContext verdict_context(const Judgement& judgement) {
     context.session = judgement.session;
     context.input_source = judgement.input_source;
     context.input_defect = judgement.input_defect;
+    context.of_the_host = judgement.of_the_host;
     if (judgement.delivery) context.delivery_problem = delivery_problem_text(*judgement.delivery);
     for (const PerchEntry& entry : judgement.decision.perches) {
         if (entry.problem != PerchProblem::none || entry.psyche_sibling) continue;
@@ -100,21 +101,21 @@ std::string shown(const std::optional<std::string>& value) {
     return value ? fmt::format("{:?}", *value) : std::string("unset");
 }
 
+// The first line: what the next Stop of the session does. Where the host's last Stop had other
+// settings, or a guard stopped it, the next Stop is the host's, judged with its settings.
+const Judgement& next_stop(const StatusReport& report) {
+    return report.host ? *report.host : report.here;
+}
+
 void verdict_section(const StatusReport& report, Rendering& out) {
-    const Judgement& here = report.here;
-    const Decision& decision = here.decision;
-    const VerdictContext context = verdict_context(here);
-    const std::string line = verdict_line(decision.verdict, decision, context, here.env);
+    const Judgement& next = next_stop(report);
+    const Decision& decision = next.decision;
+    const VerdictContext context = verdict_context(next);
+    const std::string line = verdict_line(decision.verdict, decision, context, next.env);
     out.line(line);
     out["verdict"] = traits(decision.verdict).key;
     out["summary"] = line;
-    if (decision.verdict == decision.beneath) {
-        out["beneath"] = nullptr;
-        return;
-    }
-    const std::string beneath = verdict_line(decision.beneath, decision, context, here.env);
-    out.line("without it: " + beneath);
-    out["beneath"] = {{"verdict", traits(decision.beneath).key}, {"summary", beneath}};
+    out["beneath"] = nullptr;  // in its place among the keys; beneath_section fills it
 }
 
 // Why the host's settings are judged apart: "its last Stop had other ZERIRA_PLUGIN_ROOT".
@@ -128,6 +129,8 @@ std::string host_reason(const StatusReport& report) {
                        age(guarded.time, report.now));
 }
 
+// Where the host leads, the second line is a Stop in this environment, which version-status
+// judges too: the same, or what it would do instead.
 void host_section(const StatusReport& report, Rendering& out) {
     json differences = json::array();
     for (const SettingDifference& difference : report.differences) {
@@ -135,16 +138,34 @@ void host_section(const StatusReport& report, Rendering& out) {
                                {"host", setting_json(difference.host)},
                                {"here", setting_json(difference.here)}});
     }
+    json here = nullptr;
     std::optional<std::string> line;
     if (report.host) {
         line = verdict_line(*report.host);
-        out.line(fmt::format("with the host's settings ({}): {}", host_reason(report), *line));
+        const std::string here_line = verdict_line(report.here);
+        out.line(fmt::format(
+            "that is the host's next Stop, judged with its settings ({}); a Stop in this "
+            "environment: {}",
+            host_reason(report), here_line == *line ? std::string("the same") : here_line));
+        here = {{"verdict", traits(report.here.decision.verdict).key}, {"summary", here_line}};
     }
     out["host"] = {
         {"differences", std::move(differences)},
         {"guarded", report.host_guarded},
         {"verdict", report.host ? json(traits(report.host->decision.verdict).key) : json(nullptr)},
-        {"summary", line ? json(*line) : json(nullptr)}};
+        {"summary", line ? json(*line) : json(nullptr)},
+        {"here", std::move(here)}};
+}
+
+// What lies beneath a guard or the opt-out of the first line.
+void beneath_section(const StatusReport& report, Rendering& out) {
+    const Judgement& next = next_stop(report);
+    const Decision& decision = next.decision;
+    if (decision.verdict == decision.beneath) return;
+    const std::string beneath =
+        verdict_line(decision.beneath, decision, verdict_context(next), next.env);
+    out.line((report.host ? "the host's next Stop without it: " : "without it: ") + beneath);
+    out["beneath"] = {{"verdict", traits(decision.beneath).key}, {"summary", beneath}};
 }
 
 void installed_section(const StatusReport& report, Rendering& out) {
@@ -472,6 +493,7 @@ void last_stop_section(const StatusReport& report, Rendering& out) {
     record["verdict"] = host.verdict;
     record["did"] = host.did;
     record["stderr"] = host.stderr_lines;
+    record["spool"] = host.spool ? json(*host.spool) : json(nullptr);
     out["last_stop"] = std::move(record);
 }
 
@@ -505,7 +527,14 @@ void last_guarded_stop_section(const StatusReport& report, Rendering& out) {
 Rendering render(const StatusReport& report) {
     Rendering out;
     verdict_section(report, out);
-    host_section(report, out);
+    if (report.host) {
+        // The second line is a Stop in this environment; the JSON keeps its keys' order.
+        host_section(report, out);
+        beneath_section(report, out);
+    } else {
+        beneath_section(report, out);
+        host_section(report, out);
+    }
     installed_section(report, out);
     home_section(report, out);
     sentinel_section(report, out);
@@ -521,6 +550,24 @@ Rendering render(const StatusReport& report) {
     return out;
 }
 
+// `path` as one word of a shell's command line: quoted where it holds anything but letters,
+// digits and / . _ -.
+std::string shell_word(std::string_view path) {
+    if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-"
+                               "+") == std::string_view::npos) {
+        return std::string(path);
+    }
+    std::string word = "'";
+    for (const char c : path) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += c;
+        }
+    }
+    return word + "'";
+}
+
 }  // namespace
 
 std::string verdict_line(const Judgement& judgement) {
@@ -533,6 +580,21 @@ std::string block_of_the_host(const StatusReport& report) {
         "the block of the host's next Stop, judged with its settings ({}), not with this "
         "environment's",
         host_reason(report));
+}
+
+std::string delivered_block(const StatusReport& report) {
+    const Reads& reads = reads_of(report);
+    const StopRecord& last = report.last_stop.record;
+    if (report.last_stop.state != StopRecordState::ok || !last.spool || !reads.installed ||
+        last.installed != reads.installed->text() ||
+        next_stop(report).decision.verdict != Verdict::up_to_date) {
+        return {};
+    }
+    return fmt::format(
+        "the block for {} was delivered at {} ({}) into {}; read it with: sqlite3 {} \"SELECT body "
+        "FROM messages WHERE from_id = 'version-change' ORDER BY id DESC LIMIT 1\"",
+        *last.installed, stop_time_text(last.time), age(last.time, report.now), *last.spool,
+        shell_word(*last.spool));
 }
 
 std::string render_status_text(const StatusReport& report) {

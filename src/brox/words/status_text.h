@@ -19,6 +19,10 @@ std::string render_status_text(const StatusReport& report);
 // For --block where the host's settings are judged: whose block it is, and why.
 std::string block_of_the_host(const StatusReport& report);
 
+// For --block with no notice pending: where the block went, where the record of the last Stop
+// shows that it announced the notice of the installed version. Empty otherwise.
+std::string delivered_block(const StatusReport& report);
+
 // The whole report as one compact JSON object with stable keys, ending in a line break.
 std::string render_status_json(const StatusReport& report);
 

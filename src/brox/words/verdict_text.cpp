@@ -95,9 +95,9 @@ std::string guarded_line(const Decision& decision, const VerdictContext& context
             context.input_source);
     }
     return fmt::format(
-        "guarded: BROX_ECHO_COMMUNE is set{}; a Stop in this environment neither announces nor "
+        "guarded: BROX_ECHO_COMMUNE is set{}; a Stop in {} environment neither announces nor "
         "writes anything",
-        set_to(env.echo_commune.value_or("")));
+        set_to(env.echo_commune.value_or("")), context.of_the_host ? "the host's" : "this");
 }
 
 }  // namespace
@@ -405,8 +405,12 @@ std::string cannot_start_echo_commune(const Perch& perch, const std::exception& 
     return "cannot start the echo commune of perch " + perch.id + ": " + explain(error);
 }
 
-std::string no_block(std::string_view verdict_line) {
-    return fmt::format("no notice is pending, so there is no block: {}", verdict_line);
+std::string no_block(std::string_view verdict_line, std::string_view delivered) {
+    if (delivered.empty()) {
+        return fmt::format("no notice is pending, so there is no block: {}", verdict_line);
+    }
+    return fmt::format("no notice is pending, so there is no block: {}; {}", verdict_line,
+                       delivered);
 }
 
 std::string host_writes_no_block(std::string_view verdict_line) {
@@ -426,27 +430,6 @@ std::string status_input_is_a_directory(std::string_view path) {
 
 std::string variable_state(const std::optional<std::string>& value) {
     return value ? "set" + set_to(*value) : "unset";
-}
-
-std::string invalid_version(std::string_view argument) {
-    const VersionMistake mistake = version_mistake(argument);
-    switch (mistake.kind) {
-        case VersionMistake::Kind::leading_v:
-            return fmt::format(
-                "{:?} is not a valid semver version; drop the leading {}: brox version-remind {}",
-                argument, argument.front(), mistake.corrected);
-        case VersionMistake::Kind::white_space:
-            return fmt::format(
-                "{:?} is not a valid semver version; remove the white space around it: brox "
-                "version-remind {}",
-                argument, mistake.corrected);
-        case VersionMistake::Kind::not_semver:
-            break;
-    }
-    return fmt::format(
-        "{:?} is not a valid semver version; expected MAJOR.MINOR.PATCH such as 1.10.9, "
-        "optionally with a -prerelease and a +build suffix",
-        argument);
 }
 
 std::string sentinel_not_set(std::string_view why) {

@@ -32,6 +32,7 @@ struct VerdictContext {
     std::string input_defect;      // why that input is no JSON object, and so names no session
     std::string delivery_problem;  // what would stop the delivery; empty if nothing would
     std::vector<std::string> running_sessions;  // of the ready perches with a running pid
+    bool of_the_host = false;  // the environment is the host's, not the one brox runs in
 };
 
 // version-status's first line for `verdict`: the decision's own, or the one beneath it.
@@ -67,7 +68,8 @@ std::string stop_deed(const Decision& decision, Carried carried, bool echo_commu
 std::string record_not_kept(const std::exception& error);
 
 // version-status's, for --block when the decision holds no notice.
-std::string no_block(std::string_view verdict_line);
+// After a delivery, `delivered` says where the block went.
+std::string no_block(std::string_view verdict_line, std::string_view delivered = {});
 // For --block where the host's next Stop, judged with its settings, writes none.
 std::string host_writes_no_block(std::string_view verdict_line);
 // version-status's, for --input.
@@ -78,7 +80,6 @@ std::string status_input_is_a_directory(std::string_view path);
 std::string variable_state(const std::optional<std::string>& value);
 
 // version-remind's lines.
-std::string invalid_version(std::string_view argument);
 std::string sentinel_not_set(std::string_view why);
 // version-remind's refusal of a home that cannot serve or a sentinel it cannot read.
 std::string remind_refusal(const Reads& reads);

@@ -1,0 +1,55 @@
+# Fails when a definition in the tests takes env_lock() but changes nothing of the process
+# environment: the lock keeps changes of the environment apart (setenv, unsetenv, ScopedEnvVar,
+# EnvGuard, a Scene), and a test that only runs children gives them their variables through
+# Invocation's edits, which need none. A definition is what starts at the first column (a TEST,
+# a function, a struct) and runs to the next.
+#   cmake -DTESTS=<tests> -P check-env-lock.cmake
+cmake_minimum_required(VERSION 3.25)
+file(GLOB_RECURSE sources ${TESTS}/*.cpp ${TESTS}/*.h)
+set(changes "setenv|unsetenv|ScopedEnvVar|EnvGuard|Scene")
+set(needless "")
+
+function(judge_definition)
+  if(definition MATCHES "env_lock\\(\\)" AND NOT definition MATCHES "${changes}")
+    list(APPEND needless "${where}")
+    set(needless "${needless}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(source IN LISTS sources)
+  get_filename_component(name ${source} NAME_WE)
+  if(name STREQUAL "env_lock")
+    continue()
+  endif()
+  file(READ ${source} text)
+  # A list splits at semicolons, which code holds, and not inside brackets.
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "[" "<bracket>" text "${text}")
+  string(REPLACE "]" "</bracket>" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  file(RELATIVE_PATH shown ${TESTS} ${source})
+  set(definition "")
+  set(where "${shown}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^ *//")
+      continue()
+    endif()
+    if(line MATCHES "^[A-Za-z_]" AND NOT line MATCHES "^namespace ")
+      judge_definition()
+      set(definition "")
+      set(where "${shown}:${number}: ${line}")
+    endif()
+    string(APPEND definition "${line}\n")
+  endforeach()
+  judge_definition()
+endforeach()
+if(needless)
+  list(JOIN needless "\n  " listed)
+  string(REPLACE "<semicolon>" ";" listed "${listed}")
+  string(REPLACE "<bracket>" "[" listed "${listed}")
+  string(REPLACE "</bracket>" "]" listed "${listed}")
+  message(FATAL_ERROR "these take env_lock() but change nothing of the process environment; "
+                      "pass the child's variables through Invocation instead:\n  ${listed}")
+endif()
