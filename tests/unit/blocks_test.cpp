@@ -46,7 +46,9 @@ TEST(blocks, list_items) {
         EXPECT_EQ(item->text, c.text);
     }
     EXPECT_TRUE(list_item("1. a")->first_number);
+    EXPECT_TRUE(list_item("001) a")->first_number);
     EXPECT_FALSE(list_item("2. a")->first_number);
+    EXPECT_FALSE(list_item("10. a")->first_number);
     EXPECT_TRUE(list_item("- a")->bullet());
     EXPECT_FALSE(list_item("1) a")->bullet());
 }

@@ -30,6 +30,7 @@ TEST(headings, headings_of_a_document) {
         {"--\nB\n---\n-\n", {"2 --\nB"}},
         {"A\n- b\n---\nc\n---\n", {"2 c"}},
         {"A\n2. b\n---\n", {"2 A\n2. b"}},
+        {"A\n01. b\n---\n", {}},
         {"a) is no list item\n---\n", {"2 a) is no list item"}},
         {"A\n*\n---\n", {"2 A\n*"}},
         {"__\nB\n---\n", {"2 __\nB"}},
