@@ -46,7 +46,8 @@ std::string unreadable_sentinel(const Reads& reads) {
     return fmt::format(
         "the sentinel {} cannot be read ({}); it is left as it is and nothing is announced until "
         "it can be read: {}",
-        reads.sentinel_path, read_status_text(reads.seen.file), unreadable_sentinel_fix(reads, true));
+        reads.sentinel_path, read_status_text(reads.seen.file),
+        unreadable_sentinel_fix(reads, true));
 }
 
 std::string running_sessions(const VerdictContext& context) {
