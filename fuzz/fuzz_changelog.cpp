@@ -400,6 +400,19 @@ int no_span(MD_SPANTYPE, void*, void*) {
     return 0;
 }
 
+// md4c's CommonMark parse of `text` (no extensions), blocks and text given to the callbacks.
+void parse_with_md4c(std::string_view text, int (*enter)(MD_BLOCKTYPE, void*, void*),
+                     int (*leave)(MD_BLOCKTYPE, void*, void*),
+                     int (*on_text)(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*), void* data) {
+    MD_PARSER parser{};
+    parser.enter_block = enter;
+    parser.leave_block = leave;
+    parser.enter_span = no_span;
+    parser.leave_span = no_span;
+    parser.text = on_text;
+    FUZZ_CHECK(md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, data) == 0);
+}
+
 int text_of(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
     auto* md = static_cast<Md4cHeadings*>(data);
     if (!md->in_heading) return 0;
@@ -439,15 +452,7 @@ void check_against_md4c(std::string_view bytes) {
     Recipe recipe(bytes);
     const std::string doc = generated_document(recipe);
     Md4cHeadings md;
-    MD_PARSER parser{};
-    parser.abi_version = 0;
-    parser.flags = 0;
-    parser.enter_block = enter_block;
-    parser.leave_block = leave_block;
-    parser.enter_span = no_span;
-    parser.leave_span = no_span;
-    parser.text = text_of;
-    FUZZ_CHECK(md_parse(doc.data(), static_cast<MD_SIZE>(doc.size()), &parser, &md) == 0);
+    parse_with_md4c(doc, enter_block, leave_block, text_of, &md);
 
     std::vector<std::pair<int, std::string>> found;
     brox::Headings headings(doc);
@@ -537,13 +542,7 @@ void check_line_against_md4c(std::string_view bytes) {
     // A blank line is no block to either; indented code is none of brox's line checks' concern.
     if (indented.rest.empty() || indented.columns > 3) return;
     Md4cBlocks md;
-    MD_PARSER parser{};
-    parser.enter_block = enter_top_block;
-    parser.leave_block = leave_top_block;
-    parser.enter_span = no_span;
-    parser.leave_span = no_span;
-    parser.text = no_text;
-    FUZZ_CHECK(md_parse(line.data(), static_cast<MD_SIZE>(line.size()), &parser, &md) == 0);
+    parse_with_md4c(line, enter_top_block, leave_top_block, no_text, &md);
 
     const std::optional<brox::ListItem> item = brox::list_item(line);
     const bool md_list =
