@@ -171,10 +171,18 @@ std::optional<Reading> read_named(std::string_view text) {
     return Reading{{year, month, day}, at + 4};
 }
 
+// Emphasis and a code span's backtick set a date apart as a blank does: "_2026-05-17_",
+// "`12 Mar 2026`".
+bool is_inline_mark(char c) {
+    return c == '*' || c == '_' || c == '`';
+}
+
 bool starts_word(std::string_view text, std::size_t at) {
     if (at == 0) return true;
     const char c = text[at - 1];
-    if (is_space(c) || c == '(' || c == '[' || c == ',' || c == '/') return true;
+    if (is_space(c) || c == '(' || c == '[' || c == ',' || c == '/' || is_inline_mark(c)) {
+        return true;
+    }
     const std::size_t dash = dash_before(text, at);
     if (dash == 0) return false;
     if (dash == at) return true;
@@ -185,7 +193,10 @@ bool starts_word(std::string_view text, std::size_t at) {
 bool ends_word(std::string_view text, std::size_t at) {
     if (at >= text.size()) return true;
     const char c = text[at];
-    if (is_space(c) || c == ')' || c == ']' || c == ',' || c == ';' || c == ':') return true;
+    if (is_space(c) || c == ')' || c == ']' || c == ',' || c == ';' || c == ':' ||
+        is_inline_mark(c)) {
+        return true;
+    }
     return c == '.' && (at + 1 == text.size() || is_space(text[at + 1]));
 }
 
