@@ -3,7 +3,9 @@
 //   not versions), the rest is the file, and the releases, the count, the summary and the notes
 //   version-notes prints must hold together whatever it is;
 // - as the recipe of a generated Markdown document, whose headings (their levels and titles)
-//   brox must find exactly where md4c, a CommonMark parser, finds them.
+//   brox must find exactly where md4c, a CommonMark parser, finds them;
+// - as the recipe of one line, which brox must take for a list item (with its marker) and for a
+//   link reference definition exactly when md4c does.
 
 #include <md4c.h>
 
@@ -11,12 +13,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "brox/changelog/blocks.h"
 #include "brox/changelog/changelog_file.h"
 #include "brox/changelog/headings.h"
 #include "brox/changelog/lines.h"
@@ -460,11 +464,114 @@ void check_against_md4c(std::string_view bytes) {
     FUZZ_CHECK(found == md.headings);
 }
 
+// One line, indented up to three spaces (beyond, md4c has indented code where brox's line checks
+// look past it): made of the pieces of a link reference definition or of a list item's start,
+// right and wrong, or of the characters they are made of.
+std::string pick(Recipe& recipe, std::initializer_list<std::string_view> pieces) {
+    return std::string(pieces.begin()[recipe.next() % pieces.size()]);
+}
+
+std::string generated_line(Recipe& recipe) {
+    std::string line(recipe.next() % 4, ' ');
+    switch (recipe.next() % 3) {
+        case 0:
+            line +=
+                "[" + pick(recipe, {"", " ", "a", "a b", "a]b", "a[b", "a\\]b", "\\", "a\\"}) +
+                "]" + pick(recipe, {":", " :", "", "::"}) + pick(recipe, {"", " ", "\t"}) +
+                pick(recipe, {"", "/u", "<>", "<a b>", "<a", "/u(v)", "/u(v", "(", "a\\)", "<"}) +
+                pick(recipe,
+                     {"", " \"t\"", "\"t\"", " 't'", " (t)", " t", " \"t", " \"t\" x", "  "});
+            break;
+        case 1:
+            line += pick(recipe, {"-", "+", "*", "1.", "1)", "0.", "2.", "123456789.",
+                                  "1234567890.", "a.", "* *", "- - -", "-*", "01."}) +
+                    pick(recipe, {"", " ", "  ", "\t", "     "}) +
+                    pick(recipe, {"", "a", "# b", "- c", "* * *", "1.2.0"});
+            break;
+        default: {
+            static constexpr std::string_view kBytes = "-+*1.)[]: \"<>()'/\\a\t0~#";
+            const unsigned length = recipe.next() % 24;
+            for (unsigned i = 0; i < length; ++i) line += kBytes[recipe.next() % kBytes.size()];
+            break;
+        }
+    }
+    // md4c takes a tab that ends a line for text after a definition, where CommonMark has a blank.
+    while (!line.empty() && line.back() == '\t') line.pop_back();
+    return line;
+}
+
+// The blocks md4c finds at the top level of a document.
+struct Md4cBlocks {
+    std::vector<MD_BLOCKTYPE> types;
+    char mark = 0;       // the first block's list marker, for a list
+    unsigned start = 0;  // an ordered list's first number
+    int depth = 0;
+};
+
+int enter_top_block(MD_BLOCKTYPE type, void* detail, void* data) {
+    auto* md = static_cast<Md4cBlocks*>(data);
+    if (md->depth++ == 1 && md->types.empty()) {
+        if (type == MD_BLOCK_UL) md->mark = static_cast<MD_BLOCK_UL_DETAIL*>(detail)->mark;
+        if (type == MD_BLOCK_OL) {
+            md->mark = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->mark_delimiter;
+            md->start = static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start;
+        }
+    }
+    if (md->depth == 2) md->types.push_back(type);
+    return 0;
+}
+
+int leave_top_block(MD_BLOCKTYPE, void*, void* data) {
+    --static_cast<Md4cBlocks*>(data)->depth;
+    return 0;
+}
+
+int no_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void*) {
+    return 0;
+}
+
+void check_line_against_md4c(std::string_view bytes) {
+    Recipe recipe(bytes);
+    const std::string line = generated_line(recipe);
+    const brox::Indented indented = brox::indentation(line);
+    // A blank line is no block to either; indented code is none of brox's line checks' concern.
+    if (indented.rest.empty() || indented.columns > 3) return;
+    Md4cBlocks md;
+    MD_PARSER parser{};
+    parser.enter_block = enter_top_block;
+    parser.leave_block = leave_top_block;
+    parser.enter_span = no_span;
+    parser.leave_span = no_span;
+    parser.text = no_text;
+    FUZZ_CHECK(md_parse(line.data(), static_cast<MD_SIZE>(line.size()), &parser, &md) == 0);
+
+    const std::optional<brox::ListItem> item = brox::list_item(line);
+    const bool md_list =
+        !md.types.empty() && (md.types.front() == MD_BLOCK_UL || md.types.front() == MD_BLOCK_OL);
+    // A definition alone in a document leaves md4c nothing to give.
+    const bool md_definition = md.types.empty();
+    if (item.has_value() != md_list || brox::is_link_definition(line) != md_definition ||
+        (item && (item->marker != md.mark || item->first_number != (md.start == 1) ||
+                  item->bullet() != (md.types.front() == MD_BLOCK_UL)))) {
+        std::fprintf(stderr, "line [%s]: brox %s%c, definition %d; md4c %zu blocks, mark %c\n",
+                     line.c_str(), item ? "item " : "no item", item ? item->marker : ' ',
+                     brox::is_link_definition(line), md.types.size(), md.mark ? md.mark : ' ');
+    }
+    FUZZ_CHECK(item.has_value() == md_list);
+    FUZZ_CHECK(brox::is_link_definition(line) == md_definition);
+    if (item) {
+        FUZZ_CHECK(item->marker == md.mark);
+        FUZZ_CHECK(item->bullet() == (md.types.front() == MD_BLOCK_UL));
+        FUZZ_CHECK(item->bullet() || item->first_number == (md.start == 1));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     check_changelog(bytes);
     check_against_md4c(bytes);
+    check_line_against_md4c(bytes);
     return 0;
 }

@@ -70,7 +70,7 @@ TEST(sentinel, states_of_missing_oversized_and_unreadable_files) {
     std::filesystem::create_directory(path);
     Sentinel directory = read_sentinel(path);
     EXPECT_EQ(directory.state(), SentinelState::unreadable);
-    EXPECT_EQ(directory.file.describe(), "not a regular file");
+    EXPECT_EQ(directory.file.status, ReadStatus::not_regular);
     std::filesystem::remove(path);
 
     // A FIFO has no writer: reading must not wait for one.

@@ -121,7 +121,9 @@ std::optional<ListItem> list_item(std::string_view line) {
         if (digits == 0 || digits > 9 || digits == rest.size()) return std::nullopt;
         if (rest[digits] != '.' && rest[digits] != ')') return std::nullopt;
         item.marker = rest[digits];
-        item.first_number = rest.substr(0, digits) == "1";
+        // Numbered 1, as "1." or "001." is: its value, not its digits.
+        const std::string_view number = rest.substr(0, digits);
+        item.first_number = number.back() == '1' && number.find_first_not_of('0') == digits - 1;
         marker_end = digits + 1;
     }
     if (marker_end < rest.size() && !is_blank(rest[marker_end])) return std::nullopt;

@@ -68,7 +68,8 @@ class PrivateCopy {
     static void copy_file(const std::string& from, const std::string& to) {
         RegularFile source = open_regular(AT_FDCWD, from.c_str(), O_NOFOLLOW);
         if (source.status != ReadStatus::ok) {
-            throw std::runtime_error(from + ": " + describe(source.status, source.error));
+            // read_schema keeps the blank schema it read when the copy fails.
+            throw std::runtime_error("cannot copy " + from);
         }
         Fd target = open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         constexpr std::size_t kChunk = 1 << 20;

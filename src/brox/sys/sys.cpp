@@ -96,23 +96,6 @@ std::string byte_size(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-std::string describe(ReadStatus status, int error, std::size_t limit) {
-    switch (status) {
-        case ReadStatus::ok:
-            return "readable";
-        case ReadStatus::absent:
-            return std::strerror(ENOENT);
-        case ReadStatus::not_regular:
-            return "not a regular file";
-        case ReadStatus::too_large:
-            return limit == 0 ? "larger than brox reads"
-                              : "larger than the " + byte_size(limit) + " brox reads";
-        case ReadStatus::failed:
-            break;
-    }
-    return std::strerror(error);
-}
-
 RegularFile open_regular(int dir_fd, const char* path, int extra_flags) {
     RegularFile file;
     int fd;

@@ -91,10 +91,6 @@ enum class ReadStatus {
 // "64 KiB", "16 MiB", "100 bytes": a size limit as messages name it.
 std::string byte_size(std::size_t bytes);
 
-// "No such file or directory", "not a regular file", "larger than the 16 MiB brox reads" (with
-// the `limit` when it is known) or strerror.
-std::string describe(ReadStatus status, int error, std::size_t limit = 0);
-
 struct RegularFile {
     ReadStatus status = ReadStatus::absent;
     int error = 0;  // errno, for `failed`
@@ -117,8 +113,6 @@ struct FileText {
     std::size_t limit = 0;  // the most bytes the read took
     std::string text;
     std::time_t modified = 0;
-
-    std::string describe() const { return brox::describe(status, error, limit); }
 };
 
 // Reads a whole regular file of at most `max_bytes` bytes. Never throws for I/O errors; the

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "brox/sys/printable.h"
+#include "brox/words/problem_text.h"
 
 namespace brox {
 namespace {
@@ -131,7 +132,7 @@ std::string unread_changelog_text(const ChangelogSummary& summary) {
     if (summary.path.empty()) {
         return "ZERIRA_PLUGIN_ROOT is not set, so there is no CHANGELOG.md to read";
     }
-    return summary.path + ": " + summary.file.describe();
+    return summary.path + ": " + read_status_text(summary.file);
 }
 
 std::string changelog_shortfall_text(const ChangelogSummary& summary, const Version& old_version,

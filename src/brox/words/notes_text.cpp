@@ -153,13 +153,13 @@ std::string unreadable_changelog_for_notes(const NotesRequest& request, ReadStat
         return fmt::format(
             "cannot read the changelog {} ({}); cut it, or give only the part that matters (the "
             "releases after {}) on standard input with --changelog -",
-            shown_changelog(request.changelog), describe(status, error, limit),
+            shown_changelog(request.changelog), read_status_text(status, error, limit),
             request.from.text());
     }
     return fmt::format(
         "cannot read the changelog {} ({}); give the changelog with --changelog PATH, or - for "
         "standard input",
-        shown_changelog(request.changelog), describe(status, error, limit));
+        shown_changelog(request.changelog), read_status_text(status, error, limit));
 }
 
 std::string no_release_for_notes(std::string_view changelog) {

@@ -91,6 +91,27 @@ std::string cannot_be(std::string_view thing, std::string_view path, std::string
                        error, path);
 }
 
+std::string read_status_text(ReadStatus status, int error, std::size_t limit) {
+    switch (status) {
+        case ReadStatus::ok:
+            return "readable";
+        case ReadStatus::absent:
+            return std::strerror(ENOENT);
+        case ReadStatus::not_regular:
+            return "not a regular file";
+        case ReadStatus::too_large:
+            return limit == 0 ? "larger than brox reads"
+                              : "larger than the " + byte_size(limit) + " brox reads";
+        case ReadStatus::failed:
+            break;
+    }
+    return std::strerror(error);
+}
+
+std::string read_status_text(const FileText& file) {
+    return read_status_text(file.status, file.error, file.limit);
+}
+
 std::string explain(const std::exception& error) {
     if (const auto* spool = dynamic_cast<const SpoolError*>(&error)) {
         return spool_problem_text(spool->problem());
@@ -353,9 +374,9 @@ std::string stop_record_problem_text(const RecordFile& read) {
             if (read.status == ReadStatus::failed) {
                 return read.error == ELOOP
                            ? "is a symlink, which brox does not follow"
-                           : "cannot be read (" + describe(read.status, read.error) + ")";
+                           : "cannot be read (" + read_status_text(read.status, read.error) + ")";
             }
-            return "is " + describe(read.status, read.error, read.limit);
+            return "is " + read_status_text(read.status, read.error, read.limit);
         case StopRecordState::foreign:
             return "is a JSON object, but no record of brox's";
         case StopRecordState::malformed:

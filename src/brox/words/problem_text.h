@@ -14,6 +14,7 @@
 #include "brox/home/stop_record.h"
 #include "brox/spool/spool_problem.h"
 #include "brox/sys/standard_output.h"
+#include "brox/sys/sys.h"
 
 namespace brox {
 
@@ -32,6 +33,11 @@ std::string cannot_be(std::string_view thing, std::string_view path, std::string
 // Read-only file system; /h is on a read-only file system: make it writable"), a spool, a
 // sentinel link or a record in the way in their words, anything else as it says itself.
 std::string explain(const std::exception& error);
+
+// Why a file could not be read: "No such file or directory", "not a regular file", "larger than
+// the 16 MiB brox reads" (with the `limit` when it is known) or strerror.
+std::string read_status_text(ReadStatus status, int error, std::size_t limit = 0);
+std::string read_status_text(const FileText& file);
 
 // "ZUB_HOME" or "$HOME/.zub": where the home was taken from.
 std::string_view home_source_text(HomeSource source);

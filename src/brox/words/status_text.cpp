@@ -235,7 +235,7 @@ void sentinel_section(const StatusReport& report, Rendering& out) {
             state = "malformed (" + error.get<std::string>() + ")";
             break;
         case SentinelState::unreadable:
-            error = seen.file.describe();
+            error = read_status_text(seen.file);
             state = "unreadable (" + error.get<std::string>() + ")";
             break;
         case SentinelState::valid:

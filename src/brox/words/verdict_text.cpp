@@ -46,7 +46,8 @@ std::string unreadable_sentinel(const Reads& reads) {
     return fmt::format(
         "the sentinel {} cannot be read ({}); it is left as it is and nothing is announced until "
         "it can be read: {}",
-        reads.sentinel_path, reads.seen.file.describe(), unreadable_sentinel_fix(reads, true));
+        reads.sentinel_path, read_status_text(reads.seen.file),
+        unreadable_sentinel_fix(reads, true));
 }
 
 std::string running_sessions(const VerdictContext& context) {
@@ -439,7 +440,7 @@ std::string sentinel_not_set(std::string_view why) {
 std::string remind_refusal(const Reads& reads) {
     if (reads.home_problem) return sentinel_not_set(home_problem_text(*reads.home_problem));
     return fmt::format("the sentinel {} cannot be read ({}), so it is not set: {}",
-                       reads.sentinel_path, reads.seen.file.describe(),
+                       reads.sentinel_path, read_status_text(reads.seen.file),
                        unreadable_sentinel_fix(reads, false));
 }
 

@@ -1,3 +1,5 @@
+#include "brox/changelog/lines.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "brox/changelog/headings.h"
-#include "brox/changelog/lines.h"
 #include "brox/changelog/release_list.h"
 #include "brox/sys/ascii.h"
 
@@ -47,7 +48,7 @@ std::vector<std::string> texts() {
     return out;
 }
 
-TEST(text_scan, find_line_end_and_find_letter_find_what_a_byte_walk_finds) {
+TEST(lines, find_line_end_and_find_letter_find_what_a_byte_walk_finds) {
     for (const std::string& text : texts()) {
         for (std::size_t from = 0; from <= text.size(); ++from) {
             ASSERT_EQ(find_line_end(text, from), walk_to(text, from, is_line_end))
@@ -60,13 +61,13 @@ TEST(text_scan, find_line_end_and_find_letter_find_what_a_byte_walk_finds) {
 
 // A line end before `from` in the text's last eight bytes is not found, nor taken for one
 // after it.
-TEST(text_scan, a_line_end_before_the_start_is_passed_over) {
+TEST(lines, a_line_end_before_the_start_is_passed_over) {
     EXPECT_EQ(find_line_end("abcdefg\nhij", 8), 11U);
     EXPECT_EQ(find_line_end("abcdefg\n\nij", 9), 11U);
     EXPECT_EQ(find_letter("abcdefg.123", 7), 11U);
 }
 
-TEST(text_scan, count_line_ends_counts_what_a_byte_walk_counts) {
+TEST(lines, count_line_ends_counts_what_a_byte_walk_counts) {
     for (const std::string& text : texts()) {
         for (std::size_t from = 0; from <= text.size(); from += 3) {
             for (std::size_t to = from; to <= text.size(); ++to) {
@@ -84,7 +85,7 @@ TEST(text_scan, count_line_ends_counts_what_a_byte_walk_counts) {
 }
 
 // The line that holds a byte counts every line end before it, one in the text's first byte too.
-TEST(text_scan, line_at_offset_numbers_lines_from_the_first_byte) {
+TEST(lines, line_at_offset_numbers_lines_from_the_first_byte) {
     EXPECT_EQ(line_at_offset("## 1.0.0\n", 0), 1U);
     EXPECT_EQ(line_at_offset("\n\n## 1.0.0\n", 2), 3U);
     EXPECT_EQ(line_at_offset("\r\n\r\n## 1.0.0\r\n", 4), 3U);
