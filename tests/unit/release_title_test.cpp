@@ -194,6 +194,15 @@ const Row kRows[] = {
     {"## Upgrading to 2.3.1", kRefused},
     {"## About release 2.3.1", kRefused},
     {"## 2.3.1\n## Upgrading to 3.0\n## Upgrading to 2.0\n## 2.3.0\n", "2.3.1/2.3.0"},
+    // A file whose style changed: a heading at the releases' level whose words are a part of
+    // theirs, or none, is a release where its version fits between those around it.
+    {"# Notes for 2.4.0\n# Notes for release 2.3.1\n# Notes for release 2.3.0\n",
+     "2.4.0/2.3.1/2.3.0"},
+    {"## Widget 2.4.0\n## 2.3.1\n## Widget 2.3.0\n", "2.4.0/2.3.1/2.3.0"},
+    {"## Widget 2.3.0\n## Widget 2.3.1\n## 2.4.0\n", "2.3.0/2.3.1/2.4.0"},
+    {"## Widget 2.4.0\n## Upgrading to 2.3.5\n## Widget 2.3.0\n", "2.4.0/2.3.0"},
+    {"## Widget 2.4.0\n## 2.5.0\n## Widget 2.3.0\n", "2.4.0/2.3.0"},
+    {"## Widget 2.4.0\n### 2.3.1\n## Widget 2.3.0\n", "2.4.0/2.3.0"},
     // Levels: 1 to 3, and a deeper one where the file keeps its releases.
     {"#### 2.3.1 - 2026-04-02", "2.3.1", "2026-04-02"},
     {"#### v2.3.1\n#### v2.3.0\n### v2.0.0\n", "2.3.1/2.3.0/2.0.0"},
