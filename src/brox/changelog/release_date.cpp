@@ -91,8 +91,9 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "january", "february", "march",     "april",   "may",      "june",
     "july",    "august",   "september", "october", "november", "december"};
 
-// The month (1 to 12) that the word at `at` names in English, in full or by its first three
-// letters, in any letter case; 0 if it names none. A full stop may follow three letters. On a
+// The month (1 to 12) that the word at `at` names in English, in full, by its first three
+// letters or as "Sept", in any letter case; 0 if it names none. A full stop may follow the
+// short forms. On a
 // month, `at` moves past it.
 int read_month(std::string_view text, std::size_t& at) {
     std::size_t end = at;
@@ -100,11 +101,13 @@ int read_month(std::string_view text, std::size_t& at) {
     const std::size_t length = end - at;
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
         const std::string_view name = kMonths[i];
-        if (length != 3 && length != name.size()) continue;
+        // "Sept", as many write September.
+        const bool sept = length == 4 && i == 8;
+        if (length != 3 && length != name.size() && !sept) continue;
         bool same = true;
         for (std::size_t k = 0; k < length && same; ++k) same = to_lower(text[at + k]) == name[k];
         if (!same) continue;
-        if (length == 3 && end < text.size() && text[end] == '.') ++end;
+        if ((length == 3 || sept) && end < text.size() && text[end] == '.') ++end;
         at = end;
         return static_cast<int>(i) + 1;
     }

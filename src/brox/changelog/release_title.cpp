@@ -184,6 +184,20 @@ std::optional<CalendarDate> find_date_outside_links(std::string_view text) {
     return std::nullopt;
 }
 
+// Whether `text` holds a year outside link destinations: a commit's hash in a link's target
+// ("(https://host/g/028fd6c2b2470b28)") is no date.
+bool has_year_outside_links(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t link = text.find("](");
+        if (has_year(text.substr(0, link))) return true;
+        if (link == std::string_view::npos) return false;
+        const std::size_t close = text.find(')', link + 2);
+        if (close == std::string_view::npos) return false;
+        text.remove_prefix(close + 1);
+    }
+    return false;
+}
+
 // Whether the words of `text` mark a release as none (see ReleaseTitle::not_released).
 bool marks_not_released(std::string_view text) {
     static constexpr std::array<std::string_view, 8> kWords = {
@@ -300,7 +314,7 @@ std::string_view without_trailing_markup(std::string_view text) {
 void read_rest(std::string_view line, std::size_t end, ReleaseTitle& out, TitleDate date) {
     const std::string_view rest = after_link(line.substr(end));
     if (date == TitleDate::read && !out.date) out.date = find_date_outside_links(rest);
-    if (date == TitleDate::read && !out.date && has_year(rest)) {
+    if (date == TitleDate::read && !out.date && has_year_outside_links(rest)) {
         out.unread_date = trim_spaces(rest);
     }
     out.not_released = marks_not_released(rest);
