@@ -18,8 +18,12 @@ const std::string S(kSessionId);
 // joins here, and every family's transcript then shows what it makes of that changelog: the
 // notice's count and dates, and the notes of the releases it counts, in full and as highlights.
 std::vector<Step> report_block_stop_notes(const std::string& last_seen) {
-    return {session_status(), session_status({"--block"}), stop(S),
-            brox({"version-notes", last_seen}), brox({"version-notes", last_seen, "--highlights"})};
+    return {session_status(),
+            session_status({"--block"}),
+            stop(S),
+            brox({"version-notes", last_seen}),
+            brox({"version-notes", last_seen, "--highlights"}),
+            brox({"changelog-check"})};
 }
 
 // A pending upgrade from `last_seen` with `changelog` as the plugin's CHANGELOG.md; the steps

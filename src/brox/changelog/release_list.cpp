@@ -293,9 +293,10 @@ bool is_part_of(const std::vector<std::string>& part, const std::vector<std::str
 // The candidates the file's convention takes, and those written as a part of it: a heading
 // at the level of the releases around it whose words before the version are a part of the
 // convention's, or none, is a release of a file whose style changed over the years ("# Changes
-// in 2.1.0" above "# Changes in version 2.0.3"), when its version fits between theirs.
+// in 2.1.0" above "# Changes in version 2.0.3"), when its version fits between theirs. The
+// headings written so whose version does not fit are `left_out`, when asked for.
 std::vector<bool> taken_by(std::string_view text, const std::vector<Candidate>& candidates,
-                           const Convention& convention) {
+                           const Convention& convention, std::vector<std::size_t>* left_out) {
     std::vector<bool> taken(candidates.size());
     std::optional<std::size_t> first;
     std::optional<std::size_t> last;
@@ -355,7 +356,11 @@ std::vector<bool> taken_by(std::string_view text, const std::vector<Candidate>& 
         const bool fits =
             (above[i] == kNone || compare_versions(version_of(above[i]), version) * order > 0) &&
             (below[i] == kNone || compare_versions(version, version_of(below[i])) * order > 0);
-        if (level_fits && fits) admitted.push_back(i);
+        if (level_fits && fits) {
+            admitted.push_back(i);
+        } else if (level_fits && left_out != nullptr) {
+            left_out->push_back(i);
+        }
     }
     for (const std::size_t i : admitted) taken[i] = true;
     return taken;
@@ -365,7 +370,7 @@ std::vector<bool> taken_by(std::string_view text, const std::vector<Candidate>& 
 // heads a group gives the group's releases instead: its deeper headings, or its list items.
 void hand_out_taken(std::string_view text, const std::vector<Candidate>& candidates,
                     const Convention& convention, HandOut& out) {
-    const std::vector<bool> taken = taken_by(text, candidates, convention);
+    const std::vector<bool> taken = taken_by(text, candidates, convention, nullptr);
     ReleaseTitle read;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (!taken[i]) continue;
@@ -408,8 +413,10 @@ ReleaseDate release_date(std::string_view text, const Release& release) {
         out.date = read.date;
         out.unread = read.unread_date;
     }
+    if (out.date || !out.unread.empty()) out.line = release.line;
     if (out.date) return out;
-    const LineDate under = read_line_date(line_under(text, release, release.end));
+    const std::string_view line = line_under(text, release, release.end);
+    const LineDate under = read_line_date(line);
     if (under.date) {
         out.date = under.date;
         out.unread = {};
@@ -418,6 +425,11 @@ ReleaseDate release_date(std::string_view text, const Release& release) {
     }
     const std::string_view heading = release.heading;
     out.unread_under = !out.unread.empty() && out.unread.data() >= heading.data() + heading.size();
+    if (under.date || out.unread_under) {
+        out.line =
+            release.line + count_line_ends(text, release.begin,
+                                           static_cast<std::size_t>(line.data() - text.data()));
+    }
     return out;
 }
 
@@ -465,6 +477,24 @@ std::vector<Release> read_releases(std::string_view text) {
     Collector collector;
     visit_releases(text, collector);
     return std::move(collector.releases);
+}
+
+std::vector<LeftOutHeading> left_out_headings(std::string_view text) {
+    text = text.substr(0, std::numeric_limits<std::uint32_t>::max());
+    Collector ignored;
+    HandOut out(text, ignored);
+    const UsualReading usual = read_as_usual(text, out);
+    const Convention convention = usual.tally.of_headings();
+    std::vector<LeftOutHeading> left_out;
+    if (convention.place != Convention::Place::headings) return left_out;
+    const std::vector<Candidate> candidates = heading_candidates(text, usual.tally);
+    std::vector<std::size_t> indices;
+    taken_by(text, candidates, convention, &indices);
+    for (const std::size_t i : indices) {
+        const Candidate& c = candidates[i];
+        left_out.push_back({text.substr(c.begin, c.heading_size), c.line});
+    }
+    return left_out;
 }
 
 }  // namespace brox

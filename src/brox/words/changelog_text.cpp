@@ -11,8 +11,7 @@
 namespace brox {
 namespace {
 
-constexpr std::string_view kDateForms =
-    "brox reads dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026";
+constexpr std::string_view kDateForms = date_forms_text();
 
 // Text from the changelog for one line of stderr: escaped, so that no control character
 // reaches the terminal, and cut short.
