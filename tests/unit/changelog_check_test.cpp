@@ -1,14 +1,18 @@
 // What changelog-check says of a changelog: each release as the reader takes it, and each line
-// it could not read as a careful reader would.
+// it could not read as a careful reader would; and that its list is the one the count, the
+// dates and the notes use.
 
 #include "brox/notes/changelog_check.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "brox/changelog/changelog_summary.h"
 #include "brox/changelog/release_date.h"
+#include "fixtures.h"
 
 namespace brox {
 namespace {
@@ -78,6 +82,72 @@ TEST(changelog_check, each_release_and_each_line_not_read) {
         const ChangelogCheck check = check_changelog(row.text);
         EXPECT_EQ(releases_of(check), row.releases);
         EXPECT_EQ(problems_of(check), row.problems);
+    }
+}
+
+Version v(std::string_view text) {
+    return *Version::parse(text);
+}
+
+std::string date_text(const NotedRelease& release) {
+    return release.date ? iso_text(*release.date) : std::string(kUnknownDate);
+}
+
+// The releases changelog-check lists are those the count, the dates and the notes use: for the
+// whole range of the file's versions, the notes hold the list's releases with their dates and
+// sections, the count is the list's distinct releases, and the notice's dates are the list's.
+TEST(changelog_check, lists_what_the_count_the_dates_and_the_notes_use) {
+    const std::string texts[] = {
+        std::string(brox_test::kSixEntryChangelog),
+        "## 1.10.10\n**Release date:** 2026-05-16\n### Added\n- A.\n\n## 1.10.9\n"
+        "_2026-05-15_  [Diff](https://example.com/d)\n\n## 1.10.8\n - 2026-05-14 - [2 "
+        "commits](x)\n",
+        "# Notes for 1.10.10\n### Fixes\n- A.\n# Notes for release 1.10.9 (2026-05-15)\n"
+        "# Notes for release 1.10.8\n",
+        "#### 1.10\n- **.2**: A fix.\n- **.1**: Another.\n#### 1.9\n- **.4**: More.\n",
+        "1.10.10 (2026-05-16)\n\n- A.\n\n1.10.9 (2026-05-15)\n\n- B.\n",
+        "## 1.10.10\n## 1.10.10-rc.1\n## 1.10.9 (WIP)\n## 1.10.8 [YANKED]\n## 1.10.8\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const ChangelogCheck check = check_changelog(text);
+        ASSERT_FALSE(check.releases.empty());
+        const Version newest = v(check.releases.front().noted.versions.front());
+        const Version before = v("0.0.1");
+        const ChangelogNotes notes = notes_between(text, before, newest, true);
+        // Each release the notes hold is the list's release of that line, as the list has it.
+        std::size_t found = 0;
+        for (const NotedRelease& noted : notes.releases) {
+            for (const CheckedRelease& listed : check.releases) {
+                if (listed.noted.line != noted.line) continue;
+                ++found;
+                EXPECT_EQ(listed.noted.versions, noted.versions);
+                EXPECT_EQ(date_text(listed.noted), date_text(noted));
+                EXPECT_EQ(listed.noted.section, noted.section);
+                ASSERT_EQ(listed.noted.sections.size(), noted.sections.size());
+                for (std::size_t i = 0; i < noted.sections.size(); ++i) {
+                    EXPECT_EQ(listed.noted.sections[i].title, noted.sections[i].title);
+                }
+                EXPECT_EQ(listed.noted.highlights->parts.size(), noted.highlights->parts.size());
+            }
+        }
+        EXPECT_EQ(found, notes.releases.size());
+        // The count is the list's distinct released versions (the newest always counts).
+        std::vector<std::string> counted;
+        for (const CheckedRelease& listed : check.releases) {
+            const bool counts = listed.state == ReleaseState::release ||
+                                listed.state == ReleaseState::yanked ||
+                                listed.noted.versions.front() == newest.text();
+            for (const std::string& version : listed.noted.versions) {
+                if (counts && std::find(counted.begin(), counted.end(), version) == counted.end()) {
+                    counted.push_back(version);
+                }
+            }
+        }
+        const ChangelogSummary summary = summarize_changelog(text, before, newest);
+        EXPECT_EQ(summary.step_count, counted.size());
+        EXPECT_EQ(notes.releases.size(), counted.size());
+        EXPECT_EQ(summary.new_entry.date, date_text(check.releases.front().noted));
     }
 }
 
