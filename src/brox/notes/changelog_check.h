@@ -41,9 +41,9 @@ struct ChangelogProblem {
 };
 
 struct ChangelogCheck {
-    std::vector<CheckedRelease> releases;  // in file order
+    std::vector<CheckedRelease> releases;    // in file order
     std::vector<ChangelogProblem> problems;  // in line order
-    bool newest_first = true;  // the file lists its releases newest first
+    bool newest_first = true;                // the file lists its releases newest first
 };
 
 ChangelogCheck check_changelog(std::string_view text);
