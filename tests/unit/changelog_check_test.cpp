@@ -62,6 +62,9 @@ TEST(changelog_check, each_release_and_each_line_not_read) {
          "1 1.3.0 -@0 release\n2 1.2.0 -@0 release\n3 1.2.0 -@0 release\n", "3 listed_twice\n"},
         {"## 1.3.0\n## 1.2.0\n## 1.2.5\n",
          "1 1.3.0 -@0 release\n2 1.2.0 -@0 release\n3 1.2.5 -@0 release\n", "3 out_of_order\n"},
+        // Of a heading that names a version of each module, the newest is its order.
+        {"## [2.1.0/0.9.0]\n## [2.0.0/0.9.5]\n",
+         "1 2.1.0,0.9.0 -@0 release\n2 2.0.0,0.9.5 -@0 release\n"},
         // Oldest first is an order too.
         {"## 1.1.0\n## 1.2.0\n## 1.3.0\n",
          "1 1.1.0 -@0 release\n2 1.2.0 -@0 release\n3 1.3.0 -@0 release\n"},

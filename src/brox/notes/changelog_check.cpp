@@ -89,14 +89,13 @@ ChangelogCheck check_changelog(std::string_view text) {
         }
         if (i > 0 && !twice) {
             const Release& above = releases[i - 1];
-            const bool fits = check.newest_first
-                                  ? compare_versions(highest(release), lowest(above)) < 0
-                                  : compare_versions(lowest(release), highest(above)) > 0;
+            // A heading may name several versions, each of its own module: its newest counts.
+            const int to_above = compare_versions(highest(release), highest(above));
+            const bool fits = check.newest_first ? to_above < 0 : to_above > 0;
             if (!fits) {
-                check.problems.push_back(
-                    {ChangelogProblem::Kind::out_of_order, release.line, release.heading, version,
-                     above.line,
-                     version_text(check.newest_first ? lowest(above) : highest(above))});
+                check.problems.push_back({ChangelogProblem::Kind::out_of_order, release.line,
+                                          release.heading, version, above.line,
+                                          version_text(highest(above))});
             }
         }
         if (release.not_released && !passed_over(release) && released_above != nullptr &&
