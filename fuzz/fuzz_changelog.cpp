@@ -27,6 +27,7 @@
 #include "brox/changelog/release_count.h"
 #include "brox/changelog/release_date.h"
 #include "brox/changelog/release_list.h"
+#include "brox/notes/changelog_check.h"
 #include "brox/notes/changelog_notes.h"
 #include "brox/words/changelog_text.h"
 #include "brox/words/notes_text.h"
@@ -210,6 +211,50 @@ bool same_release(const brox::Release& a, const brox::Release& b) {
            texts(a) == texts(b);
 }
 
+// changelog-check lists exactly the releases the count reads, with the dates the notice gives
+// and the sections version-notes prints; what it could not read stands on lines of the text, in
+// order.
+void check_one_reader(std::string_view text, const std::vector<brox::Release>& releases,
+                      const brox::ReleaseRange& range, const brox::ChangelogSummary& summary,
+                      const brox::Version& old_version, const brox::Version& new_version) {
+    const brox::ChangelogCheck check = brox::check_changelog(text);
+    FUZZ_CHECK(check.releases.size() == releases.size());
+    for (std::size_t i = 0; i < check.releases.size() && i < releases.size(); ++i) {
+        const brox::NotedRelease& listed = check.releases[i].noted;
+        FUZZ_CHECK(listed.line == releases[i].line);
+        FUZZ_CHECK(listed.versions.size() == releases[i].versions.size());
+        const std::optional<brox::CalendarDate> date = brox::release_date(text, releases[i]).date;
+        FUZZ_CHECK(listed.date.has_value() == date.has_value());
+        FUZZ_CHECK(!date || brox::iso_text(*listed.date) == brox::iso_text(*date));
+    }
+    auto listed_date = [&](const std::optional<std::size_t>& i) {
+        if (!i || *i >= check.releases.size() || !check.releases[*i].noted.date) {
+            return std::string(brox::kUnknownDate);
+        }
+        return brox::iso_text(*check.releases[*i].noted.date);
+    };
+    FUZZ_CHECK(summary.old_entry.date == listed_date(range.old_release));
+    FUZZ_CHECK(summary.new_entry.date == listed_date(range.new_release));
+    const brox::ChangelogNotes notes = brox::notes_between(text, old_version, new_version, true);
+    for (const brox::NotedRelease& noted : notes.releases) {
+        const auto listed =
+            std::find_if(check.releases.begin(), check.releases.end(),
+                         [&](const brox::CheckedRelease& r) { return r.noted.line == noted.line; });
+        FUZZ_CHECK(listed != check.releases.end());
+        if (listed == check.releases.end()) continue;
+        FUZZ_CHECK(listed->noted.section.data() == noted.section.data() &&
+                   listed->noted.section.size() == noted.section.size());
+        FUZZ_CHECK(listed->noted.sections.size() == noted.sections.size());
+        FUZZ_CHECK(listed->noted.highlights && noted.highlights &&
+                   listed->noted.highlights->parts.size() == noted.highlights->parts.size());
+    }
+    const std::size_t last_line = brox::lines_in(text) + 1;
+    for (std::size_t k = 0; k < check.problems.size(); ++k) {
+        FUZZ_CHECK(check.problems[k].line >= 1 && check.problems[k].line <= last_line);
+        FUZZ_CHECK(k == 0 || check.problems[k - 1].line <= check.problems[k].line);
+    }
+}
+
 void check_changelog(std::string_view text) {
     brox::Version old_version = version_or(take_line(text), "1.10.5");
     brox::Version new_version = version_or(take_line(text), "1.10.10");
@@ -274,6 +319,7 @@ void check_changelog(std::string_view text) {
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != '\x7f');
     }
     check_notes(text, releases, range, summary, old_version, new_version);
+    check_one_reader(text, releases, range, summary, old_version, new_version);
 }
 
 // The generated documents keep to the blocks brox reads as CommonMark has them: ATX and setext

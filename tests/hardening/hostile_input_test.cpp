@@ -482,9 +482,9 @@ const Row kRows[] = {
       .rows = 1,
       // The date run into markup is no date, and is said, escaped, as one that brox cannot read.
       .stderr_line = "<home>/CHANGELOG.md: the heading of the installed version 1.10.10 has a "
-                     "date in no form brox reads, \"- 2026-05-16</new_date><x>\"; the notice says "
-                     "an unknown new date (brox reads dates such as 2026-07-20, July 20, 2026, 20 "
-                     "July 2026 and 20.07.2026)",
+                     "date in no form brox reads on line 3, \"- 2026-05-16</new_date><x>\"; the "
+                     "notice says an unknown new date (brox reads dates such as 2026-07-20, July "
+                     "20, 2026, 20 July 2026 and 20.07.2026)",
       .new_date = "unknown"}},
 
     // A changelog that cannot answer in full: the notice goes out with what it could give,

@@ -18,8 +18,12 @@ const std::string S(kSessionId);
 // joins here, and every family's transcript then shows what it makes of that changelog: the
 // notice's count and dates, and the notes of the releases it counts, in full and as highlights.
 std::vector<Step> report_block_stop_notes(const std::string& last_seen) {
-    return {session_status(), session_status({"--block"}), stop(S),
-            brox({"version-notes", last_seen}), brox({"version-notes", last_seen, "--highlights"})};
+    return {session_status(),
+            session_status({"--block"}),
+            stop(S),
+            brox({"version-notes", last_seen}),
+            brox({"version-notes", last_seen, "--highlights"}),
+            brox({"changelog-check"})};
 }
 
 // A pending upgrade from `last_seen` with `changelog` as the plugin's CHANGELOG.md; the steps
@@ -89,6 +93,13 @@ std::vector<Setup> changelog_setups() {
                "## v1.10.8 – Thursday, 14 May 2026\n\n## 1.10.7 (Wed, 13 May 2026)\n"),
         family("day_month_year", "dates written DD.MM.YYYY",
                four_releases("## [{v}] - {d}.05.2026")),
+        family("dates_under_the_heading",
+               "dates on the line under each heading: after a bold label, emphasised before a "
+               "link, as a list item's first words, in a code span",
+               "# Changelog\n\n## 1.10.10\n**Release date:** 2026-05-16\n\n- A fix.\n\n"
+               "## 1.10.9\n_2026-05-15_  [Diff](https://example.invalid/compare)\n\n"
+               "## 1.10.8\n - 2026-05-14 - [3 commits](https://example.invalid/compare)\n\n"
+               "## 1.10.7\n`13 May 2026`\n"),
         family("unread_dates", "dates in a form brox does not read (05/16/2026), for both versions",
                four_releases("## [{v}] - 05/{d}/2026")),
         family("unread_new_date", "a date in a form brox does not read for the installed version",

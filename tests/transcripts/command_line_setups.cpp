@@ -22,7 +22,7 @@ std::vector<Setup> command_line_setups() {
          .steps = {brox({"--help"}), brox({"-h"}), brox({"--version"}),
                    brox({"hook-idle", "--help"}), brox({"version-status", "--help"}),
                    brox({"version-remind", "--help"}), brox({"version-remind", "-h"}),
-                   brox({"version-notes", "--help"})}},
+                   brox({"version-notes", "--help"}), brox({"changelog-check", "--help"})}},
         {.name = "help_wins",
          .about = "--help and --version win over the usage errors beside them",
          .steps = {brox({"version-status", "--bogus", "--help"}),
@@ -61,6 +61,8 @@ std::vector<Setup> command_line_setups() {
                    brox({"version-notes", "1.10.7", "--highlights", "--highlights"}),
                    brox({"version-notes", "1.10.7", "--changelog"}),
                    brox({"version-notes", "1.10.7", "--block"}),
+                   brox({"changelog-check", "a.md", "b.md"}),
+                   brox({"changelog-check", "--highlights"}),
                    brox({"hook-idle", "--json"}).stdin_bytes(R"({"session_id":"test-session"})"),
                    status({"--session", S})}},
         {.name = "version_remind",
@@ -112,7 +114,7 @@ std::vector<Setup> command_line_setups() {
                    brox({"version-notes", "1.10.9", "2.0.0", "--highlights"}),
                    brox({"version-notes", "1.10.9", "2.0.0", "--json"}),
                    brox({"version-notes", "1.10.9", "2.0.0", "--highlights", "--json"}),
-                   // What the notes could not read is in the JSON alone, not on stderr.
+                   // What the notes could not read is in the JSON; beside the text, on stderr.
                    brox({"version-notes", "1.10.8", "2.0.0", "--json"}),
                    brox({"version-notes", "3.0.0", "3.1.0", "--changelog", "<home>/other.md"}),
                    brox({"version-notes", "3.0.0", "3.1.0", "--changelog", "-"})
@@ -132,6 +134,37 @@ std::vector<Setup> command_line_setups() {
                    brox({"version-notes", "1.10.9"}).without("ZERIRA_PLUGIN_ROOT"),
                    brox({"version-notes", "1.10.9"}).with("ZUB_OVERRIDE_PKG_VERSION", "latest"),
                    brox({"version-notes", "1.10.9"}).with("ZUB_OVERRIDE_PKG_VERSION", "v2.0.0")}},
+        {.name = "changelog_check",
+         .about = "changelog-check: each release brox reads and each line it could not, from the "
+                  "plugin root, a file or standard input, as text and JSON, and what it refuses",
+         .lay =
+             [](const fs::path& h) {
+                 lay_home(h);
+                 write_file(h / "CHANGELOG.md",
+                            "# Changelog\n\n## [Unreleased]\n\n- Work.\n\n"
+                            "## [2.0.0] - 2026-06-01\n\n### Added\n\n- A command.\n\n"
+                            "### Fixed\n\n- A fix.\n\n"
+                            "## [1.10.10] - 05/16/2026\n\n- BREAKING: the record moved.\n\n"
+                            "## [1.10.11]\n\n- Out of order.\n\n"
+                            "## [1.10.9] (WIP)\n\n- Not yet.\n\n"
+                            "## [1.10.10] - 2026-05-16\n\n- Again.\n");
+                 write_file(h / "clean.md",
+                            "# Widget\n\n## Widget 3.1.0\n**Released:** 2026-07-01\n\n"
+                            "### Security\n\n- A hole closed.\n\n### Fixed\n\n- A fix.\n\n"
+                            "## 3.0.1 (skipped)\n\n## Widget 3.0.0 - 2026-06-01\n\n"
+                            "- First.\n");
+                 write_file(h / "style.md", "## Widget 3.1.0\n\n## 3.2.0\n\n## Widget 3.0.0\n");
+                 write_file(h / "prose.md", "# Notes\n\nNothing released yet.\n");
+             },
+         .steps = {brox({"changelog-check"}), brox({"changelog-check", "--json"}),
+                   brox({"changelog-check", "<home>/clean.md"}),
+                   brox({"changelog-check", "<home>/clean.md", "--json"}),
+                   brox({"changelog-check", "<home>/style.md"}),
+                   brox({"changelog-check", "-"}).stdin_bytes("## 3.1.0\n\n## 3.0.0\n"),
+                   brox({"changelog-check", "<home>/prose.md"}),
+                   brox({"changelog-check", "<home>/prose.md", "--json"}),
+                   brox({"changelog-check", "<home>/missing.md"}),
+                   brox({"changelog-check"}).without("ZERIRA_PLUGIN_ROOT")}},
         {.name = "status_input",
          .about = "version-status --input: a file, standard input, and the inputs it cannot use",
          .lay =

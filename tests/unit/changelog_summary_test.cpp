@@ -49,24 +49,29 @@ TEST(changelog_summary, says_what_the_changelog_could_not_answer) {
         {"the installed version's date unread",
          "## [1.10.10] - 05/16/2026\n## [1.10.5] - 2026-05-11\n", "1.10.5", "1.10.10",
          "the changelog: the heading of the installed version 1.10.10 has a date in no form brox "
-         "reads, \"- 05/16/2026\"; the notice says an unknown new date (brox reads dates such as "
+         "reads on line 1, \"- 05/16/2026\"; the notice says an unknown new date (brox reads dates "
+         "such as "
          "2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"the last seen version's date unread",
          "## [1.10.10] - 2026-05-16\n## [1.10.5] - 2026-02-30\n", "1.10.5", "1.10.10",
          "the changelog: the heading of the last seen version 1.10.5 has a date in no form brox "
-         "reads, \"- 2026-02-30\"; the notice says an unknown old date (brox reads dates such as "
+         "reads on line 2, \"- 2026-02-30\"; the notice says an unknown old date (brox reads dates "
+         "such as "
          "2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"both dates unread", "## 1.10.10 (May 2026)\n## 1.10.5 (05/11/2026)\n", "1.10.5",
          "1.10.10",
          "the changelog: the heading of the last seen version 1.10.5 has a date in no form brox "
-         "reads, \"(05/11/2026)\", and the heading of the installed version 1.10.10 has a date in "
-         "no form brox reads, \"(May 2026)\"; the notice says unknown dates (brox reads dates "
+         "reads on line 2, \"(05/11/2026)\", and the heading of the installed version 1.10.10 has "
+         "a date in "
+         "no form brox reads on line 1, \"(May 2026)\"; the notice says unknown dates (brox reads "
+         "dates "
          "such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"the last seen version missing, the installed version's date unread",
          "## [1.10.10] - 16/05/2026\n", "1.10.5", "1.10.10",
          "the changelog lists no release of the last seen version 1.10.5; the notice says 1 "
          "release and an unknown old date; the heading of the installed version 1.10.10 has a date "
-         "in no form brox reads, \"- 16/05/2026\", so the new date is unknown too (brox reads "
+         "in no form brox reads on line 1, \"- 16/05/2026\", so the new date is unknown too (brox "
+         "reads "
          "dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"no dates at all", "## 1.10.10\n## 1.10.5\n", "1.10.5", "1.10.10", ""},
         {"words without a year", "## [1.10.10] - soon\n## [1.10.5] - build 12345\n", "1.10.5",
@@ -98,7 +103,8 @@ TEST(changelog_summary, says_what_the_changelog_could_not_answer) {
         {"the installed version's date unread under its heading",
          "## 1.10.10\n\n_05/16/2026_\n\n## 1.10.9 - 2026-05-15\n", "1.10.9", "1.10.10",
          "the changelog: the line under the heading of the installed version 1.10.10 has a date "
-         "in no form brox reads, \"_05/16/2026_\"; the notice says an unknown new date (brox "
+         "in no form brox reads on line 3, \"_05/16/2026_\"; the notice says an unknown new date "
+         "(brox "
          "reads dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026)"},
         {"a date unread between the two",
          "## [1.10.10] - 2026-05-16\n## [1.10.7] - 05/13/2026\n## [1.10.5] - 2026-05-11\n",

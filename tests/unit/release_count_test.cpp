@@ -32,6 +32,10 @@ TEST(release_count, step_counts) {
         {"old older than every entry", six, "1.0.0", "1.10.10", 6},
         {"new not the newest entry", six, "1.10.5", "1.10.8", 3},
         // 1.10.10 sorts after 1.10.9 numerically, although not as text.
+        {"a newer heading that drops a word of the file's others",
+         "# Notes for 1.10.10\n# Notes for 1.10.9\n# Notes for release 1.10.8\n"
+         "# Notes for release 1.10.7\n# Notes for release 1.10.6\n",
+         "1.10.8", "1.10.10", 2},
         {"numeric not textual order", "## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15\n",
          "1.10.9", "1.10.10", 1},
         {"short, missing the new entry", "# Changelog\n\n## [1.10.9] - 2026-05-15\n\n- Entry.\n",

@@ -194,6 +194,15 @@ const Row kRows[] = {
     {"## Upgrading to 2.3.1", kRefused},
     {"## About release 2.3.1", kRefused},
     {"## 2.3.1\n## Upgrading to 3.0\n## Upgrading to 2.0\n## 2.3.0\n", "2.3.1/2.3.0"},
+    // A file whose style changed: a heading at the releases' level whose words are a part of
+    // theirs, or none, is a release where its version fits between those around it.
+    {"# Notes for 2.4.0\n# Notes for release 2.3.1\n# Notes for release 2.3.0\n",
+     "2.4.0/2.3.1/2.3.0"},
+    {"## Widget 2.4.0\n## 2.3.1\n## Widget 2.3.0\n", "2.4.0/2.3.1/2.3.0"},
+    {"## Widget 2.3.0\n## Widget 2.3.1\n## 2.4.0\n", "2.3.0/2.3.1/2.4.0"},
+    {"## Widget 2.4.0\n## Upgrading to 2.3.5\n## Widget 2.3.0\n", "2.4.0/2.3.0"},
+    {"## Widget 2.4.0\n## 2.5.0\n## Widget 2.3.0\n", "2.4.0/2.3.0"},
+    {"## Widget 2.4.0\n### 2.3.1\n## Widget 2.3.0\n", "2.4.0/2.3.0"},
     // Levels: 1 to 3, and a deeper one where the file keeps its releases.
     {"#### 2.3.1 - 2026-04-02", "2.3.1", "2026-04-02"},
     {"#### v2.3.1\n#### v2.3.0\n### v2.0.0\n", "2.3.1/2.3.0/2.0.0"},
@@ -231,6 +240,17 @@ const Row kRows[] = {
     {"## 2.3.1 - 2026.04.02", "2.3.1", "2026-04-02"},
     {"## 2.3.1 (April, 2, 2026)", "2.3.1", "2026-04-02"},
     {"## 2.3.1 (2 April 2026): the spring one", "2.3.1", "2026-04-02"},
+    {"## 2.3.1 `2 Apr 2026`", "2.3.1", "2026-04-02"},
+    {"## 2.3.1 (Sept 2, 2026)", "2.3.1", "2026-09-02"},
+    {"## 2.3.1 [Notes](https://example.com/g/5e2024aa)", "2.3.1"},  // a hash, no year
+    {"## 2.3.1 - _2026-04-02_", "2.3.1", "2026-04-02"},
+    {"## [2.3.1] - [2026-04-02](https://example.com/tag)", "2.3.1", "2026-04-02"},
+    {"## `2 Apr 2026` widget 2.3.1\n## `1 Mar 2026` widget 2.3.0\n", "2.3.1", "2026-04-02"},
+    // A time and a zone between a date and the version after it.
+    {"## 2026-04-02 21:05:09 +0100 Release [v2.3.1](https://example.com/v2.3.1)", "2.3.1",
+     "2026-04-02"},
+    {"## 2026-04-02 21:05 UTC - 2.3.1", "2.3.1", "2026-04-02"},
+    {"## 2026-04-02 09:30:00Z 2.3.1", "2.3.1", "2026-04-02"},
     {"## [2.3.1] - 04/02/2026", "2.3.1", "", "- 04/02/2026"},
     {"## [2.3.1] - 2026/13/02", "2.3.1", "", "- 2026/13/02"},
     // On the first non-blank line under a heading that has none.
@@ -242,6 +262,18 @@ const Row kRows[] = {
     {"## 2.3.1\n\nReleased on 2026-04-02. See the milestone.", "2.3.1", "2026-04-02"},
     {"## 2.3.1\nReleased 2 April 2026 for the new engine.", "2.3.1", "2026-04-02"},
     {"Version: 2.3.1\nDate: 2026-04-02\n  Fixes:\n    - A crash.\n-----", "2.3.1", "2026-04-02"},
+    // A label before the date, in any case, bold or not, the colon inside the bold or after it.
+    {"## 2.3.1\nRelease date: 2026-04-02", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n**Released:** 2026-04-02", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n**Date**: 2 April 2026", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n_RELEASE DATE_ - Apr 2, 2026", "2.3.1", "2026-04-02"},
+    // The date as the line's first words, whatever follows it.
+    {"## 2.3.1\n\n_2026-04-02_  [Compare](https://example.com/compare)", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n[2026-04-02](https://example.com/tag) by the team", "2.3.1", "2026-04-02"},
+    {"#### 2.3.1\n - 2026-04-02 - [3 commits](https://example.com/compare)", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\n`2 Apr 2026` tagged", "2.3.1", "2026-04-02"},
+    {"## 2.3.1\nPublished to the registry on 2026-04-02", "2.3.1", "",
+     "Published to the registry on 2026-04-02"},
     {"## 2.3.1\n- Fixed a crash seen since 2026-03-01.", "2.3.1"},
     {"## 2.3.1\n\n_2026/13/02_", "2.3.1", "", "_2026/13/02_"},
     {"## 2.3.1\n\n02/04/2026", "2.3.1", "", "02/04/2026"},

@@ -24,6 +24,7 @@ VersionEntry entry_of(std::string_view text, const std::optional<Release>& relea
         entry.date = iso_text(*date.date);
     } else {
         entry.unread_date = date.unread;
+        entry.unread_date_line = date.line;
         entry.line.unread_date_under = date.unread_under;
     }
     return entry;

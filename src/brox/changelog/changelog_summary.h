@@ -3,6 +3,7 @@
 // What the notice says of a changelog for one transition: the count, and for each of the two
 // versions whether the file lists it, its release's date, and the line that names it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct VersionEntry {
     // A date in its release's heading, or on the line under it, that brox does not read (or a
     // month without a day), as written; empty otherwise.
     std::string unread_date;
+    std::size_t unread_date_line = 0;  // the 1-based line it stands on
     // Its release's heading, or where the text names it otherwise (VersionLine::number 0 where
     // it names it nowhere).
     VersionLine line;

@@ -91,8 +91,9 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "january", "february", "march",     "april",   "may",      "june",
     "july",    "august",   "september", "october", "november", "december"};
 
-// The month (1 to 12) that the word at `at` names in English, in full or by its first three
-// letters, in any letter case; 0 if it names none. A full stop may follow three letters. On a
+// The month (1 to 12) that the word at `at` names in English, in full, by its first three
+// letters or as "Sept", in any letter case; 0 if it names none. A full stop may follow the
+// short forms. On a
 // month, `at` moves past it.
 int read_month(std::string_view text, std::size_t& at) {
     std::size_t end = at;
@@ -100,11 +101,13 @@ int read_month(std::string_view text, std::size_t& at) {
     const std::size_t length = end - at;
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
         const std::string_view name = kMonths[i];
-        if (length != 3 && length != name.size()) continue;
+        // "Sept", as many write September.
+        const bool sept = length == 4 && i == 8;
+        if (length != 3 && length != name.size() && !sept) continue;
         bool same = true;
         for (std::size_t k = 0; k < length && same; ++k) same = to_lower(text[at + k]) == name[k];
         if (!same) continue;
-        if (length == 3 && end < text.size() && text[end] == '.') ++end;
+        if ((length == 3 || sept) && end < text.size() && text[end] == '.') ++end;
         at = end;
         return static_cast<int>(i) + 1;
     }
@@ -171,10 +174,18 @@ std::optional<Reading> read_named(std::string_view text) {
     return Reading{{year, month, day}, at + 4};
 }
 
+// Emphasis and a code span's backtick set a date apart as a blank does: "_2026-05-17_",
+// "`12 Mar 2026`".
+bool is_inline_mark(char c) {
+    return c == '*' || c == '_' || c == '`';
+}
+
 bool starts_word(std::string_view text, std::size_t at) {
     if (at == 0) return true;
     const char c = text[at - 1];
-    if (is_space(c) || c == '(' || c == '[' || c == ',' || c == '/') return true;
+    if (is_space(c) || c == '(' || c == '[' || c == ',' || c == '/' || is_inline_mark(c)) {
+        return true;
+    }
     const std::size_t dash = dash_before(text, at);
     if (dash == 0) return false;
     if (dash == at) return true;
@@ -185,7 +196,10 @@ bool starts_word(std::string_view text, std::size_t at) {
 bool ends_word(std::string_view text, std::size_t at) {
     if (at >= text.size()) return true;
     const char c = text[at];
-    if (is_space(c) || c == ')' || c == ']' || c == ',' || c == ';' || c == ':') return true;
+    if (is_space(c) || c == ')' || c == ']' || c == ',' || c == ';' || c == ':' ||
+        is_inline_mark(c)) {
+        return true;
+    }
     return c == '.' && (at + 1 == text.size() || is_space(text[at + 1]));
 }
 

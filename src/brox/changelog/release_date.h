@@ -28,10 +28,11 @@ std::string iso_text(const CalendarDate& date);
 bool is_iso_date(std::string_view text);
 
 // The first date in `text` in one of the forms above that stands as a word of its own. It
-// starts `text`, or follows a blank, a line end, "(", "[", a comma, a slash, or a dash (hyphen,
-// en dash, em dash and their kin) that starts `text` or follows a blank, a line end, ")" or
-// "]". It ends `text`, or a blank, a line end, ")", "]", a comma, a semicolon, or a full stop
-// that ends `text` or precedes a blank follows it. So "- 2026-05-17", "(2026-05-17)",
+// starts `text`, or follows a blank, a line end, "(", "[", a comma, a slash, an emphasis mark
+// ("*", "_") or a backtick, or a dash (hyphen, en dash, em dash and their kin) that starts
+// `text` or follows a blank, a line end, ")" or "]". It ends `text`, or a blank, a line end,
+// ")", "]", a comma, a semicolon, a colon, an emphasis mark, a backtick, or a full stop that
+// ends `text` or precedes a blank follows it. So "- 2026-05-17", "(2026-05-17)",
 // "/ 2026-05-17" and "released July 20th, 2026." hold one; "x-2026-05-17" and "2026-05-17x"
 // hold none.
 std::optional<CalendarDate> find_date(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -265,14 +266,111 @@ bool heads_deeper_patches(std::string_view text, const std::vector<Candidate>& c
     return false;
 }
 
+// The words of a prefix in lower case, split at blanks.
+std::vector<std::string> words_of(std::string_view prefix) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < prefix.size();) {
+        while (at < prefix.size() && is_blank(prefix[at])) ++at;
+        std::string word;
+        while (at < prefix.size() && !is_blank(prefix[at])) word += to_lower(prefix[at++]);
+        if (!word.empty()) words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// Whether every word of `part` is one of `whole`'s, in the same order: "changes in" of
+// "changes in version", and no words of any.
+bool is_part_of(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    std::size_t at = 0;
+    for (const std::string& word : part) {
+        while (at < whole.size() && whole[at] != word) ++at;
+        if (at == whole.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// The candidates the file's convention takes, and those written as a part of it: a heading
+// at the level of the releases around it whose words before the version are a part of the
+// convention's, or none, is a release of a file whose style changed over the years ("# Changes
+// in 2.1.0" above "# Changes in version 2.0.3"), when its version fits between theirs. The
+// headings written so whose version does not fit are `left_out`, when asked for.
+std::vector<bool> taken_by(std::string_view text, const std::vector<Candidate>& candidates,
+                           const Convention& convention, std::vector<std::size_t>* left_out) {
+    std::vector<bool> taken(candidates.size());
+    std::optional<std::size_t> first;
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        taken[i] = convention.takes(candidates[i].level, candidates[i].shape);
+        if (!taken[i]) continue;
+        if (!first) first = i;
+        last = i;
+    }
+    if (convention.place != Convention::Place::headings || convention.shape == kBareShape ||
+        !first) {
+        return taken;
+    }
+    ReleaseTitle read;
+    if (!read_release_title(candidates[*first].title(text), read, TitleDate::skipped)) {
+        return taken;
+    }
+    const std::vector<std::string> words = words_of(read.prefix);
+    // The versions of the file's releases descend, newest first, unless its first is older than
+    // its last.
+    std::vector<ReleaseVersion> bounds;
+    for (const std::size_t i : {*first, *last}) {
+        read_release_title(candidates[i].title(text), read, TitleDate::skipped);
+        bounds.push_back(read.versions.versions[0]);
+    }
+    const bool ascending = compare_versions(bounds[0], bounds[1]) < 0;
+    // The nearest candidates the convention takes before and after each one, found in one pass
+    // each way, so that a long file of headings costs no more than their number.
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::size_t> above(candidates.size(), kNone);
+    std::vector<std::size_t> below(candidates.size(), kNone);
+    for (std::size_t i = 1, last_taken = taken[0] ? 0 : kNone; i < candidates.size(); ++i) {
+        above[i] = last_taken;
+        if (taken[i]) last_taken = i;
+    }
+    for (std::size_t i = candidates.size() - 1, next_taken = kNone; i-- > 0;) {
+        if (taken[i + 1]) next_taken = i + 1;
+        below[i] = next_taken;
+    }
+    auto version_of = [&](std::size_t i) {
+        read_release_title(candidates[i].title(text), read, TitleDate::skipped);
+        return read.versions.versions[0];
+    };
+    // Newest first: older than the release above it, newer than the one below it.
+    const int order = ascending ? -1 : 1;
+    std::vector<std::size_t> admitted;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (taken[i] || candidates[i].level == 0) continue;
+        if (!read_release_title(candidates[i].title(text), read, TitleDate::skipped) ||
+            !is_part_of(words_of(read.prefix), words)) {
+            continue;
+        }
+        const ReleaseVersion version = read.versions.versions[0];
+        const int level = candidates[i].level;
+        const bool level_fits = (above[i] != kNone && candidates[above[i]].level == level) ||
+                                (below[i] != kNone && candidates[below[i]].level == level);
+        const bool fits =
+            (above[i] == kNone || compare_versions(version_of(above[i]), version) * order > 0) &&
+            (below[i] == kNone || compare_versions(version, version_of(below[i])) * order > 0);
+        if (level_fits && fits) {
+            admitted.push_back(i);
+        } else if (level_fits && left_out != nullptr) {
+            left_out->push_back(i);
+        }
+    }
+    for (const std::size_t i : admitted) taken[i] = true;
+    return taken;
+}
+
 // The releases of the candidates `convention` takes, in file order. A two-part version that
 // heads a group gives the group's releases instead: its deeper headings, or its list items.
 void hand_out_taken(std::string_view text, const std::vector<Candidate>& candidates,
                     const Convention& convention, HandOut& out) {
-    std::vector<bool> taken(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        taken[i] = convention.takes(candidates[i].level, candidates[i].shape);
-    }
+    const std::vector<bool> taken = taken_by(text, candidates, convention, nullptr);
     ReleaseTitle read;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (!taken[i]) continue;
@@ -315,8 +413,10 @@ ReleaseDate release_date(std::string_view text, const Release& release) {
         out.date = read.date;
         out.unread = read.unread_date;
     }
+    if (out.date || !out.unread.empty()) out.line = release.line;
     if (out.date) return out;
-    const LineDate under = read_line_date(line_under(text, release, release.end));
+    const std::string_view line = line_under(text, release, release.end);
+    const LineDate under = read_line_date(line);
     if (under.date) {
         out.date = under.date;
         out.unread = {};
@@ -325,6 +425,11 @@ ReleaseDate release_date(std::string_view text, const Release& release) {
     }
     const std::string_view heading = release.heading;
     out.unread_under = !out.unread.empty() && out.unread.data() >= heading.data() + heading.size();
+    if (under.date || out.unread_under) {
+        out.line =
+            release.line + count_line_ends(text, release.begin,
+                                           static_cast<std::size_t>(line.data() - text.data()));
+    }
     return out;
 }
 
@@ -372,6 +477,24 @@ std::vector<Release> read_releases(std::string_view text) {
     Collector collector;
     visit_releases(text, collector);
     return std::move(collector.releases);
+}
+
+std::vector<LeftOutHeading> left_out_headings(std::string_view text) {
+    text = text.substr(0, std::numeric_limits<std::uint32_t>::max());
+    Collector ignored;
+    HandOut out(text, ignored);
+    const UsualReading usual = read_as_usual(text, out);
+    const Convention convention = usual.tally.of_headings();
+    std::vector<LeftOutHeading> left_out;
+    if (convention.place != Convention::Place::headings) return left_out;
+    const std::vector<Candidate> candidates = heading_candidates(text, usual.tally);
+    std::vector<std::size_t> indices;
+    taken_by(text, candidates, convention, &indices);
+    for (const std::size_t i : indices) {
+        const Candidate& c = candidates[i];
+        left_out.push_back({text.substr(c.begin, c.heading_size), c.line});
+    }
+    return left_out;
 }
 
 }  // namespace brox

@@ -40,6 +40,9 @@ struct ReleaseDate {
     // empty when there is none or the date was read.
     std::string_view unread;
     bool unread_under = false;  // `unread` stands on the line under the heading
+    // The 1-based line the date, read or not, stands on: the heading's, or the one under it; 0
+    // when there is none.
+    std::size_t line = 0;
 };
 ReleaseDate release_date(std::string_view text, const Release& release);
 
@@ -59,5 +62,13 @@ class ReleaseVisitor {
 void visit_releases(std::string_view text, ReleaseVisitor& visitor);
 
 std::vector<Release> read_releases(std::string_view text);
+
+// A heading written as the file's releases are, at their level, that is none of them: its
+// version does not fit between those of the releases around it.
+struct LeftOutHeading {
+    std::string_view heading;  // as written
+    std::size_t line = 0;      // 1-based
+};
+std::vector<LeftOutHeading> left_out_headings(std::string_view text);
 
 }  // namespace brox

@@ -69,10 +69,12 @@ bool is_release_word(std::string_view word) {
     return is_one_of(word, kWords);
 }
 
-// Past what separates a date from the version after it: blanks, ":", ",", dashes.
+// Past what separates a date from the version after it: blanks, ":", ",", dashes, and the
+// emphasis or backtick that closes the date ("`12 Mar 2026` 1.2.0").
 std::size_t past_separators(std::string_view text, std::size_t at) {
     for (;;) {
-        if (at < text.size() && (is_blank(text[at]) || text[at] == ':' || text[at] == ',')) {
+        if (at < text.size() && (is_blank(text[at]) || text[at] == ':' || text[at] == ',' ||
+                                 text[at] == '*' || text[at] == '_' || text[at] == '`')) {
             ++at;
             continue;
         }
@@ -80,6 +82,42 @@ std::size_t past_separators(std::string_view text, std::size_t at) {
         if (dash == 0) return at;
         at += dash;
     }
+}
+
+// Past a time of day and a zone after a date at `at`: " 22:18", " 22:18:01 +0800",
+// " 10:00 UTC", " 09:30:00Z"; `at` itself when no time follows.
+std::size_t past_time_and_zone(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && is_blank(text[end])) ++end;
+    std::size_t digits = 0;
+    while (end + digits < text.size() && is_digit(text[end + digits])) ++digits;
+    if (digits < 1 || digits > 2) return at;
+    end += digits;
+    // ":MM", and ":SS" after it or not.
+    for (int part = 0; part < 2; ++part) {
+        if (end + 3 > text.size() || text[end] != ':' || !is_digit(text[end + 1]) ||
+            !is_digit(text[end + 2])) {
+            if (part == 0) return at;
+            break;
+        }
+        end += 3;
+    }
+    if (end < text.size() && (text[end] == 'Z' || text[end] == 'z')) return end + 1;
+    std::size_t zone = end;
+    while (zone < text.size() && is_blank(text[zone])) ++zone;
+    if (zone < text.size() && (text[zone] == '+' || text[zone] == '-')) {
+        std::size_t z = zone + 1;
+        std::size_t zone_digits = 0;
+        while (z < text.size() && (is_digit(text[z]) || text[z] == ':') && z - zone <= 5) {
+            zone_digits += is_digit(text[z]) ? 1 : 0;
+            ++z;
+        }
+        if (zone_digits == 2 || zone_digits == 4) return z;
+    }
+    for (std::string_view name : {std::string_view("UTC"), std::string_view("GMT")}) {
+        if (text.substr(zone, name.size()) == name) return zone + name.size();
+    }
+    return end;
 }
 
 // Whether `text` may begin with a date: a month's name, a year (four digits) or a day (one or
@@ -146,6 +184,20 @@ std::optional<CalendarDate> find_date_outside_links(std::string_view text) {
     return std::nullopt;
 }
 
+// Whether `text` holds a year outside link destinations: a commit's hash in a link's target
+// ("(https://host/g/028fd6c2b2470b28)") is no date.
+bool has_year_outside_links(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t link = text.find("](");
+        if (has_year(text.substr(0, link))) return true;
+        if (link == std::string_view::npos) return false;
+        const std::size_t close = text.find(')', link + 2);
+        if (close == std::string_view::npos) return false;
+        text.remove_prefix(close + 1);
+    }
+    return false;
+}
+
 // Whether the words of `text` mark a release as none (see ReleaseTitle::not_released).
 bool marks_not_released(std::string_view text) {
     static constexpr std::array<std::string_view, 8> kWords = {
@@ -190,6 +242,38 @@ bool is_date_word(std::string_view word) {
     return is_one_of(word, kWords);
 }
 
+// Past emphasis marks, colons, dashes and blanks at `at`.
+std::size_t past_label_marks(std::string_view text, std::size_t at) {
+    for (;;) {
+        if (at < text.size() &&
+            (is_blank(text[at]) || text[at] == '*' || text[at] == '_' || text[at] == ':')) {
+            ++at;
+        } else if (const std::size_t dash = dash_at(text, at); dash > 0) {
+            at += dash;
+        } else {
+            return at;
+        }
+    }
+}
+
+// The length of a label before a date, with what sets it apart: "Released:", "Release date: ",
+// "**Released:** ", "**Date**: ", "_Release date_ - "; 0 for none. Its words are release words,
+// in any letter case, and "on" after them.
+std::size_t past_label(std::string_view text) {
+    std::size_t at = 0;
+    std::size_t words = 0;
+    for (;;) {
+        const std::size_t start = words == 0 ? 0 : past_label_marks(text, at);
+        const std::size_t end = word_end(text, start);
+        const std::string_view word = text.substr(start, end - start);
+        const bool on = words > 0 && equals_lower(word, "on");
+        if (end == start || words == 3 || !(is_date_word(word) || on)) break;
+        at = end;
+        ++words;
+    }
+    return words == 0 ? 0 : past_label_marks(text, at);
+}
+
 // `line` without the markup that may stand before its text: blanks, "#"s, ">", a list marker,
 // emphasis, brackets and inline tags.
 std::string_view without_leading_markup(std::string_view line) {
@@ -230,7 +314,7 @@ std::string_view without_trailing_markup(std::string_view text) {
 void read_rest(std::string_view line, std::size_t end, ReleaseTitle& out, TitleDate date) {
     const std::string_view rest = after_link(line.substr(end));
     if (date == TitleDate::read && !out.date) out.date = find_date_outside_links(rest);
-    if (date == TitleDate::read && !out.date && has_year(rest)) {
+    if (date == TitleDate::read && !out.date && has_year_outside_links(rest)) {
         out.unread_date = trim_spaces(rest);
     }
     out.not_released = marks_not_released(rest);
@@ -260,7 +344,8 @@ bool read_release_title(std::string_view title, ReleaseTitle& out, TitleDate dat
     std::size_t date_length = 0;
     if (may_start_with_date(line.substr(start)) &&
         (date = date_at(line.substr(start), date_length))) {
-        const std::size_t after = past_separators(line, start + date_length);
+        const std::size_t after =
+            past_separators(line, past_time_and_zone(line, start + date_length));
         if (after > start + date_length) end = read_prefix_and_versions(line, after, out);
         if (end != std::string_view::npos) {
             out.date = date;
@@ -282,26 +367,20 @@ LineDate read_line_date(std::string_view line) {
         text.remove_prefix(end + 1);
         text = trim_spaces(text);
     }
-    bool release_word = false;
-    end = word_end(text, 0);
-    if (end > 0 && is_date_word(text.substr(0, end))) {
-        release_word = true;
-        text = trim_spaces(text.substr(end));
-        if (text.starts_with(':')) text = trim_spaces(text.substr(1));
-        if (const std::size_t on = word_end(text, 0); equals_lower(text.substr(0, on), "on")) {
-            text = trim_spaces(text.substr(on));
-        }
-    }
+    const std::size_t label = past_label(text);
+    const bool labelled = label > 0;
+    text.remove_prefix(label);
+    // The date as the line's first words, whatever follows it: "_2026-05-17_  [diff](...)",
+    // "- 2026-05-17 - [4 commits](...)", "[2026-05-17](...) notes".
     std::size_t length = 0;
-    std::optional<CalendarDate> date = date_at(text, length);
-    if (date && (release_word || length == text.size())) {
+    if (std::optional<CalendarDate> date = date_at(text, length)) {
         out.date = date;
         return out;
     }
     // Only the line's first line is looked through for a date it cannot read: under a setext
     // title the rest are the release's entries.
     const std::string_view first = first_line(text);
-    if (has_year(first) && (release_word || first.size() <= kMaxUnreadDateLine)) {
+    if (has_year(first) && (labelled || first.size() <= kMaxUnreadDateLine)) {
         out.unread_date = trim_spaces(first_line(trim_spaces(line)));
     }
     return out;

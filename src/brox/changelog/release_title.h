@@ -55,10 +55,12 @@ bool read_release_title(std::string_view title, ReleaseTitle& out,
                         TitleDate date = TitleDate::read);
 
 // The date a line right under a release heading gives when the heading has none: the line,
-// without its markup ("#"s, ">", a list marker, emphasis, brackets), is a date alone, with a
-// weekday before it or not ("_2026-06-08_", "> 23 May 2021", "### Friday, May 03, 2024"), or
-// begins with a release word and a date ("Released: 2026-06-08", "* Release Dec 27, 2023",
-// "Released on 2026-04-05. All issues ...", "Date: 2024-12-15").
+// without its markup ("#"s, ">", a list marker, emphasis, brackets), begins with a date, with
+// a weekday before it or not, whatever follows ("_2026-06-08_", "> 23 May 2021",
+// "### Friday, May 03, 2024", "- 2026-06-08 - [4 commits](...)", "_2026-06-08_ [diff](...)"),
+// or with a label of release words and a date ("Released: 2026-06-08", "* Release Dec 27,
+// 2023", "Released on 2026-04-05. All issues ...", "Date: 2024-12-15", "**Release date:**
+// 2026-06-08", "**Date**: 2026-06-08").
 struct LineDate {
     std::optional<CalendarDate> date;
     // A line in that place holding a year in a form brox does not read; empty otherwise.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "brox/cli/command_line.h"
+#include "brox/commands/changelog_check.h"
 #include "brox/commands/hook_idle.h"
 #include "brox/commands/version_notes.h"
 #include "brox/commands/version_remind.h"
@@ -40,6 +41,13 @@ with the notes, 1 when there are none to print (no changelog, FROM not older tha
 release between them) or FROM or TO is no version, and 2 on a usage error. Variables, the
 titles --highlights keeps, exit statuses and the JSON keys: man brox.)";
 
+constexpr char kCheckFooter[] =
+    R"(Lists each release brox reads in the changelog, newest first as the file has them: its
+line, versions, date and where it stands, whether it is released, its sections and those
+--highlights keeps; then each line brox could not read, as FILE:LINE: what, and what to
+write instead. Exits 0 when every release line is read, 1 when a line is not (or there is
+no release, or no file), and 2 on a usage error. The JSON keys: man brox.)";
+
 using Kind = Parameter::Kind;
 
 constexpr std::array<Parameter, 1> kRemindParameters{{
@@ -68,10 +76,24 @@ constexpr std::array<Parameter, 5> kNotesParameters{{
      "The changelog to read, or - for stdin; $ZERIRA_PLUGIN_ROOT/CHANGELOG.md without it"},
 }};
 
+constexpr std::array<Parameter, 2> kCheckParameters{{
+    {Kind::positional, "path", "PATH",
+     "The changelog to check, or - for stdin; $ZERIRA_PLUGIN_ROOT/CHANGELOG.md without it"},
+    {Kind::flag, "--json", "", "Print the releases and the lines not read as one JSON object"},
+}};
+
 // The hook input names its session.
 constexpr std::array<Exclusion, 1> kStatusExclusions{{{"--session", "--input"}}};
 
-const std::array<Command, 4> kCommands{{
+const std::array<Command, 5> kCommands{{
+    {.name = "changelog-check",
+     .summary = "Show how brox reads a changelog: each release, its date and sections, and every "
+                "line it could not read",
+     .footer = kCheckFooter,
+     .parameters = kCheckParameters,
+     .is_stop_hook = false,
+     .exclusions = {},
+     .run = changelog_check_main},
     {.name = "hook-idle",
      .summary = "Stop hook: announce a version change to the session's perch (reads the hook "
                 "input JSON on stdin; always exits 0)",

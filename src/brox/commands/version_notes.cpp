@@ -134,10 +134,10 @@ int version_notes_main(const Arguments& arguments, const StderrLines& lines) {
     const std::string out =
         json ? render_notes_json(request, notes) : render_notes_text(request, notes);
     write_stdout(Output::notes, out);
-    // The JSON carries them as "unread". Beside the text, what changes which releases it holds
-    // is said where a person sees it; a date is there in the heading as the file writes it.
+    // The JSON carries them as "unread". Beside the text, everything brox could not read is
+    // said where a person sees it: a date it does not read is no date the notice gives.
     if (!json) {
-        for (const std::string& what : notes_unread(request, notes, UnreadDates::left_out)) {
+        for (const std::string& what : notes_unread(request, notes, UnreadDates::included)) {
             lines.say(what);
         }
     }

@@ -71,6 +71,32 @@ bool repeats(const Release& release, const Version& from, const Version& to,
 
 }  // namespace
 
+NotedRelease note_release(std::string_view text, const Release& release, bool highlights) {
+    NotedRelease noted;
+    for (const ReleaseVersion& version : release.versions) {
+        noted.versions.push_back(version_text(version));
+    }
+    const ReleaseDate date = release_date(text, release);
+    noted.date = date.date;
+    noted.unread_date = date.unread;
+    noted.unread_date_under = date.unread_under;
+    noted.heading = release.heading;
+    noted.line = release.line;
+    noted.section = trimmed_section(text, release);
+    noted.end_line = release.line + lines_in(noted.section) - 1;
+    // The heading's own line end belongs to it, not to the body.
+    const std::size_t body_start =
+        std::min(start_of_next_line(noted.section, static_cast<std::size_t>(release.heading.data() +
+                                                                            release.heading.size() -
+                                                                            noted.section.data())),
+                 noted.section.size());
+    noted.body = noted.section.substr(body_start);
+    noted.body_line = release.line + lines_in(noted.section.substr(0, body_start));
+    noted.sections = split_release_body(noted.body);
+    if (highlights) noted.highlights = select_highlights(noted.body, noted.sections);
+    return noted;
+}
+
 ChangelogNotes notes_between(std::string_view text, const Version& from, const Version& to,
                              bool highlights) {
     ChangelogNotes notes;
@@ -81,33 +107,15 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
     notes.to_listed = counted.range.new_release.has_value();
     std::set<ReleaseVersion, VersionLess> named;
     for (const Release& release : counted.releases) {
-        NotedRelease noted;
-        for (const ReleaseVersion& version : release.versions) {
-            noted.versions.push_back(version_text(version));
-        }
         if (repeats(release, from, to, named)) {
-            notes.repeated.push_back({std::move(noted.versions), release.line});
+            std::vector<std::string> versions;
+            for (const ReleaseVersion& version : release.versions) {
+                versions.push_back(version_text(version));
+            }
+            notes.repeated.push_back({std::move(versions), release.line});
             continue;
         }
-        const ReleaseDate date = release_date(text, release);
-        noted.date = date.date;
-        noted.unread_date = date.unread;
-        noted.unread_date_under = date.unread_under;
-        noted.heading = release.heading;
-        noted.line = release.line;
-        noted.section = trimmed_section(text, release);
-        noted.end_line = release.line + lines_in(noted.section) - 1;
-        // The heading's own line end belongs to it, not to the body.
-        const std::size_t body_start = std::min(
-            start_of_next_line(noted.section, static_cast<std::size_t>(release.heading.data() +
-                                                                       release.heading.size() -
-                                                                       noted.section.data())),
-            noted.section.size());
-        noted.body = noted.section.substr(body_start);
-        noted.body_line = release.line + lines_in(noted.section.substr(0, body_start));
-        noted.sections = split_release_body(noted.body);
-        if (highlights) noted.highlights = select_highlights(noted.body, noted.sections);
-        notes.releases.push_back(std::move(noted));
+        notes.releases.push_back(note_release(text, release, highlights));
     }
     if (notes.releases.empty()) {
         // Only to name the nearest: every release of the file, read again.

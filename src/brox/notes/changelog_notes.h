@@ -56,6 +56,10 @@ struct ChangelogNotes {
     std::optional<std::string> nearest_above;
 };
 
+// One release of `text` as the notes give it: its versions, date, section, sections and, when
+// asked, highlights.
+NotedRelease note_release(std::string_view text, const Release& release, bool highlights);
+
 ChangelogNotes notes_between(std::string_view text, const Version& from, const Version& to,
                              bool highlights);
 

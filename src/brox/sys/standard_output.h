@@ -16,6 +16,7 @@ enum class Output {
     report,   // version-status's report, text or JSON
     block,    // version-status --block
     notes,    // version-notes, Markdown or JSON
+    check,    // changelog-check, text or JSON
 };
 
 // Writes all of `text`, retrying short writes and EINTR. After a failed write nothing more is

@@ -11,8 +11,7 @@
 namespace brox {
 namespace {
 
-constexpr std::string_view kDateForms =
-    "brox reads dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026";
+constexpr std::string_view kDateForms = date_forms_text();
 
 // Text from the changelog for one line of stderr: escaped, so that no control character
 // reaches the terminal, and cut short.
@@ -32,10 +31,10 @@ std::string notice_says(std::uint64_t count, bool old_date_known, bool new_date_
 }
 
 std::string unread_date_clause(std::string_view whose, const Version& version,
-                               const std::string& text, const VersionLine& line) {
-    return fmt::format("the {}heading of the {} {} has a date in no form brox reads, {}",
-                       line.unread_date_under ? "line under the " : "", whose, version.text(),
-                       quoted_start(text, kQuotedLineBytes));
+                               const VersionEntry& entry) {
+    return fmt::format("the {}heading of the {} {} has a date in no form brox reads on line {}, {}",
+                       entry.line.unread_date_under ? "line under the " : "", whose, version.text(),
+                       entry.unread_date_line, quoted_start(entry.unread_date, kQuotedLineBytes));
 }
 
 // Where the file writes a version it lists no release of; empty if nowhere.
@@ -100,12 +99,10 @@ std::string describe_dates(const ChangelogSummary& summary, const std::string& f
     const bool new_unread = !summary.new_entry.unread_date.empty();
     if (!old_unread && !new_unread) return missing;
     const std::string old_clause =
-        old_unread ? unread_date_clause("last seen version", old_version,
-                                        summary.old_entry.unread_date, summary.old_entry.line)
+        old_unread ? unread_date_clause("last seen version", old_version, summary.old_entry)
                    : std::string();
     const std::string new_clause =
-        new_unread ? unread_date_clause("installed version", new_version,
-                                        summary.new_entry.unread_date, summary.new_entry.line)
+        new_unread ? unread_date_clause("installed version", new_version, summary.new_entry)
                    : std::string();
     if (old_unread && new_unread) {
         return fmt::format("{}: {}, and {}; the notice says unknown dates ({})", file, old_clause,

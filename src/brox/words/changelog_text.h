@@ -5,11 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "brox/changelog/changelog_file.h"
 #include "brox/sys/semver.h"
 
 namespace brox {
+
+// The forms of dates brox reads, for whoever writes one it does not.
+constexpr std::string_view date_forms_text() {
+    return "brox reads dates such as 2026-07-20, July 20, 2026, 20 July 2026 and 20.07.2026";
+}
 
 // "1 release", "5 releases".
 std::string releases(std::uint64_t count);

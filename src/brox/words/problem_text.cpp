@@ -412,6 +412,9 @@ std::string output_not_written(const OutputFailure& failure) {
         case Output::notes:
             what = "the notes";
             break;
+        case Output::check:
+            what = "what changelog-check reads";
+            break;
     }
     return fmt::format("could not write {} to standard output: {}", what,
                        std::strerror(failure.error));
