@@ -341,5 +341,57 @@ TEST(version_notes, a_fifo_given_to_changelog_is_read_like_standard_input) {
     EXPECT_EQ(run.stderr_bytes, "");
 }
 
+// The text between the line that starts with `after` and the next line that starts with "On \"":
+// the command line that the block gives for one answer, however many lines its quoting spans.
+std::string command_after(const std::string& block, std::string_view after) {
+    const std::size_t line = block.find(after);
+    if (line == std::string::npos) return {};
+    const std::size_t start = block.find('\n', line) + 1;
+    const std::size_t end = block.find("\nOn \"", start);
+    return end == std::string::npos ? std::string() : block.substr(start, end - start);
+}
+
+// The block's two commands, run through /bin/sh as printed, in a shell without
+// ZERIRA_PLUGIN_ROOT and with nothing on its PATH, print what brox version-notes prints for the
+// upgrade: brox by the path it ran from and the changelog by its path, whatever a plugin root's
+// path holds that a shell would read otherwise.
+TEST(version_notes, the_blocks_commands_run_in_a_plain_shell) {
+    const Sandbox sandbox;
+    const fs::path root = sandbox.root() / "it's a \"root\" $HOME `false` \\\nnext line";
+    fs::create_directories(root / "bin");
+    const fs::path brox = root / "bin" / "brox";
+    fs::copy_file(locate_brox(), brox);
+    lay_pending_upgrade(root, kPerchId, "1.10.5");
+    Invocation status = version_status_command(root, kNewVersion, {"--block"});
+    status.program = brox;
+    const CapturedOutput shown = run_and_capture(status, std::nullopt);
+    ASSERT_EQ(shown.status.code(), 0) << debug_form(shown.status) << shown.stderr_bytes;
+    EXPECT_NE(shown.stdout_bytes.find("That is 5 releases since"), std::string::npos)
+        << shown.stdout_bytes;
+
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "highlights" : "full");
+        const std::string command =
+            command_after(shown.stdout_bytes, highlights ? "On \"Yes, highlights only\""
+                                                         : "On \"Yes, full changelog\"");
+        ASSERT_FALSE(command.empty()) << shown.stdout_bytes;
+        Invocation direct = hook_idle_command(root, kNewVersion);
+        direct.program = brox;
+        direct.args = {"version-notes", "1.10.5", "1.10.10", "--changelog",
+                       (root / "CHANGELOG.md").string()};
+        if (highlights) direct.args.emplace_back("--highlights");
+        const CapturedOutput expected = run_and_capture(direct, std::nullopt);
+        ASSERT_EQ(expected.status.code(), 0) << expected.stderr_bytes;
+
+        Invocation shell{"/bin/sh", {"-c", command}, {}};
+        shell.remove_env("ZERIRA_PLUGIN_ROOT");
+        shell.set_env("PATH", (sandbox.root() / "empty").string());
+        shell.set_env("ZUB_HOME", root.string());
+        const CapturedOutput ran = run_and_capture(shell, std::nullopt);
+        EXPECT_EQ(ran.status.code(), 0) << debug_form(ran.status) << ran.stderr_bytes << command;
+        EXPECT_EQ(ran.stdout_bytes, expected.stdout_bytes) << command;
+    }
+}
+
 }  // namespace
 }  // namespace brox_test
