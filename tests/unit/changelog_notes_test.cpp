@@ -168,12 +168,14 @@ std::vector<Family> families() {
          "1.2.5",
          {{"## 1.2.5.0", "- Five."}, {"## 1.2.4", "- Four."}},
          1},
-        {"pre-releases after a release are not counted",
+        {"pre-releases after a release are given, though not counted",
          "## 2.0.0 - 2026-03-01\n- Final.\n\n## 2.0.0-rc.2 - 2026-02-20\n- Second.\n\n"
          "## 2.0.0-rc.1 - 2026-02-10\n- First.\n\n## 1.9.0 - 2026-01-01\n- Old.\n",
          "1.9.0",
          "2.0.0",
-         {{"## 2.0.0 - 2026-03-01", "- Final."}}},
+         {{"## 2.0.0 - 2026-03-01", "- Final."},
+          {"## 2.0.0-rc.2 - 2026-02-20", "- Second."},
+          {"## 2.0.0-rc.1 - 2026-02-10", "- First."}}},
         {"pre-releases after a pre-release are",
          "## 2.0.0 - 2026-03-01\n- Final.\n\n## 2.0.0-rc.2 - 2026-02-20\n- Second.\n\n"
          "## 2.0.0-rc.1 - 2026-02-10\n- First.\n\n## 1.9.0 - 2026-01-01\n- Old.\n",
@@ -247,9 +249,15 @@ TEST(changelog_notes, the_counted_releases_of_one_pass_are_those_of_the_whole_li
         EXPECT_EQ(counted.range.old_release, range.old_release);
         EXPECT_EQ(counted.range.new_release, range.new_release);
         EXPECT_EQ(counted.has_releases, !all.empty());
-        ASSERT_EQ(counted.releases.size(), range.counted.size());
+        // The releases counted, among those the notes give.
+        std::vector<Release> counted_releases;
+        ASSERT_EQ(counted.counts.size(), counted.releases.size());
+        for (std::size_t k = 0; k < counted.releases.size(); ++k) {
+            if (counted.counts[k]) counted_releases.push_back(counted.releases[k]);
+        }
+        ASSERT_EQ(counted_releases.size(), range.counted.size());
         for (std::size_t k = 0; k < range.counted.size(); ++k) {
-            const Release& one = counted.releases[k];
+            const Release& one = counted_releases[k];
             const Release& whole = all[range.counted[k]];
             SCOPED_TRACE(whole.heading);
             EXPECT_EQ(one.begin, whole.begin);
@@ -276,13 +284,16 @@ TEST(changelog_notes, each_family_gives_the_counted_releases_and_their_sections)
         const ChangelogNotes notes = notes_between(text, v(family.from), v(family.to), false);
         const ReleaseRange range =
             releases_between(read_releases(text), v(family.from), v(family.to));
-        EXPECT_EQ(notes.releases.size() + notes.repeated.size(), range.counted.size());
+        const auto counted = static_cast<std::size_t>(
+            std::count_if(notes.releases.begin(), notes.releases.end(),
+                          [](const NotedRelease& r) { return r.counted; }));
+        EXPECT_EQ(counted + notes.repeated.size(), range.counted.size());
         EXPECT_EQ(notes.repeated.size(), family.repeated);
         const bool one_version_each =
             std::all_of(notes.releases.begin(), notes.releases.end(),
                         [](const NotedRelease& r) { return r.versions.size() == 1; });
         if (one_version_each) {
-            EXPECT_EQ(notes.releases.size() + (notes.to_listed ? 0 : 1), notes.step_count);
+            EXPECT_EQ(counted + (notes.to_listed ? 0 : 1), notes.step_count);
         }
         ASSERT_EQ(notes.releases.size(), family.sections.size());
         const char* previous_end = text.data();
@@ -479,8 +490,8 @@ TEST(changelog_notes, json_holds_the_documented_keys_and_the_text_s_line_numbers
         EXPECT_EQ(notes["step_count"], 3);
         EXPECT_EQ(notes["unread"], json::array());
         ASSERT_EQ(notes["releases"].size(), 3u);
-        std::vector<std::string> release_keys{"versions", "date", "heading", "line",
-                                              "end_line", "body", "sections"};
+        std::vector<std::string> release_keys{"versions", "counted",  "date", "heading",
+                                              "line",     "end_line", "body", "sections"};
         if (highlights) release_keys.emplace_back("highlights");
         for (const json& release : notes["releases"]) {
             SCOPED_TRACE(release["heading"].get<std::string>());
@@ -564,6 +575,38 @@ TEST(changelog_notes, json_is_valid_utf8_whatever_the_changelog_holds) {
 }
 
 // Where no release is counted, the versions the file lists nearest the range, as written.
+// An upgrade's notes hold every entry after FROM up to TO: the pre-releases after a release,
+// which the notice does not count, are given in the file's order, marked in the JSON as not
+// counted; the step count stays the notice's. Their breaking changes are in the highlights.
+TEST(changelog_notes, an_upgrade_s_notes_hold_its_pre_releases) {
+    const std::string text =
+        "## 3.0.0 - 2026-06-01\n- Declared stable.\n\n"
+        "## 3.0.0-rc.1 - 2026-05-20\n- BREAKING: the settings file is now TOML.\n\n"
+        "## 3.0.0-beta.2 - 2026-05-01\n- BREAKING: `--out` is now `--output`.\n\n"
+        "## 2.6.0 - 2026-04-01\n- Older.\n";
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "--highlights" : "in full");
+        const NotesRequest request{v("2.6.0"), v("3.0.0"), highlights, "-"};
+        const ChangelogNotes notes = notes_between(text, request.from, request.to, highlights);
+        const std::string out = render_notes_text(request, notes);
+        EXPECT_NE(out.find("- BREAKING: the settings file is now TOML.\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("- BREAKING: `--out` is now `--output`.\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Older"), std::string::npos) << out;
+        const json j = json::parse(render_notes_json(request, notes));
+        EXPECT_EQ(j["step_count"], 1);
+        ASSERT_EQ(j["releases"].size(), 3u);
+        EXPECT_EQ(j["releases"][0]["counted"], true);
+        EXPECT_EQ(j["releases"][1]["counted"], false);
+        EXPECT_EQ(j["releases"][2]["counted"], false);
+    }
+    // From a pre-release, they are counted as before.
+    const ChangelogNotes from_rc = notes_between(text, v("3.0.0-beta.2"), v("3.0.0"), false);
+    ASSERT_EQ(from_rc.releases.size(), 2u);
+    EXPECT_TRUE(from_rc.releases[1].counted);
+    EXPECT_EQ(from_rc.step_count, 2u);
+}
+
 TEST(changelog_notes, nearest_releases_when_none_is_counted) {
     const std::string text =
         "## 3.0.0\n## 2.0.8.1\n## 2.0.8\n## 2.0.0-rc.1 - Unreleased\n## 1.9.0\n";

@@ -80,8 +80,10 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
     notes.from_listed = counted.range.old_release.has_value();
     notes.to_listed = counted.range.new_release.has_value();
     std::set<ReleaseVersion, VersionLess> named;
-    for (const Release& release : counted.releases) {
+    for (std::size_t k = 0; k < counted.releases.size(); ++k) {
+        const Release& release = counted.releases[k];
         NotedRelease noted;
+        noted.counted = counted.counts[k];
         for (const ReleaseVersion& version : release.versions) {
             noted.versions.push_back(version_text(version));
         }

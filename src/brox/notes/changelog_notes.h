@@ -1,9 +1,9 @@
 #pragma once
 
-// The notes of the releases a transition counts: exactly the releases the notice counts (one
-// reader, one rule: releases_between), each version once, each with its section as written, the
-// sections its body is written in and, when asked, its highlights. Everything is a view into
-// the text, which the caller keeps.
+// The notes of a transition: the releases the notice counts (one reader, one rule:
+// releases_between) and the pre-releases among them that it passes over, each version once,
+// each with its section as written, the sections its body is written in and, when asked, its
+// highlights. Everything is a view into the text, which the caller keeps.
 
 #include <optional>
 #include <string>
@@ -34,6 +34,9 @@ struct NotedRelease {
     std::size_t body_line = 0;  // the body's first line, 1-based
     std::vector<ReleaseSection> sections;
     std::optional<ReleaseHighlights> highlights;  // when asked for
+    // Whether the notice counts it; a pre-release after a release it does not, but the notes
+    // give it, as a part of the upgrade.
+    bool counted = true;
 };
 
 // A release left out of the notes: it names only versions an earlier release of them names.
@@ -44,8 +47,8 @@ struct RepeatedRelease {
 
 struct ChangelogNotes {
     bool has_releases = false;  // the text lists any release at all
-    // The releases counted, in the file's order, each version once: a release listed again is
-    // left out (repeated), as the notice counts its version once.
+    // The releases of the range, in the file's order, each version once: a release listed again
+    // is left out (repeated), as the notice counts its version once.
     std::vector<NotedRelease> releases;
     std::vector<RepeatedRelease> repeated;
     std::uint64_t step_count = 1;

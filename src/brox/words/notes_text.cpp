@@ -112,6 +112,7 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
                  {"line", release.body_line + section.span.line - 1}});
         }
         json item = {{"versions", release.versions},
+                     {"counted", release.counted},
                      {"date", release.date ? json(iso_text(*release.date)) : json(nullptr)},
                      {"heading", release.heading},
                      {"line", release.line},
