@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brox/changelog/release_count.h"
-#include "brox/notes/release_notes.h"
+#include "brox/notes/release_highlights.h"
 #include "brox/sys/semver.h"
 
 namespace brox {

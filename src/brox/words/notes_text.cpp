@@ -18,6 +18,28 @@ using json = nlohmann::ordered_json;
 constexpr std::string_view kWholeRelease =
     "*(No section of this release is marked as a highlight: the whole release follows.)*";
 
+// The body's own line end, for the ones the joined text adds.
+std::string_view line_end_of(std::string_view body) {
+    const std::size_t end = body.find_first_of("\r\n");
+    if (end == std::string_view::npos || body[end] == '\n') return "\n";
+    return end + 1 < body.size() && body[end + 1] == '\n' ? "\r\n" : "\r";
+}
+
+bool ends_line(std::string_view text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+// Whether `text`, which ends with a line end, ends with a blank line.
+bool ends_with_blank_line(std::string_view text) {
+    if (text.ends_with("\r\n")) {
+        text.remove_suffix(2);
+    } else {
+        text.remove_suffix(1);
+    }
+    text = trim_trailing_blanks(text);
+    return text.empty() || ends_line(text);
+}
+
 std::string shown_changelog(std::string_view changelog) {
     return changelog == "-" ? "standard input" : std::string(changelog);
 }
@@ -62,6 +84,23 @@ std::string release_text(const NotesRequest& request, const NotedRelease& releas
 }
 
 }  // namespace
+
+std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights) {
+    if (highlights.whole) return std::string(body);
+    const std::string_view line_end = line_end_of(body);
+    std::string text;
+    bool after_section = false;
+    for (const KeptPart& part : highlights.parts) {
+        // Bullets follow each other as one list; a section, or a bullet after one, is set apart.
+        if (!text.empty() && (!part.bullet || after_section) && !ends_with_blank_line(text)) {
+            text += line_end;
+        }
+        text += part.span.text;
+        if (!ends_line(part.span.text)) text += line_end;
+        after_section = !part.bullet;
+    }
+    return text;
+}
 
 std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
                                       UnreadDates dates) {

@@ -21,6 +21,12 @@ struct NotesRequest {
     std::string changelog;  // the path, or "-" for standard input
 };
 
+// The parts one after another, each ending with a line end (the body's kind of line end where
+// one is added). Bullets follow each other as one list; a section, and a bullet after a
+// section, is set apart by a blank line unless one is there already. The body itself when the
+// release is whole.
+std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights);
+
 // The sections one after the other, a blank line between, ending in a line break; text from the
 // changelog escaped where it holds controls (line breaks and tabs aside) or bytes that are no
 // UTF-8.

@@ -1,10 +1,9 @@
 #pragma once
 
-// One release's notes taken apart: the sections its body is written in ("### Added",
-// "**Breaking changes**", "Fixes:" over a list), the kind each section's title names, and the
-// highlights, the parts a reader short of time wants first. The body is the text after the
-// release's heading up to the next release heading. Everything returned is a view into it:
-// nothing is reworded, summarised or made up.
+// One release's body taken apart: the sections it is written in ("### Added",
+// "**Breaking changes**", "Fixes:" over a list) and the kind each section's title names. The
+// body is the text after the release's heading up to the next release heading. Everything
+// returned is a view into it.
 
 #include <array>
 #include <cstddef>
@@ -168,37 +167,7 @@ struct ReleaseSection {
 // section. Emphasis lines count as deeper than any heading, "Title:" lines as deeper still.
 std::vector<ReleaseSection> split_release_body(std::string_view body);
 
-struct KeptPart {
-    SectionKind kind = SectionKind::breaking;  // a bullet's is `breaking`
-    // A bullet marked breaking, kept on its own from a section the highlights do not keep.
-    bool bullet = false;
-    BodySpan span;
-};
-
-struct ReleaseHighlights {
-    // In the order they are to be printed: the sections of each kind the highlights keep,
-    // kind by kind in SectionKind's order and in the body's order within a kind, and the
-    // bullets marked breaking, in the body's order, after the breaking sections.
-    std::vector<KeptPart> parts;
-    // Nothing to keep: the release is to be shown in full, and said to be.
-    bool whole = false;
-};
-
-// The highlights of a release whose body was split into `sections`. Besides the sections of
-// the kinds kept, every list item marked breaking on its first line that is not in one of
-// those sections is kept whole: its continuation lines and nested lists, without the blank
-// lines after it. The marks: the word "BREAKING" in capitals (not "NON-BREAKING", nor a part
-// of an identifier), "⚠", a conventional "feat!:" or "fix(scope)!:", and "breaking" (any case,
-// " change" or " changes" may follow) as a label: "**Breaking**", "[breaking change]",
-// "Breaking:" at the start. A link's text is no label.
-ReleaseHighlights select_highlights(std::string_view body,
-                                    const std::vector<ReleaseSection>& sections);
-ReleaseHighlights select_highlights(std::string_view body);
-
-// The parts one after another, each ending with a line end (the body's kind of line end where
-// one is added). Bullets follow each other as one list; a section, and a bullet after a
-// section, is set apart by a blank line unless one is there already. The body itself when the
-// release is whole.
-std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights);
+// The part of `body` from `begin` to `end`, whose first line is `line`.
+BodySpan body_span(std::string_view body, std::size_t begin, std::size_t end, std::size_t line);
 
 }  // namespace brox

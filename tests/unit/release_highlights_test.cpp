@@ -2,7 +2,7 @@
 // highlights: the title forms people and changelog tools write, the lines that look like
 // titles and are not, and bodies of any bytes, large ones included.
 
-#include "brox/notes/release_notes.h"
+#include "brox/notes/release_highlights.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "brox/words/notes_text.h"
 
 namespace brox {
 namespace {
