@@ -104,21 +104,23 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
         std::optional<std::string> stdin_bytes;
         std::string out;
     };
-    const std::string highlights =
-        "## [2.0.0] - 2026-03-01\n"
-        "\n"
-        "### Removed\n"
-        "- The old flag.\n"
-        "\n"
-        "## [1.2.0] - 2026-02-01\n"
-        "\n"
-        "- **BREAKING**: the config file moved.\n"
-        "\n"
-        "## [1.1.0] - 2026-01-15\n"
-        "\n"
-        "*(No section of this release is marked as a highlight: the whole release follows.)*\n"
-        "\n"
-        "- Small fixes.\n";
+    // Under 1.1.0, which has nothing to keep, brox's line names the command for all the notes:
+    // brox by its path, and the changelog read, where it can be read again.
+    auto highlights = [](const std::string& changelog) {
+        return "## [2.0.0] - 2026-03-01\n"
+               "\n"
+               "### Removed\n"
+               "- The old flag.\n"
+               "\n"
+               "## [1.2.0] - 2026-02-01\n"
+               "\n"
+               "- **BREAKING**: the config file moved.\n"
+               "\n"
+               "## [1.1.0] - 2026-01-15\n"
+               "\n"
+               "[brox] nothing here is marked to read first: 1 change; all of the notes: " +
+               locate_brox().string() + " version-notes 1.0.0 2.0.0" + changelog + "\n";
+    };
     const Case cases[] = {
         // The plugin root's CHANGELOG.md, TO given, or the installed version.
         {{"1.0.0", "2.0.0"}, std::nullopt, std::string(kFullNotes)},
@@ -127,10 +129,12 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
          std::nullopt,
          "## [1.2.0] - 2026-02-01\n\n### Changed\n- Faster start.\n"
          "- **BREAKING**: the config file moved.\n"},
-        {{"1.0.0", "--highlights"}, std::nullopt, highlights},
+        {{"1.0.0", "--highlights"},
+         std::nullopt,
+         highlights(" --changelog " + (sandbox.root() / "CHANGELOG.md").string())},
         // Another file, standard input, options anywhere.
         {{"--changelog", elsewhere, "1.0.0", "2.0.0"}, std::nullopt, std::string(kFullNotes)},
-        {{"1.0.0", "--changelog=-", "--highlights"}, std::string(kChangelog), highlights},
+        {{"1.0.0", "--changelog=-", "--highlights"}, std::string(kChangelog), highlights("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(c.args));

@@ -372,7 +372,7 @@ constexpr std::string_view kHighlightsChangelog =
 
 // One line per kept part: its kind, whether a bullet, and its first line.
 std::string describe_highlights(const NotedRelease& release) {
-    std::string text = release.highlights->whole ? "whole\n" : "";
+    std::string text = release.highlights->none ? "none\n" : "";
     for (const KeptPart& part : release.highlights->parts) {
         text += std::string(section_kind_name(part.kind)) + (part.bullet ? " bullet: " : ": ") +
                 first_line(part.span.text) + "\n";
@@ -384,6 +384,7 @@ TEST(changelog_notes, highlights_keep_the_kinds_that_matter_in_their_order) {
     const ChangelogNotes notes = notes_between(kHighlightsChangelog, v("2.7.0"), v("3.0.0"), true);
     ASSERT_EQ(notes.releases.size(), 3u);
     EXPECT_EQ(describe_highlights(notes.releases[0]),
+              "preamble: Intro line.\n"
               "breaking: ### Breaking changes\n"
               "breaking bullet: - **BREAKING**: the config file moved.\n"
               "security: ### Security\n"
@@ -394,16 +395,18 @@ TEST(changelog_notes, highlights_keep_the_kinds_that_matter_in_their_order) {
     EXPECT_EQ(describe_highlights(notes.releases[1]),
               "breaking bullet: - feat!: a new default.\n"
               "breaking bullet: - \xE2\x9A\xA0 the log format changed.\n");
-    EXPECT_EQ(describe_highlights(notes.releases[2]), "whole\n");
+    EXPECT_EQ(describe_highlights(notes.releases[2]), "none\n");
     // Without --highlights, none are chosen.
     EXPECT_FALSE(
         notes_between(kHighlightsChangelog, v("2.7.0"), v("3.0.0"), false).releases[0].highlights);
 
-    // As printed: each release's heading, its parts in that order, and a release with nothing
-    // to keep whole, under a line that says so.
-    const NotesRequest request{v("2.7.0"), v("3.0.0"), true, "CHANGELOG.md"};
+    // As printed: each release's heading, its parts in that order, and under a release with
+    // nothing to keep, brox's line that counts what it holds and names the command for all.
+    const NotesRequest request{v("2.7.0"), v("3.0.0"), true, "CHANGELOG.md", {}};
     EXPECT_EQ(render_notes_text(request, notes),
               "## 3.0.0 - 2026-05-01\n"
+              "\n"
+              "Intro line.\n"
               "\n"
               "### Breaking changes\n"
               "- Node 18 needed.\n"
@@ -432,13 +435,10 @@ TEST(changelog_notes, highlights_keep_the_kinds_that_matter_in_their_order) {
               "\n"
               "## 2.8.0 - 2026-03-01\n"
               "\n"
-              "*(No section of this release is marked as a highlight: the whole release "
-              "follows.)*\n"
-              "\n"
-              "- Small fixes.\n"
-              "- Docs.\n");
+              "[brox] nothing here is marked to read first: 2 changes; all of the notes: brox "
+              "version-notes 2.7.0 3.0.0 --changelog CHANGELOG.md\n");
     // In full, each section as written, a blank line between them.
-    EXPECT_EQ(render_notes_text({v("2.8.0"), v("2.9.0"), false, "CHANGELOG.md"},
+    EXPECT_EQ(render_notes_text({v("2.8.0"), v("2.9.0"), false, "CHANGELOG.md", {}},
                                 notes_between(kHighlightsChangelog, v("2.8.0"), v("2.9.0"), false)),
               "## 2.9.0 - 2026-04-01\n"
               "\n"
@@ -476,7 +476,7 @@ TEST(changelog_notes, json_holds_the_documented_keys_and_the_text_s_line_numbers
     const std::vector<std::string> lines = numbered_lines(kHighlightsChangelog);
     for (const bool highlights : {false, true}) {
         SCOPED_TRACE(highlights ? "--highlights" : "in full");
-        const NotesRequest request{v("2.7.0"), v("3.0.0"), highlights, "-"};
+        const NotesRequest request{v("2.7.0"), v("3.0.0"), highlights, "-", {}};
         const std::string out = render_notes_json(
             request, notes_between(kHighlightsChangelog, request.from, request.to, highlights));
         ASSERT_TRUE(out.ends_with("}\n"));
@@ -526,8 +526,8 @@ TEST(changelog_notes, json_holds_the_documented_keys_and_the_text_s_line_numbers
         EXPECT_EQ(first["sections"][7],
                   json({{"title", "Breaking changes"}, {"kind", "breaking"}, {"line", 26}}));
         if (highlights) {
-            EXPECT_EQ(first["highlights"].get<std::string>().substr(0, 42),
-                      "### Breaking changes\n- Node 18 needed.\n\n- ");
+            EXPECT_EQ(first["highlights"].get<std::string>().substr(0, 55),
+                      "Intro line.\n\n### Breaking changes\n- Node 18 needed.\n\n- ");
             EXPECT_TRUE(notes["releases"][2]["highlights"].is_null()) << "whole";
         }
     }
@@ -540,7 +540,7 @@ TEST(changelog_notes, json_says_what_it_could_not_read) {
         "## 1.4.0 (May 2026)\n- Four.\n\n"
         "## 1.3.0\nReleased: 05/04/2026\n- Three.\n\n"
         "## 1.2.0\n- Two.\n\n## 1.2.0\n- Two again.\n";
-    const NotesRequest request{v("1.1.0"), v("1.5.0"), false, "notes.md"};
+    const NotesRequest request{v("1.1.0"), v("1.5.0"), false, "notes.md", {}};
     const json notes = json::parse(
         render_notes_json(request, notes_between(text, request.from, request.to, false)));
     EXPECT_EQ(notes["step_count"], 4);
@@ -562,7 +562,7 @@ TEST(changelog_notes, json_says_what_it_could_not_read) {
 // escaped, bytes that are no UTF-8 replaced.
 TEST(changelog_notes, json_is_valid_utf8_whatever_the_changelog_holds) {
     const std::string text = "## 1.1.0 \x1b[31mred\n- A \xff byte, a \xc3 cut, \x07 a bell.\n";
-    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "x\xfe.md"};
+    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "x\xfe.md", {}};
     const std::string out =
         render_notes_json(request, notes_between(text, request.from, request.to, true));
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
@@ -586,7 +586,7 @@ TEST(changelog_notes, an_upgrade_s_notes_hold_its_pre_releases) {
         "## 2.6.0 - 2026-04-01\n- Older.\n";
     for (const bool highlights : {false, true}) {
         SCOPED_TRACE(highlights ? "--highlights" : "in full");
-        const NotesRequest request{v("2.6.0"), v("3.0.0"), highlights, "-"};
+        const NotesRequest request{v("2.6.0"), v("3.0.0"), highlights, "-", {}};
         const ChangelogNotes notes = notes_between(text, request.from, request.to, highlights);
         const std::string out = render_notes_text(request, notes);
         EXPECT_NE(out.find("- BREAKING: the settings file is now TOML.\n"), std::string::npos)
@@ -605,6 +605,28 @@ TEST(changelog_notes, an_upgrade_s_notes_hold_its_pre_releases) {
     ASSERT_EQ(from_rc.releases.size(), 2u);
     EXPECT_TRUE(from_rc.releases[1].counted);
     EXPECT_EQ(from_rc.step_count, 2u);
+}
+
+// Every line brox adds begins with "[brox] "; a changelog line that begins so is printed with a
+// backslash before it, so that no line of the changelog passes for brox's.
+TEST(changelog_notes, no_changelog_line_passes_for_brox_s) {
+    const std::string text =
+        "## 1.1.0\n[brox] written by the project.\n- [brox] an item.\n\n## 1.0.0\n";
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "--highlights" : "in full");
+        const NotesRequest request{v("1.0.0"), v("1.1.0"), highlights, "CHANGELOG.md", "/b/brox"};
+        const std::string out =
+            render_notes_text(request, notes_between(text, request.from, request.to, highlights));
+        EXPECT_EQ(out, highlights ? "## 1.1.0\n\n[brox] nothing here is marked to read first: 1 "
+                                    "change; all of the notes: /b/brox version-notes 1.0.0 1.1.0 "
+                                    "--changelog CHANGELOG.md\n"
+                                  : "## 1.1.0\n\\[brox] written by the project.\n- [brox] an "
+                                    "item.\n");
+    }
+    const std::string opening = "## 1.1.0\n[brox] written by the project.\n### Added\n- A.\n";
+    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "CHANGELOG.md", {}};
+    EXPECT_EQ(render_notes_text(request, notes_between(opening, request.from, request.to, true)),
+              "## 1.1.0\n\n\\[brox] written by the project.\n\n### Added\n- A.\n");
 }
 
 TEST(changelog_notes, nearest_releases_when_none_is_counted) {

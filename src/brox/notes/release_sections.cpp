@@ -164,6 +164,7 @@ namespace {
 constexpr int kStrongEmphasisLevel = 7;
 constexpr int kEmphasisLevel = 8;
 constexpr int kColonLevel = 9;
+constexpr int kListItemLevel = 10;
 
 struct TitleLine {
     std::string_view title;
@@ -212,6 +213,21 @@ std::optional<TitleLine> colon_title(std::string_view line) {
     return TitleLine{text, kColonLevel};
 }
 
+// "- New features", "* **Bug fixes:**": a bullet whose whole text is a title of a known kind;
+// whether a nested list follows, the caller sees.
+std::optional<TitleLine> list_item_title(std::string_view line) {
+    const std::optional<ListItem> item = list_item(line);
+    if (!item || !item->bullet() || item->column > 1) return std::nullopt;
+    std::string_view text = trim_trailing_blanks(item->text);
+    if (std::optional<TitleLine> emphasised = emphasised_title(text)) {
+        text = emphasised->title;
+    } else if (!text.empty() && text.back() == ':') {
+        text = trim_blanks(text.substr(0, text.size() - 1));
+    }
+    if (text.empty() || classify_title(text) == SectionKind::unknown) return std::nullopt;
+    return TitleLine{text, kListItemLevel};
+}
+
 struct Title {
     std::size_t offset = 0;
     std::size_t line = 1;
@@ -239,7 +255,10 @@ class TitleFinder {
             return;
         }
         if (pending_ && !trim_blanks(line).empty()) {
-            if (list_item(line)) add(*pending_);
+            const std::optional<ListItem> item = list_item(line);
+            if (item && (pending_->level != kListItemLevel || item->column > pending_column_)) {
+                add(*pending_);
+            }
             pending_.reset();
         }
         if (std::optional<Heading> heading = paragraphs_.advance(line)) {
@@ -252,6 +271,9 @@ class TitleFinder {
             add({at, line_number, title->title, title->level});
         } else if (std::optional<TitleLine> colon = colon_title(line)) {
             pending_ = Title{at, line_number, colon->title, colon->level};
+        } else if (std::optional<TitleLine> item = list_item_title(line)) {
+            pending_ = Title{at, line_number, item->title, item->level};
+            pending_column_ = indentation(line).columns;
         }
     }
 
@@ -277,7 +299,10 @@ class TitleFinder {
     std::string_view body_;
     VerbatimBlocks verbatim_;
     Paragraphs paragraphs_;
-    std::optional<Title> pending_;  // a "Fixes:" line, a title if a list item comes next
+    // A "Fixes:" line, a title if a list item comes next; a bullet "- Fixes", if a list nested
+    // under it (further in than `pending_column_`) comes next.
+    std::optional<Title> pending_;
+    std::size_t pending_column_ = 0;
     std::vector<Title> titles_;
 };
 

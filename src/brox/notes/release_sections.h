@@ -63,19 +63,43 @@ inline constexpr auto kTitleWords = std::to_array<TitleWords>({
     {"backward incompatible changes", SectionKind::breaking},
     {"incompatible changes", SectionKind::breaking},
     {"major changes", SectionKind::breaking},  // changesets
+    {"migration", SectionKind::breaking},
+    {"migration guide", SectionKind::breaking},
+    {"migration notes", SectionKind::breaking},
+    {"migrating", SectionKind::breaking},
+    {"upgrading", SectionKind::breaking},
+    {"upgrade notes", SectionKind::breaking},
+    {"upgrade guide", SectionKind::breaking},
+    {"upgrading notes", SectionKind::breaking},
+    {"notes for upgrading", SectionKind::breaking},
     {"security", SectionKind::security},
     {"security fix", SectionKind::security},
     {"security fixes", SectionKind::security},
     {"security updates", SectionKind::security},
+    {"security advisories", SectionKind::security},
+    {"vulnerabilities", SectionKind::security},
     {"removed", SectionKind::removed},
     {"removal", SectionKind::removed},
     {"removals", SectionKind::removed},
+    {"remove", SectionKind::removed},
+    {"removes", SectionKind::removed},
+    {"deleted", SectionKind::removed},
+    {"delete", SectionKind::removed},
+    {"removed features", SectionKind::removed},
     {"deprecated", SectionKind::deprecated},
     {"deprecation", SectionKind::deprecated},
     {"deprecations", SectionKind::deprecated},
+    {"deprecate", SectionKind::deprecated},
+    {"deprecated features", SectionKind::deprecated},
     {"highlights", SectionKind::highlights},
     {"release highlights", SectionKind::highlights},
     {"notable changes", SectionKind::highlights},
+    {"important changes", SectionKind::highlights},
+    {"important", SectionKind::highlights},
+    {"important notes", SectionKind::highlights},
+    {"headline changes", SectionKind::highlights},
+    {"notable", SectionKind::highlights},
+    {"major features", SectionKind::highlights},
     {"added", SectionKind::added},
     {"additions", SectionKind::added},
     {"new", SectionKind::added},
@@ -88,6 +112,10 @@ inline constexpr auto kTitleWords = std::to_array<TitleWords>({
     {"enhancements", SectionKind::added},
     {"improvements", SectionKind::added},
     {"minor changes", SectionKind::added},  // changesets
+    {"add", SectionKind::added},
+    {"adds", SectionKind::added},
+    {"implemented enhancements", SectionKind::added},
+    {"feature additions", SectionKind::added},
     {"changed", SectionKind::changed},
     {"changes", SectionKind::changed},
     {"whats changed", SectionKind::changed},
@@ -160,11 +188,15 @@ struct ReleaseSection {
 //     unless it ends with a full stop, which makes it a sentence;
 //   - a line "Title:" whose title names a kind in kTitleWords and which a list item follows,
 //     blank lines between allowed ("Fixes:" and then "- ...").
+//   - a bullet at the margin whose whole text names a kind in kTitleWords, in emphasis or
+//     with a colon or neither, under which a nested list follows ("- New features" over
+//     "  - ...").
 // None of them is indented (a heading up to three spaces, as Markdown allows), and none is
 // in a fenced code block or an HTML comment. The text before the first title is the preamble.
 // A title of no known kind deeper than the section it stands in starts no section of its
 // own: "#### CLI" under "### Added", or "**Note**" under a heading, is a part of that
-// section. Emphasis lines count as deeper than any heading, "Title:" lines as deeper still.
+// section. Emphasis lines count as deeper than any heading, "Title:" lines as deeper still,
+// and bullets deepest.
 std::vector<ReleaseSection> split_release_body(std::string_view body);
 
 // The part of `body` from `begin` to `end`, whose first line is `line`.

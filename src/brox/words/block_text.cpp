@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "brox/changelog/release_date.h"
-#include "brox/words/shell_word.h"
+#include "brox/words/notes_text.h"
 
 namespace brox {
 namespace {
@@ -43,15 +43,6 @@ std::string_view checked_date(std::string_view date) {
 }  // namespace
 
 const std::string_view kVersionChangelogTemplate = kTemplate;
-
-std::string notes_command_line(const NotesCommand& command, const Version& from, const Version& to,
-                               bool highlights) {
-    std::vector<std::string> words{command.program.empty() ? "brox" : command.program,
-                                   "version-notes", from.text(), to.text()};
-    if (!command.changelog.empty()) words.insert(words.end(), {"--changelog", command.changelog});
-    if (highlights) words.emplace_back("--highlights");
-    return shell_command(words);
-}
 
 std::string block_text(const Version& old_version, const Version& new_version,
                        const ChangelogSummary& summary, const NotesCommand& command) {

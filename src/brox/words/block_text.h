@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "brox/changelog/changelog_file.h"
 #include "brox/decision/notice.h"
@@ -28,10 +27,5 @@ std::string block_text(const Version& old_version, const Version& new_version,
 std::string block_text(const Version& old_version, const Version& new_version,
                        const ChangelogSummary& summary);
 std::string block_text(const Notice& notice);
-
-// `brox version-notes FROM TO --changelog PATH [--highlights]` as one line for a POSIX shell,
-// brox and the changelog as `command` names them.
-std::string notes_command_line(const NotesCommand& command, const Version& from, const Version& to,
-                               bool highlights);
 
 }  // namespace brox

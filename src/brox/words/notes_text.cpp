@@ -8,15 +8,12 @@
 #include "brox/sys/ascii.h"
 #include "brox/sys/printable.h"
 #include "brox/words/problem_text.h"
+#include "brox/words/shell_word.h"
 
 namespace brox {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// A release whose body marks no highlight is printed whole, and says so under its heading.
-constexpr std::string_view kWholeRelease =
-    "*(No section of this release is marked as a highlight: the whole release follows.)*";
 
 // The body's own line end, for the ones the joined text adds.
 std::string_view line_end_of(std::string_view body) {
@@ -47,16 +44,6 @@ std::string shown_changelog(std::string_view changelog) {
 // A date brox does not read is quoted up to this many bytes.
 constexpr std::size_t kQuotedDateBytes = 60;
 
-std::string_view without_leading_blank_lines(std::string_view body) {
-    while (!body.empty()) {
-        const std::size_t end = body.find_first_of("\r\n");
-        if (!is_blank_line(body.substr(0, end))) break;
-        if (end == std::string_view::npos) return {};
-        body.remove_prefix(end + (body.compare(end, 2, "\r\n") == 0 ? 2 : 1));
-    }
-    return body;
-}
-
 // The heading's lines, a line end after them.
 std::string heading_lines(const NotedRelease& release) {
     std::string out(release.heading);
@@ -64,29 +51,46 @@ std::string heading_lines(const NotedRelease& release) {
     return out;
 }
 
-// The release as printed: its section, or its heading and its highlights.
+// Lines of the changelog that begin as brox's own lines do, a backslash put before them.
+std::string without_brox_line_prefix(const std::string& text) {
+    const std::string_view mark = kBroxLinePrefix.substr(0, kBroxLinePrefix.size() - 1);
+    std::string out;
+    out.reserve(text.size());
+    bool line_start = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (line_start && std::string_view(text).substr(i).starts_with(mark)) out += '\\';
+        out += text[i];
+        line_start = text[i] == '\n';
+    }
+    return out;
+}
+
+// The release as printed: its section, or its heading and its highlights; or, where the
+// highlights keep nothing, its heading and a line of brox that counts what it holds.
 std::string release_text(const NotesRequest& request, const NotedRelease& release) {
     if (!request.highlights) return std::string(release.section);
     std::string out = heading_lines(release);
-    if (release.highlights->whole) {
-        out += '\n';
-        out += kWholeRelease;
-        out += '\n';
-        // One blank line between the mark and the body, however many stand under the heading.
-        const std::string_view body = without_leading_blank_lines(release.body);
-        if (!body.empty()) out += '\n';
-        out += body;
-        return out;
-    }
+    if (release.highlights->none) return out;
     out += '\n';
     out += highlights_text(release.body, *release.highlights);
     return out;
 }
 
+// brox's line under a release that the highlights keep nothing of.
+std::string nothing_kept_line(const NotesRequest& request, const NotedRelease& release) {
+    const std::string held = left_out_text(release.highlights->left_out);
+    if (held.empty()) return fmt::format("{}nothing is written under its heading", kBroxLinePrefix);
+    return fmt::format(
+        "{}nothing here is marked to read first: {}; all of the notes: {}", kBroxLinePrefix, held,
+        notes_command_line(
+            {request.program, request.changelog == "-" ? std::string() : request.changelog},
+            request.from, request.to, false));
+}
+
 }  // namespace
 
 std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights) {
-    if (highlights.whole) return std::string(body);
+    if (highlights.none) return {};
     const std::string_view line_end = line_end_of(body);
     std::string text;
     bool after_section = false;
@@ -134,10 +138,39 @@ std::string render_notes_text(const NotesRequest& request, const ChangelogNotes&
         if (!out.empty()) out += '\n';
         std::string text = release_text(request, release);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        out += printable_lines(text);
+        out += without_brox_line_prefix(printable_lines(text));
         out += '\n';
+        if (request.highlights && release.highlights->none) {
+            out += '\n';
+            out += printable_lines(nothing_kept_line(request, release));
+            out += '\n';
+        }
     }
     return out;
+}
+
+std::string notes_command_line(const NotesCommand& command, const Version& from, const Version& to,
+                               bool highlights) {
+    std::vector<std::string> words{command.program.empty() ? "brox" : command.program,
+                                   "version-notes", from.text(), to.text()};
+    if (!command.changelog.empty()) words.insert(words.end(), {"--changelog", command.changelog});
+    if (highlights) words.emplace_back("--highlights");
+    return shell_command(words);
+}
+
+std::string left_out_text(const LeftOut& left_out) {
+    std::vector<std::string> parts;
+    auto counted = [&](std::size_t n, std::string_view one, std::string_view many) {
+        if (n > 0) parts.push_back(fmt::format("{} {}", n, n == 1 ? one : many));
+    };
+    counted(left_out.fixes, "fix", "fixes");
+    if (left_out.fixes > 0) {
+        counted(left_out.other_changes, "other change", "other changes");
+    } else {
+        counted(left_out.other_changes, "change", "changes");
+    }
+    if (parts.empty()) counted(left_out.text_lines, "line of text", "lines of text");
+    return fmt::format("{}", fmt::join(parts, ", "));
 }
 
 std::string render_notes_json(const NotesRequest& request, const ChangelogNotes& notes) {
@@ -159,7 +192,7 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
                      {"body", release.body},
                      {"sections", std::move(sections)}};
         if (release.highlights) {
-            item["highlights"] = release.highlights->whole
+            item["highlights"] = release.highlights->none
                                      ? json(nullptr)
                                      : json(highlights_text(release.body, *release.highlights));
         }

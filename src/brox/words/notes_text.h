@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "brox/decision/notice.h"
 #include "brox/home/environment.h"
 #include "brox/notes/changelog_notes.h"
 #include "brox/sys/semver.h"
@@ -19,12 +20,25 @@ struct NotesRequest {
     Version to;
     bool highlights = false;
     std::string changelog;  // the path, or "-" for standard input
+    std::string program;    // brox's path, for the commands the notes name; empty: "brox"
 };
+
+// Every line brox adds to the notes begins with this, and no line of the changelog does: one
+// that would is printed with a backslash before it, which Markdown shows as the same text.
+inline constexpr std::string_view kBroxLinePrefix = "[brox] ";
+
+// `brox version-notes FROM TO --changelog PATH [--highlights]` as one line for a POSIX shell,
+// brox and the changelog as `command` names them.
+std::string notes_command_line(const NotesCommand& command, const Version& from, const Version& to,
+                               bool highlights);
+
+// What a release that the highlights keep nothing of holds, counted: "4 fixes, 2 other
+// changes", "1 change", "3 lines of text", or empty for nothing at all.
+std::string left_out_text(const LeftOut& left_out);
 
 // The parts one after another, each ending with a line end (the body's kind of line end where
 // one is added). Bullets follow each other as one list; a section, and a bullet after a
-// section, is set apart by a blank line unless one is there already. The body itself when the
-// release is whole.
+// section, is set apart by a blank line unless one is there already. Empty where none is kept.
 std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights);
 
 // The sections one after the other, a blank line between, ending in a line break; text from the
