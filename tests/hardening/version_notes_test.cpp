@@ -170,9 +170,11 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
         EXPECT_EQ(first["line"], 7);
         EXPECT_EQ(first["end_line"], 13);
         EXPECT_EQ(first["body"], "\n### Fixed\n- A crash.\n\n### Removed\n- The old flag.\n");
-        EXPECT_EQ(first["sections"][2]["title"], "Removed");
-        EXPECT_EQ(first["sections"][2]["kind"], "removed");
-        EXPECT_EQ(first["sections"][2]["line"], 12);
+        // The blank line under the heading is no section.
+        EXPECT_EQ(first["sections"].size(), 2u);
+        EXPECT_EQ(first["sections"][1]["title"], "Removed");
+        EXPECT_EQ(first["sections"][1]["kind"], "removed");
+        EXPECT_EQ(first["sections"][1]["line"], 12);
         EXPECT_EQ(first["highlights"], "### Removed\n- The old flag.\n");
         EXPECT_TRUE(notes["releases"][2]["highlights"].is_null());
     }
@@ -311,7 +313,7 @@ TEST(version_notes, a_changelog_s_controls_are_escaped) {
     const auto notes = nlohmann::json::parse(json.stdout_bytes);
     EXPECT_EQ(notes["releases"][0]["heading"], "## 1.1.0 \x1b]0;title\x07");
     EXPECT_EQ(notes["releases"][0]["body"],
-              "\r\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\r\n");
+              "\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\n");
 }
 
 // A FIFO given to --changelog, as a shell's <(git show v1.3.0:CHANGELOG.md) gives a pipe, is

@@ -547,15 +547,45 @@ TEST(changelog_notes, json_says_what_it_could_not_read) {
     ASSERT_EQ(notes["releases"].size(), 3u);
     EXPECT_TRUE(notes["releases"][0]["date"].is_null());
     EXPECT_TRUE(notes["releases"][1]["date"].is_null());
-    EXPECT_EQ(notes["unread"],
-              json::array({"notes.md lists no release of 1.1.0, the version the notes start after",
-                           "notes.md lists no release of 1.5.0, the version the notes end with",
-                           "the heading of 1.4.0 on line 1 of notes.md has a date in no form brox "
-                           "reads, \"(May 2026)\"",
-                           "the line under the heading of 1.3.0 on line 4 of notes.md has a date "
-                           "in no form brox reads, \"Released: 05/04/2026\"",
-                           "notes.md lists 1.2.0 again on line 11; the notes give its first "
-                           "release"}));
+    // Each an object a script can read, the sentence beside it.
+    auto note = [](const char* kind, const char* version, json line, json quoted,
+                   const char* sentence) {
+        return json{{"kind", kind},
+                    {"version", version},
+                    {"line", std::move(line)},
+                    {"text", std::move(quoted)},
+                    {"sentence", sentence}};
+    };
+    EXPECT_EQ(
+        notes["unread"],
+        json::array({note("unlisted_from", "1.1.0", nullptr, nullptr,
+                          "notes.md lists no release of 1.1.0, the version the notes start after"),
+                     note("unlisted_to", "1.5.0", nullptr, nullptr,
+                          "notes.md lists no release of 1.5.0, the version the notes end with"),
+                     note("unread_date", "1.4.0", 1, "(May 2026)",
+                          "the heading of 1.4.0 on line 1 of notes.md has a date in no form brox "
+                          "reads, \"(May 2026)\""),
+                     note("unread_date", "1.3.0", 5, "Released: 05/04/2026",
+                          "the line under the heading of 1.3.0 on line 4 of notes.md has a date "
+                          "in no form brox reads, \"Released: 05/04/2026\""),
+                     note("repeated", "1.2.0", 11, nullptr,
+                          "notes.md lists 1.2.0 again on line 11; the notes give its first "
+                          "release")}));
+}
+
+// The JSON's text has the line ends of the text output, and blank lines under a heading are no
+// section.
+TEST(changelog_notes, json_text_has_line_feeds_and_no_empty_section) {
+    const std::string text = "## 1.1.0\r\n\r\n### Removed\r\n- A flag.\r\n\r\n## 1.0.0\r\n";
+    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "-", {}};
+    const json notes = json::parse(
+        render_notes_json(request, notes_between(text, request.from, request.to, true)));
+    const json& release = notes["releases"][0];
+    EXPECT_EQ(release["heading"], "## 1.1.0");
+    EXPECT_EQ(release["body"], "\n### Removed\n- A flag.\n");
+    EXPECT_EQ(release["highlights"], "### Removed\n- A flag.\n");
+    EXPECT_EQ(release["sections"],
+              json::array({json{{"title", "Removed"}, {"kind", "removed"}, {"line", 3}}}));
 }
 
 // The changelog is another project's text: the JSON is valid UTF-8 whatever its bytes, controls

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "brox/changelog/release_date.h"
@@ -49,6 +50,25 @@ std::string heading_lines(const NotedRelease& release) {
     std::string out(release.heading);
     out += '\n';
     return out;
+}
+
+// A CRLF or a lone CR as a line feed, as the text output has them.
+std::string with_line_feeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+bool is_blank_text(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return is_blank(c) || c == '\n' || c == '\r'; });
 }
 
 // Lines of the changelog that begin as brox's own lines do, a backslash put before them.
@@ -106,28 +126,54 @@ std::string highlights_text(std::string_view body, const ReleaseHighlights& high
     return text;
 }
 
-std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
-                                      UnreadDates dates) {
-    std::vector<std::string> out;
+std::vector<UnreadNote> unread_notes(const NotesRequest& request, const ChangelogNotes& notes,
+                                     UnreadDates dates) {
+    std::vector<UnreadNote> out;
     const std::string file = shown_changelog(request.changelog);
     if (!notes.from_listed) {
-        out.push_back(fmt::format("{} lists no release of {}, the version the notes start after",
-                                  file, request.from.text()));
+        out.push_back({"unlisted_from",
+                       request.from.text(),
+                       0,
+                       {},
+                       fmt::format("{} lists no release of {}, the version the notes start after",
+                                   file, request.from.text())});
     }
     if (!notes.to_listed) {
-        out.push_back(fmt::format("{} lists no release of {}, the version the notes end with", file,
-                                  request.to.text()));
+        out.push_back({"unlisted_to",
+                       request.to.text(),
+                       0,
+                       {},
+                       fmt::format("{} lists no release of {}, the version the notes end with",
+                                   file, request.to.text())});
     }
     for (const NotedRelease& release : notes.releases) {
         if (dates == UnreadDates::left_out || release.unread_date.empty()) continue;
-        out.push_back(fmt::format(
-            "the {}heading of {} on line {} of {} has a date in no form brox reads, {}",
-            release.unread_date_under ? "line under the " : "", fmt::join(release.versions, ", "),
-            release.line, file, quoted_start(release.unread_date, kQuotedDateBytes)));
+        const std::string versions = fmt::format("{}", fmt::join(release.versions, ", "));
+        out.push_back(
+            {"unread_date", versions, release.line + (release.unread_date_under ? 1 : 0),
+             std::string(release.unread_date),
+             fmt::format(
+                 "the {}heading of {} on line {} of {} has a date in no form brox reads, {}",
+                 release.unread_date_under ? "line under the " : "", versions, release.line, file,
+                 quoted_start(release.unread_date, kQuotedDateBytes))});
     }
     for (const RepeatedRelease& release : notes.repeated) {
-        out.push_back(fmt::format("{} lists {} again on line {}; the notes give its first release",
-                                  file, fmt::join(release.versions, ", "), release.line));
+        const std::string versions = fmt::format("{}", fmt::join(release.versions, ", "));
+        out.push_back({"repeated",
+                       versions,
+                       release.line,
+                       {},
+                       fmt::format("{} lists {} again on line {}; the notes give its first release",
+                                   file, versions, release.line)});
+    }
+    return out;
+}
+
+std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
+                                      UnreadDates dates) {
+    std::vector<std::string> out;
+    for (UnreadNote& note : unread_notes(request, notes, dates)) {
+        out.push_back(std::move(note.sentence));
     }
     return out;
 }
@@ -178,6 +224,8 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
     for (const NotedRelease& release : notes.releases) {
         json sections = json::array();
         for (const ReleaseSection& section : release.sections) {
+            // Blank lines under the heading are no section.
+            if (section.kind == SectionKind::preamble && is_blank_text(section.span.text)) continue;
             sections.push_back(
                 {{"title", section.title.empty() ? json(nullptr) : json(section.title)},
                  {"kind", section_kind_name(section.kind)},
@@ -186,24 +234,33 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
         json item = {{"versions", release.versions},
                      {"counted", release.counted},
                      {"date", release.date ? json(iso_text(*release.date)) : json(nullptr)},
-                     {"heading", release.heading},
+                     {"heading", with_line_feeds(release.heading)},
                      {"line", release.line},
                      {"end_line", release.end_line},
-                     {"body", release.body},
+                     {"body", with_line_feeds(release.body)},
                      {"sections", std::move(sections)}};
         if (release.highlights) {
-            item["highlights"] = release.highlights->none
-                                     ? json(nullptr)
-                                     : json(highlights_text(release.body, *release.highlights));
+            item["highlights"] =
+                release.highlights->none
+                    ? json(nullptr)
+                    : json(with_line_feeds(highlights_text(release.body, *release.highlights)));
         }
         releases.push_back(std::move(item));
+    }
+    json unread = json::array();
+    for (const UnreadNote& note : unread_notes(request, notes, UnreadDates::included)) {
+        unread.push_back({{"kind", note.kind},
+                          {"version", note.version},
+                          {"line", note.line == 0 ? json(nullptr) : json(note.line)},
+                          {"text", note.text.empty() ? json(nullptr) : json(note.text)},
+                          {"sentence", note.sentence}});
     }
     json out = {{"from", request.from.text()},
                 {"to", request.to.text()},
                 {"changelog", shown_changelog(request.changelog)},
                 {"step_count", notes.step_count},
                 {"releases", std::move(releases)},
-                {"unread", notes_unread(request, notes, UnreadDates::included)}};
+                {"unread", std::move(unread)}};
     // The changelog is another project's text: bytes that are no UTF-8 are replaced.
     return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }

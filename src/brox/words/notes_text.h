@@ -50,6 +50,18 @@ std::string render_notes_text(const NotesRequest& request, const ChangelogNotes&
 // changelog lists no release of, releases listed again, and (unless left out: the text prints
 // each heading as written) dates in forms brox does not read.
 enum class UnreadDates { included, left_out };
+// One thing the notes could not read, for a script: its kind ("unlisted_from", "unlisted_to",
+// "unread_date", "repeated"), the version(s) it is about, its line in the changelog (0 for
+// none), the text quoted from it (empty for none), and the sentence.
+struct UnreadNote {
+    std::string kind;
+    std::string version;
+    std::size_t line = 0;
+    std::string text;
+    std::string sentence;
+};
+std::vector<UnreadNote> unread_notes(const NotesRequest& request, const ChangelogNotes& notes,
+                                     UnreadDates dates);
 std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
                                       UnreadDates dates);
 
