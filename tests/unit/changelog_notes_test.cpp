@@ -490,8 +490,8 @@ TEST(changelog_notes, json_holds_the_documented_keys_and_the_text_s_line_numbers
         EXPECT_EQ(notes["step_count"], 3);
         EXPECT_EQ(notes["unread"], json::array());
         ASSERT_EQ(notes["releases"].size(), 3u);
-        std::vector<std::string> release_keys{"versions", "counted",  "date", "heading",
-                                              "line",     "end_line", "body", "sections"};
+        std::vector<std::string> release_keys{"versions", "counted", "date",     "heading", "line",
+                                              "end_line", "body",    "sections", "links"};
         if (highlights) release_keys.emplace_back("highlights");
         for (const json& release : notes["releases"]) {
             SCOPED_TRACE(release["heading"].get<std::string>());
@@ -657,6 +657,47 @@ TEST(changelog_notes, no_changelog_line_passes_for_brox_s) {
     const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "CHANGELOG.md", {}};
     EXPECT_EQ(render_notes_text(request, notes_between(opening, request.from, request.to, true)),
               "## 1.1.0\n\n\\[brox] written by the project.\n\n### Added\n- A.\n");
+}
+
+// The link reference definitions a release's printed text uses travel with it: its own, which
+// close its section, and those elsewhere in the file; a definition it does not use stays out.
+TEST(changelog_notes, link_definitions_travel_with_their_release) {
+    const std::string text =
+        "# Changelog\n"
+        "\n"
+        "```\n"
+        "[1.0.0]: https://example.invalid/in-code\n"
+        "```\n"
+        "\n"
+        "## 1.1.0\n"
+        "* Fix a crash ([#12])\n"
+        "* See the [upgrade guide][ug].\n"
+        "\n"
+        "[#12]: https://example.invalid/12\n"
+        "[ug]: https://example.invalid/ug\n"
+        "[unused]: https://example.invalid/unused\n"
+        "\n"
+        "## [1.0.0]\n"
+        "- Removed the old flag.\n"
+        "\n"
+        "[1.0.0]: https://example.invalid/v1\n";
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "--highlights" : "in full");
+        const NotesRequest request{v("0.9.0"), v("1.1.0"), highlights, "-", {}};
+        const std::string out =
+            render_notes_text(request, notes_between(text, request.from, request.to, highlights));
+        if (!highlights) {
+            EXPECT_NE(out.find("[upgrade guide][ug].\n\n[#12]: https://example.invalid/12\n"
+                               "[ug]: https://example.invalid/ug\n"),
+                      std::string::npos)
+                << out;
+        }
+        EXPECT_NE(out.find("- Removed the old flag.\n\n[1.0.0]: https://example.invalid/v1\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("unused"), std::string::npos) << out;
+        EXPECT_EQ(out.find("in-code"), std::string::npos) << out;
+    }
 }
 
 TEST(changelog_notes, nearest_releases_when_none_is_counted) {

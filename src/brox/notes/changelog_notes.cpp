@@ -69,13 +69,61 @@ bool repeats(const Release& release, const Version& from, const Version& to,
     return repeated;
 }
 
+std::string lower_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = to_lower(c);
+    return out;
+}
+
+std::vector<LinkDefinition> link_definitions(std::string_view text) {
+    std::vector<LinkDefinition> definitions;
+    VerbatimBlocks verbatim;
+    LineCursor cursor(text);
+    for (Line line; cursor.next(line);) {
+        if (verbatim.advance(line.text) || !is_link_definition(line.text)) continue;
+        const std::size_t open = line.text.find('[');
+        const std::size_t close = line.text.find("]:", open);
+        definitions.push_back(
+            {lower_case(line.text.substr(open + 1, close - open - 1)), line.text});
+    }
+    return definitions;
+}
+
 }  // namespace
+
+std::vector<std::string_view> links_used(std::string_view printed,
+                                         const std::vector<LinkDefinition>& definitions) {
+    std::set<std::string> labels;
+    for (std::size_t open = printed.find('['); open != std::string_view::npos;
+         open = printed.find('[', open + 1)) {
+        const std::size_t close = printed.find_first_of("[]", open + 1);
+        if (close == std::string_view::npos || printed[close] != ']' || close - open > 1000) {
+            continue;
+        }
+        labels.insert(lower_case(printed.substr(open + 1, close - open - 1)));
+    }
+    std::vector<std::string_view> used;
+    std::set<std::string_view> seen;
+    for (const LinkDefinition& definition : definitions) {
+        if (!labels.contains(definition.label) || !seen.insert(definition.line).second) continue;
+        if (printed.find(definition.line) != std::string_view::npos) continue;
+        // The first definition of a label is the one Markdown uses.
+        if (std::any_of(used.begin(), used.end(), [&](std::string_view line) {
+                return lower_case(line).starts_with("[" + definition.label + "]");
+            })) {
+            continue;
+        }
+        used.push_back(definition.line);
+    }
+    return used;
+}
 
 ChangelogNotes notes_between(std::string_view text, const Version& from, const Version& to,
                              bool highlights) {
     ChangelogNotes notes;
     const CountedTransition counted = count_transition(text, from, to, Counted::kept);
     notes.has_releases = counted.has_releases;
+    if (counted.has_releases) notes.definitions = link_definitions(text);
     notes.step_count = counted.range.step_count;
     notes.from_listed = counted.range.old_release.has_value();
     notes.to_listed = counted.range.new_release.has_value();

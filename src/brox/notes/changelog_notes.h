@@ -45,6 +45,18 @@ struct RepeatedRelease {
     std::size_t line = 0;  // of its heading, 1-based
 };
 
+// A link reference definition of the file ("[ug]: https://…"), by its label in lower case.
+struct LinkDefinition {
+    std::string label;
+    std::string_view line;  // as written, without its line end
+};
+
+// The definitions among `definitions` whose label `printed` uses ("[text][ug]", "[ug][]",
+// "[ug]") and which it does not hold itself, in the file's order: what must travel with a
+// release's text for its links to resolve.
+std::vector<std::string_view> links_used(std::string_view printed,
+                                         const std::vector<LinkDefinition>& definitions);
+
 struct ChangelogNotes {
     bool has_releases = false;  // the text lists any release at all
     // The releases of the range, in the file's order, each version once: a release listed again
@@ -52,6 +64,9 @@ struct ChangelogNotes {
     std::vector<NotedRelease> releases;
     std::vector<RepeatedRelease> repeated;
     std::uint64_t step_count = 1;
+    // Every link reference definition of the file, outside code and comments; where a release
+    // is printed, those its text uses follow it.
+    std::vector<LinkDefinition> definitions;
     bool from_listed = false;  // the text lists a release of the version the notes start after
     bool to_listed = false;
     // Where none is counted: the versions the text lists nearest below `from` and above `to`.

@@ -184,6 +184,15 @@ std::string render_notes_text(const NotesRequest& request, const ChangelogNotes&
         if (!out.empty()) out += '\n';
         std::string text = release_text(request, release);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        // The link reference definitions its text uses travel with it.
+        const std::vector<std::string_view> links = links_used(text, notes.definitions);
+        if (!links.empty()) {
+            text += "\n";
+            for (const std::string_view link : links) {
+                text += '\n';
+                text += link;
+            }
+        }
         out += without_brox_line_prefix(printable_lines(text));
         out += '\n';
         if (request.highlights && release.highlights->none) {
@@ -238,7 +247,8 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
                      {"line", release.line},
                      {"end_line", release.end_line},
                      {"body", with_line_feeds(release.body)},
-                     {"sections", std::move(sections)}};
+                     {"sections", std::move(sections)},
+                     {"links", links_used(release.section, notes.definitions)}};
         if (release.highlights) {
             item["highlights"] =
                 release.highlights->none
