@@ -101,6 +101,15 @@ TEST(version_changelog, says_when_no_changelog_was_read) {
     EXPECT_EQ(canonical_block().find("could not be read"), std::string::npos);
 }
 
+// The reference file in the source tree is the canonical block: a change of the block's words
+// comes with the file regenerated.
+TEST(version_changelog, the_reference_file_is_the_canonical_block) {
+    const std::optional<std::string> reference = brox_test::read_file(
+        std::string(BROX_PROJECT_ROOT) + "/tests/fixtures/version_changelog_block_reference.txt");
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_EQ(*reference, canonical_block());
+}
+
 // Prints the canonical block, or writes exactly its bytes to $BROX_REFERENCE_OUT, from which
 // tests/fixtures/version_changelog_block_reference.txt is refreshed (target
 // regenerate-reference).
