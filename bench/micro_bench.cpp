@@ -153,7 +153,7 @@ void notes_neighbours(benchmark::State& state) {
     const std::string text = brox::bench::changelog_text(entries);
     const std::string newest = brox::bench::newest_version(entries);
     const std::string before = brox::bench::version_before_newest(entries);
-    const brox::NotesRequest request{parsed(before), parsed(newest), false, "CHANGELOG.md"};
+    const brox::NotesRequest request{parsed(before), parsed(newest), false, "CHANGELOG.md", {}};
     std::vector<double> notes_ms;
     std::vector<double> count_ms;
     for (auto _ : state) {

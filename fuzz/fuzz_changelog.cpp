@@ -188,7 +188,7 @@ void check_notes(std::string_view text, const std::vector<brox::Release>& releas
     }
     if (notes.releases.empty()) return;
     // What is printed: no control character but line breaks and tabs, and JSON of valid UTF-8.
-    const brox::NotesRequest request{old_version, new_version, true, "-"};
+    const brox::NotesRequest request{old_version, new_version, true, "-", {}};
     for (char c : brox::render_notes_text(request, notes)) {
         FUZZ_CHECK(c == '\n' || c == '\t' ||
                    (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f'));

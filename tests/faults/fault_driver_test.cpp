@@ -57,8 +57,11 @@ TEST_P(stand_in, fails_exactly_the_intended_cases) {
     EXPECT_EQ(report.run.status.success(), row.failures.empty())
         << "suite exit: " << debug_form(report.run.status);
 
+    // The live block names the sandbox's paths in its commands, so it differs from the reference
+    // file, which the unit test version_changelog.the_reference_file_is_the_canonical_block
+    // holds to the canonical block; the suite must find the file all the same.
     if (row.standin == kRealBrox) {
-        EXPECT_EQ(report.run.stderr_bytes.find("NOTE: reference file"), std::string::npos)
+        EXPECT_EQ(report.run.stderr_bytes.find("missing. Regenerate"), std::string::npos)
             << report.run.stderr_bytes;
     }
 }

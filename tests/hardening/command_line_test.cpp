@@ -206,7 +206,8 @@ TEST(command_line, hook_idle_with_arguments_still_runs_the_hook) {
             EXPECT_FALSE(name.starts_with("last-seen-version.json.tmp")) << "left behind: " << name;
         }
         EXPECT_EQ(spool_version_change_count(home, kPerchId), 1);
-        EXPECT_EQ(spool_latest_version_change_body(home, kPerchId), *reference)
+        EXPECT_EQ(spool_latest_version_change_body(home, kPerchId),
+                  with_notes_commands(*reference, locate_brox(), home))
             << "the block must be the one a Stop without arguments announces";
     }
 }

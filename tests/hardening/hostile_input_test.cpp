@@ -83,11 +83,12 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     }
 }
 
-// The reference block for 1.10.9 -> 1.10.10, with the dates the row expects.
-std::string expected_block(const Promise& promise) {
+// The reference block for 1.10.9 -> 1.10.10, with the dates the row expects and the commands a
+// Stop in `home` writes.
+std::string expected_block(const Promise& promise, const fs::path& home) {
     const std::optional<std::string> reference = read_file(BROX_REFERENCE_BLOCK);
     check(reference.has_value(), "cannot read " BROX_REFERENCE_BLOCK);
-    std::string block = *reference;
+    std::string block = with_notes_commands(*reference, locate_brox(), home);
     replace_all(block, "<old_date>2026-05-15</old_date>",
                 fmt::format("<old_date>{}</old_date>", promise.old_date));
     replace_all(block, "<new_date>2026-05-16</new_date>",
@@ -155,7 +156,7 @@ void check_promise(const fs::path& home, const CapturedOutput& run, const Promis
     if (promise.rows > 0) {
         const std::optional<std::string> body =
             spool_latest_version_change_body(home, promise.perch);
-        check_eq(body.value_or("(no body)"), expected_block(promise),
+        check_eq(body.value_or("(no body)"), expected_block(promise, home),
                  "the block must hold nothing but checked values");
     }
 }

@@ -69,6 +69,8 @@ constexpr std::string_view kFullNotes =
     "### Removed\n"
     "- The old flag.\n"
     "\n"
+    "[2.0.0]: https://example.com/v2.0.0\n"
+    "\n"
     "## [1.2.0] - 2026-02-01\n"
     "\n"
     "### Changed\n"
@@ -104,21 +106,25 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
         std::optional<std::string> stdin_bytes;
         std::string out;
     };
-    const std::string highlights =
-        "## [2.0.0] - 2026-03-01\n"
-        "\n"
-        "### Removed\n"
-        "- The old flag.\n"
-        "\n"
-        "## [1.2.0] - 2026-02-01\n"
-        "\n"
-        "- **BREAKING**: the config file moved.\n"
-        "\n"
-        "## [1.1.0] - 2026-01-15\n"
-        "\n"
-        "*(No section of this release is marked as a highlight: the whole release follows.)*\n"
-        "\n"
-        "- Small fixes.\n";
+    // Under 1.1.0, which has nothing to keep, brox's line names the command for all the notes:
+    // brox by its path, and the changelog read, where it can be read again.
+    auto highlights = [](const std::string& changelog) {
+        return "## [2.0.0] - 2026-03-01\n"
+               "\n"
+               "### Removed\n"
+               "- The old flag.\n"
+               "\n"
+               "[2.0.0]: https://example.com/v2.0.0\n"
+               "\n"
+               "## [1.2.0] - 2026-02-01\n"
+               "\n"
+               "- **BREAKING**: the config file moved.\n"
+               "\n"
+               "## [1.1.0] - 2026-01-15\n"
+               "\n"
+               "[brox] nothing here is marked to read first: 1 change; all of the notes: " +
+               locate_brox().string() + " version-notes 1.0.0 2.0.0" + changelog + "\n";
+    };
     const Case cases[] = {
         // The plugin root's CHANGELOG.md, TO given, or the installed version.
         {{"1.0.0", "2.0.0"}, std::nullopt, std::string(kFullNotes)},
@@ -127,10 +133,12 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
          std::nullopt,
          "## [1.2.0] - 2026-02-01\n\n### Changed\n- Faster start.\n"
          "- **BREAKING**: the config file moved.\n"},
-        {{"1.0.0", "--highlights"}, std::nullopt, highlights},
+        {{"1.0.0", "--highlights"},
+         std::nullopt,
+         highlights(" --changelog " + (sandbox.root() / "CHANGELOG.md").string())},
         // Another file, standard input, options anywhere.
         {{"--changelog", elsewhere, "1.0.0", "2.0.0"}, std::nullopt, std::string(kFullNotes)},
-        {{"1.0.0", "--changelog=-", "--highlights"}, std::string(kChangelog), highlights},
+        {{"1.0.0", "--changelog=-", "--highlights"}, std::string(kChangelog), highlights("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(shown(c.args));
@@ -166,9 +174,11 @@ TEST(version_notes, prints_the_notes_in_full_as_highlights_and_as_json) {
         EXPECT_EQ(first["line"], 7);
         EXPECT_EQ(first["end_line"], 13);
         EXPECT_EQ(first["body"], "\n### Fixed\n- A crash.\n\n### Removed\n- The old flag.\n");
-        EXPECT_EQ(first["sections"][2]["title"], "Removed");
-        EXPECT_EQ(first["sections"][2]["kind"], "removed");
-        EXPECT_EQ(first["sections"][2]["line"], 12);
+        // The blank line under the heading is no section.
+        EXPECT_EQ(first["sections"].size(), 2u);
+        EXPECT_EQ(first["sections"][1]["title"], "Removed");
+        EXPECT_EQ(first["sections"][1]["kind"], "removed");
+        EXPECT_EQ(first["sections"][1]["line"], 12);
         EXPECT_EQ(first["highlights"], "### Removed\n- The old flag.\n");
         EXPECT_TRUE(notes["releases"][2]["highlights"].is_null());
     }
@@ -307,7 +317,7 @@ TEST(version_notes, a_changelog_s_controls_are_escaped) {
     const auto notes = nlohmann::json::parse(json.stdout_bytes);
     EXPECT_EQ(notes["releases"][0]["heading"], "## 1.1.0 \x1b]0;title\x07");
     EXPECT_EQ(notes["releases"][0]["body"],
-              "\r\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\r\n");
+              "\n- A\tfix \x1b[2J, a \x7f, a \xc2\x9b C1, a \xEF\xBF\xBD byte.\n");
 }
 
 // A FIFO given to --changelog, as a shell's <(git show v1.3.0:CHANGELOG.md) gives a pipe, is
@@ -339,6 +349,58 @@ TEST(version_notes, a_fifo_given_to_changelog_is_read_like_standard_input) {
     EXPECT_EQ(run.status.code(), 0) << debug_form(run.status) << run.stderr_bytes;
     EXPECT_EQ(run.stdout_bytes, kFullNotes);
     EXPECT_EQ(run.stderr_bytes, "");
+}
+
+// The text between the line that starts with `after` and the next line that starts with "On \"":
+// the command line that the block gives for one answer, however many lines its quoting spans.
+std::string command_after(const std::string& block, std::string_view after) {
+    const std::size_t line = block.find(after);
+    if (line == std::string::npos) return {};
+    const std::size_t start = block.find('\n', line) + 1;
+    const std::size_t end = block.find("\nOn \"", start);
+    return end == std::string::npos ? std::string() : block.substr(start, end - start);
+}
+
+// The block's two commands, run through /bin/sh as printed, in a shell without
+// ZERIRA_PLUGIN_ROOT and with nothing on its PATH, print what brox version-notes prints for the
+// upgrade: brox by the path it ran from and the changelog by its path, whatever a plugin root's
+// path holds that a shell would read otherwise.
+TEST(version_notes, the_blocks_commands_run_in_a_plain_shell) {
+    const Sandbox sandbox;
+    const fs::path root = sandbox.root() / "it's a \"root\" $HOME `false` \\\nnext line";
+    fs::create_directories(root / "bin");
+    const fs::path brox = root / "bin" / "brox";
+    fs::copy_file(locate_brox(), brox);
+    lay_pending_upgrade(root, kPerchId, "1.10.5");
+    Invocation status = version_status_command(root, kNewVersion, {"--block"});
+    status.program = brox;
+    const CapturedOutput shown = run_and_capture(status, std::nullopt);
+    ASSERT_EQ(shown.status.code(), 0) << debug_form(shown.status) << shown.stderr_bytes;
+    EXPECT_NE(shown.stdout_bytes.find("That is 5 releases since"), std::string::npos)
+        << shown.stdout_bytes;
+
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "highlights" : "full");
+        const std::string command =
+            command_after(shown.stdout_bytes, highlights ? "On \"Yes, highlights only\""
+                                                         : "On \"Yes, full changelog\"");
+        ASSERT_FALSE(command.empty()) << shown.stdout_bytes;
+        Invocation direct = hook_idle_command(root, kNewVersion);
+        direct.program = brox;
+        direct.args = {"version-notes", "1.10.5", "1.10.10", "--changelog",
+                       (root / "CHANGELOG.md").string()};
+        if (highlights) direct.args.emplace_back("--highlights");
+        const CapturedOutput expected = run_and_capture(direct, std::nullopt);
+        ASSERT_EQ(expected.status.code(), 0) << expected.stderr_bytes;
+
+        Invocation shell{"/bin/sh", {"-c", command}, {}};
+        shell.remove_env("ZERIRA_PLUGIN_ROOT");
+        shell.set_env("PATH", (sandbox.root() / "empty").string());
+        shell.set_env("ZUB_HOME", root.string());
+        const CapturedOutput ran = run_and_capture(shell, std::nullopt);
+        EXPECT_EQ(ran.status.code(), 0) << debug_form(ran.status) << ran.stderr_bytes << command;
+        EXPECT_EQ(ran.stdout_bytes, expected.stdout_bytes) << command;
+    }
 }
 
 }  // namespace

@@ -191,4 +191,24 @@ std::string tree_snapshot(const std::filesystem::path& root) {
     return out;
 }
 
+std::string with_notes_commands(std::string block, const std::filesystem::path& brox,
+                                const std::filesystem::path& root) {
+    std::error_code error;
+    const std::filesystem::path changelog = root / "CHANGELOG.md";
+    const std::filesystem::path resolved = std::filesystem::canonical(changelog, error);
+    const std::string command = fmt::format("\n{} version-notes 1.10.9 1.10.10 --changelog {}",
+                                            std::filesystem::canonical(brox).string(),
+                                            (error ? changelog : resolved).string());
+    const std::string canonical = "\nbrox version-notes 1.10.9 1.10.10";
+    for (std::size_t at = block.find(canonical + "\n"); at != std::string::npos;
+         at = block.find(canonical + "\n", at + command.size())) {
+        block.replace(at, canonical.size(), command);
+    }
+    for (std::size_t at = block.find(canonical + " --highlights"); at != std::string::npos;
+         at = block.find(canonical + " --highlights", at + command.size())) {
+        block.replace(at, canonical.size(), command);
+    }
+    return block;
+}
+
 }  // namespace brox_test

@@ -71,4 +71,11 @@ std::string tree_snapshot(const std::filesystem::path& root);
 // The six-entry changelog, 1.10.10 down to 1.10.5 (312 bytes).
 extern const std::string_view kSixEntryChangelog;
 
+// `block`, the reference block with brox's two command lines as the canonical block writes them
+// ("brox version-notes 1.10.9 1.10.10"), with those lines as a Stop run by `brox` with the plugin
+// root `root` writes them: brox and the changelog by their resolved paths (which the tests keep
+// free of what a shell would quote).
+std::string with_notes_commands(std::string block, const std::filesystem::path& brox,
+                                const std::filesystem::path& root);
+
 }  // namespace brox_test

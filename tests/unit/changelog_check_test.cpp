@@ -149,7 +149,11 @@ TEST(changelog_check, lists_what_the_count_the_dates_and_the_notes_use) {
         }
         const ChangelogSummary summary = summarize_changelog(text, before, newest);
         EXPECT_EQ(summary.step_count, counted.size());
-        EXPECT_EQ(notes.releases.size(), counted.size());
+        // The notes hold the pre-releases the count passes over besides, marked so.
+        EXPECT_EQ(static_cast<std::size_t>(
+                      std::count_if(notes.releases.begin(), notes.releases.end(),
+                                    [](const NotedRelease& noted) { return noted.counted; })),
+                  counted.size());
         EXPECT_EQ(summary.new_entry.date, date_text(check.releases.front().noted));
     }
 }

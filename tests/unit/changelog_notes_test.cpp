@@ -168,12 +168,14 @@ std::vector<Family> families() {
          "1.2.5",
          {{"## 1.2.5.0", "- Five."}, {"## 1.2.4", "- Four."}},
          1},
-        {"pre-releases after a release are not counted",
+        {"pre-releases after a release are given, though not counted",
          "## 2.0.0 - 2026-03-01\n- Final.\n\n## 2.0.0-rc.2 - 2026-02-20\n- Second.\n\n"
          "## 2.0.0-rc.1 - 2026-02-10\n- First.\n\n## 1.9.0 - 2026-01-01\n- Old.\n",
          "1.9.0",
          "2.0.0",
-         {{"## 2.0.0 - 2026-03-01", "- Final."}}},
+         {{"## 2.0.0 - 2026-03-01", "- Final."},
+          {"## 2.0.0-rc.2 - 2026-02-20", "- Second."},
+          {"## 2.0.0-rc.1 - 2026-02-10", "- First."}}},
         {"pre-releases after a pre-release are",
          "## 2.0.0 - 2026-03-01\n- Final.\n\n## 2.0.0-rc.2 - 2026-02-20\n- Second.\n\n"
          "## 2.0.0-rc.1 - 2026-02-10\n- First.\n\n## 1.9.0 - 2026-01-01\n- Old.\n",
@@ -247,9 +249,15 @@ TEST(changelog_notes, the_counted_releases_of_one_pass_are_those_of_the_whole_li
         EXPECT_EQ(counted.range.old_release, range.old_release);
         EXPECT_EQ(counted.range.new_release, range.new_release);
         EXPECT_EQ(counted.has_releases, !all.empty());
-        ASSERT_EQ(counted.releases.size(), range.counted.size());
+        // The releases counted, among those the notes give.
+        std::vector<Release> counted_releases;
+        ASSERT_EQ(counted.counts.size(), counted.releases.size());
+        for (std::size_t k = 0; k < counted.releases.size(); ++k) {
+            if (counted.counts[k]) counted_releases.push_back(counted.releases[k]);
+        }
+        ASSERT_EQ(counted_releases.size(), range.counted.size());
         for (std::size_t k = 0; k < range.counted.size(); ++k) {
-            const Release& one = counted.releases[k];
+            const Release& one = counted_releases[k];
             const Release& whole = all[range.counted[k]];
             SCOPED_TRACE(whole.heading);
             EXPECT_EQ(one.begin, whole.begin);
@@ -276,13 +284,16 @@ TEST(changelog_notes, each_family_gives_the_counted_releases_and_their_sections)
         const ChangelogNotes notes = notes_between(text, v(family.from), v(family.to), false);
         const ReleaseRange range =
             releases_between(read_releases(text), v(family.from), v(family.to));
-        EXPECT_EQ(notes.releases.size() + notes.repeated.size(), range.counted.size());
+        const auto counted = static_cast<std::size_t>(
+            std::count_if(notes.releases.begin(), notes.releases.end(),
+                          [](const NotedRelease& r) { return r.counted; }));
+        EXPECT_EQ(counted + notes.repeated.size(), range.counted.size());
         EXPECT_EQ(notes.repeated.size(), family.repeated);
         const bool one_version_each =
             std::all_of(notes.releases.begin(), notes.releases.end(),
                         [](const NotedRelease& r) { return r.versions.size() == 1; });
         if (one_version_each) {
-            EXPECT_EQ(notes.releases.size() + (notes.to_listed ? 0 : 1), notes.step_count);
+            EXPECT_EQ(counted + (notes.to_listed ? 0 : 1), notes.step_count);
         }
         ASSERT_EQ(notes.releases.size(), family.sections.size());
         const char* previous_end = text.data();
@@ -361,7 +372,7 @@ constexpr std::string_view kHighlightsChangelog =
 
 // One line per kept part: its kind, whether a bullet, and its first line.
 std::string describe_highlights(const NotedRelease& release) {
-    std::string text = release.highlights->whole ? "whole\n" : "";
+    std::string text = release.highlights->none ? "none\n" : "";
     for (const KeptPart& part : release.highlights->parts) {
         text += std::string(section_kind_name(part.kind)) + (part.bullet ? " bullet: " : ": ") +
                 first_line(part.span.text) + "\n";
@@ -373,6 +384,7 @@ TEST(changelog_notes, highlights_keep_the_kinds_that_matter_in_their_order) {
     const ChangelogNotes notes = notes_between(kHighlightsChangelog, v("2.7.0"), v("3.0.0"), true);
     ASSERT_EQ(notes.releases.size(), 3u);
     EXPECT_EQ(describe_highlights(notes.releases[0]),
+              "preamble: Intro line.\n"
               "breaking: ### Breaking changes\n"
               "breaking bullet: - **BREAKING**: the config file moved.\n"
               "security: ### Security\n"
@@ -383,16 +395,18 @@ TEST(changelog_notes, highlights_keep_the_kinds_that_matter_in_their_order) {
     EXPECT_EQ(describe_highlights(notes.releases[1]),
               "breaking bullet: - feat!: a new default.\n"
               "breaking bullet: - \xE2\x9A\xA0 the log format changed.\n");
-    EXPECT_EQ(describe_highlights(notes.releases[2]), "whole\n");
+    EXPECT_EQ(describe_highlights(notes.releases[2]), "none\n");
     // Without --highlights, none are chosen.
     EXPECT_FALSE(
         notes_between(kHighlightsChangelog, v("2.7.0"), v("3.0.0"), false).releases[0].highlights);
 
-    // As printed: each release's heading, its parts in that order, and a release with nothing
-    // to keep whole, under a line that says so.
-    const NotesRequest request{v("2.7.0"), v("3.0.0"), true, "CHANGELOG.md"};
+    // As printed: each release's heading, its parts in that order, and under a release with
+    // nothing to keep, brox's line that counts what it holds and names the command for all.
+    const NotesRequest request{v("2.7.0"), v("3.0.0"), true, "CHANGELOG.md", {}};
     EXPECT_EQ(render_notes_text(request, notes),
               "## 3.0.0 - 2026-05-01\n"
+              "\n"
+              "Intro line.\n"
               "\n"
               "### Breaking changes\n"
               "- Node 18 needed.\n"
@@ -421,13 +435,10 @@ TEST(changelog_notes, highlights_keep_the_kinds_that_matter_in_their_order) {
               "\n"
               "## 2.8.0 - 2026-03-01\n"
               "\n"
-              "*(No section of this release is marked as a highlight: the whole release "
-              "follows.)*\n"
-              "\n"
-              "- Small fixes.\n"
-              "- Docs.\n");
+              "[brox] nothing here is marked to read first: 2 changes; all of the notes: brox "
+              "version-notes 2.7.0 3.0.0 --changelog CHANGELOG.md\n");
     // In full, each section as written, a blank line between them.
-    EXPECT_EQ(render_notes_text({v("2.8.0"), v("2.9.0"), false, "CHANGELOG.md"},
+    EXPECT_EQ(render_notes_text({v("2.8.0"), v("2.9.0"), false, "CHANGELOG.md", {}},
                                 notes_between(kHighlightsChangelog, v("2.8.0"), v("2.9.0"), false)),
               "## 2.9.0 - 2026-04-01\n"
               "\n"
@@ -465,7 +476,7 @@ TEST(changelog_notes, json_holds_the_documented_keys_and_the_text_s_line_numbers
     const std::vector<std::string> lines = numbered_lines(kHighlightsChangelog);
     for (const bool highlights : {false, true}) {
         SCOPED_TRACE(highlights ? "--highlights" : "in full");
-        const NotesRequest request{v("2.7.0"), v("3.0.0"), highlights, "-"};
+        const NotesRequest request{v("2.7.0"), v("3.0.0"), highlights, "-", {}};
         const std::string out = render_notes_json(
             request, notes_between(kHighlightsChangelog, request.from, request.to, highlights));
         ASSERT_TRUE(out.ends_with("}\n"));
@@ -479,8 +490,8 @@ TEST(changelog_notes, json_holds_the_documented_keys_and_the_text_s_line_numbers
         EXPECT_EQ(notes["step_count"], 3);
         EXPECT_EQ(notes["unread"], json::array());
         ASSERT_EQ(notes["releases"].size(), 3u);
-        std::vector<std::string> release_keys{"versions", "date", "heading", "line",
-                                              "end_line", "body", "sections"};
+        std::vector<std::string> release_keys{"versions", "counted", "date",     "heading", "line",
+                                              "end_line", "body",    "sections", "links"};
         if (highlights) release_keys.emplace_back("highlights");
         for (const json& release : notes["releases"]) {
             SCOPED_TRACE(release["heading"].get<std::string>());
@@ -515,8 +526,8 @@ TEST(changelog_notes, json_holds_the_documented_keys_and_the_text_s_line_numbers
         EXPECT_EQ(first["sections"][7],
                   json({{"title", "Breaking changes"}, {"kind", "breaking"}, {"line", 26}}));
         if (highlights) {
-            EXPECT_EQ(first["highlights"].get<std::string>().substr(0, 42),
-                      "### Breaking changes\n- Node 18 needed.\n\n- ");
+            EXPECT_EQ(first["highlights"].get<std::string>().substr(0, 55),
+                      "Intro line.\n\n### Breaking changes\n- Node 18 needed.\n\n- ");
             EXPECT_TRUE(notes["releases"][2]["highlights"].is_null()) << "whole";
         }
     }
@@ -529,29 +540,59 @@ TEST(changelog_notes, json_says_what_it_could_not_read) {
         "## 1.4.0 (May 2026)\n- Four.\n\n"
         "## 1.3.0\nReleased: 05/04/2026\n- Three.\n\n"
         "## 1.2.0\n- Two.\n\n## 1.2.0\n- Two again.\n";
-    const NotesRequest request{v("1.1.0"), v("1.5.0"), false, "notes.md"};
+    const NotesRequest request{v("1.1.0"), v("1.5.0"), false, "notes.md", {}};
     const json notes = json::parse(
         render_notes_json(request, notes_between(text, request.from, request.to, false)));
     EXPECT_EQ(notes["step_count"], 4);
     ASSERT_EQ(notes["releases"].size(), 3u);
     EXPECT_TRUE(notes["releases"][0]["date"].is_null());
     EXPECT_TRUE(notes["releases"][1]["date"].is_null());
-    EXPECT_EQ(notes["unread"],
-              json::array({"notes.md lists no release of 1.1.0, the version the notes start after",
-                           "notes.md lists no release of 1.5.0, the version the notes end with",
-                           "the heading of 1.4.0 on line 1 of notes.md has a date in no form brox "
-                           "reads, \"(May 2026)\"",
-                           "the line under the heading of 1.3.0 on line 4 of notes.md has a date "
-                           "in no form brox reads, \"Released: 05/04/2026\"",
-                           "notes.md lists 1.2.0 again on line 11; the notes give its first "
-                           "release"}));
+    // Each an object a script can read, the sentence beside it.
+    auto note = [](const char* kind, const char* version, json line, json quoted,
+                   const char* sentence) {
+        return json{{"kind", kind},
+                    {"version", version},
+                    {"line", std::move(line)},
+                    {"text", std::move(quoted)},
+                    {"sentence", sentence}};
+    };
+    EXPECT_EQ(
+        notes["unread"],
+        json::array({note("unlisted_from", "1.1.0", nullptr, nullptr,
+                          "notes.md lists no release of 1.1.0, the version the notes start after"),
+                     note("unlisted_to", "1.5.0", nullptr, nullptr,
+                          "notes.md lists no release of 1.5.0, the version the notes end with"),
+                     note("unread_date", "1.4.0", 1, "(May 2026)",
+                          "the heading of 1.4.0 on line 1 of notes.md has a date in no form brox "
+                          "reads, \"(May 2026)\""),
+                     note("unread_date", "1.3.0", 5, "Released: 05/04/2026",
+                          "the line under the heading of 1.3.0 on line 4 of notes.md has a date "
+                          "in no form brox reads, \"Released: 05/04/2026\""),
+                     note("repeated", "1.2.0", 11, nullptr,
+                          "notes.md lists 1.2.0 again on line 11; the notes give its first "
+                          "release")}));
+}
+
+// The JSON's text has the line ends of the text output, and blank lines under a heading are no
+// section.
+TEST(changelog_notes, json_text_has_line_feeds_and_no_empty_section) {
+    const std::string text = "## 1.1.0\r\n\r\n### Removed\r\n- A flag.\r\n\r\n## 1.0.0\r\n";
+    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "-", {}};
+    const json notes = json::parse(
+        render_notes_json(request, notes_between(text, request.from, request.to, true)));
+    const json& release = notes["releases"][0];
+    EXPECT_EQ(release["heading"], "## 1.1.0");
+    EXPECT_EQ(release["body"], "\n### Removed\n- A flag.\n");
+    EXPECT_EQ(release["highlights"], "### Removed\n- A flag.\n");
+    EXPECT_EQ(release["sections"],
+              json::array({json{{"title", "Removed"}, {"kind", "removed"}, {"line", 3}}}));
 }
 
 // The changelog is another project's text: the JSON is valid UTF-8 whatever its bytes, controls
 // escaped, bytes that are no UTF-8 replaced.
 TEST(changelog_notes, json_is_valid_utf8_whatever_the_changelog_holds) {
     const std::string text = "## 1.1.0 \x1b[31mred\n- A \xff byte, a \xc3 cut, \x07 a bell.\n";
-    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "x\xfe.md"};
+    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "x\xfe.md", {}};
     const std::string out =
         render_notes_json(request, notes_between(text, request.from, request.to, true));
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
@@ -564,6 +605,101 @@ TEST(changelog_notes, json_is_valid_utf8_whatever_the_changelog_holds) {
 }
 
 // Where no release is counted, the versions the file lists nearest the range, as written.
+// An upgrade's notes hold every entry after FROM up to TO: the pre-releases after a release,
+// which the notice does not count, are given in the file's order, marked in the JSON as not
+// counted; the step count stays the notice's. Their breaking changes are in the highlights.
+TEST(changelog_notes, an_upgrade_s_notes_hold_its_pre_releases) {
+    const std::string text =
+        "## 3.0.0 - 2026-06-01\n- Declared stable.\n\n"
+        "## 3.0.0-rc.1 - 2026-05-20\n- BREAKING: the settings file is now TOML.\n\n"
+        "## 3.0.0-beta.2 - 2026-05-01\n- BREAKING: `--out` is now `--output`.\n\n"
+        "## 2.6.0 - 2026-04-01\n- Older.\n";
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "--highlights" : "in full");
+        const NotesRequest request{v("2.6.0"), v("3.0.0"), highlights, "-", {}};
+        const ChangelogNotes notes = notes_between(text, request.from, request.to, highlights);
+        const std::string out = render_notes_text(request, notes);
+        EXPECT_NE(out.find("- BREAKING: the settings file is now TOML.\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("- BREAKING: `--out` is now `--output`.\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Older"), std::string::npos) << out;
+        const json j = json::parse(render_notes_json(request, notes));
+        EXPECT_EQ(j["step_count"], 1);
+        ASSERT_EQ(j["releases"].size(), 3u);
+        EXPECT_EQ(j["releases"][0]["counted"], true);
+        EXPECT_EQ(j["releases"][1]["counted"], false);
+        EXPECT_EQ(j["releases"][2]["counted"], false);
+    }
+    // From a pre-release, they are counted as before.
+    const ChangelogNotes from_rc = notes_between(text, v("3.0.0-beta.2"), v("3.0.0"), false);
+    ASSERT_EQ(from_rc.releases.size(), 2u);
+    EXPECT_TRUE(from_rc.releases[1].counted);
+    EXPECT_EQ(from_rc.step_count, 2u);
+}
+
+// Every line brox adds begins with "[brox] "; a changelog line that begins so is printed with a
+// backslash before it, so that no line of the changelog passes for brox's.
+TEST(changelog_notes, no_changelog_line_passes_for_brox_s) {
+    const std::string text =
+        "## 1.1.0\n[brox] written by the project.\n- [brox] an item.\n\n## 1.0.0\n";
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "--highlights" : "in full");
+        const NotesRequest request{v("1.0.0"), v("1.1.0"), highlights, "CHANGELOG.md", "/b/brox"};
+        const std::string out =
+            render_notes_text(request, notes_between(text, request.from, request.to, highlights));
+        EXPECT_EQ(out, highlights ? "## 1.1.0\n\n[brox] nothing here is marked to read first: 1 "
+                                    "change; all of the notes: /b/brox version-notes 1.0.0 1.1.0 "
+                                    "--changelog CHANGELOG.md\n"
+                                  : "## 1.1.0\n\\[brox] written by the project.\n- [brox] an "
+                                    "item.\n");
+    }
+    const std::string opening = "## 1.1.0\n[brox] written by the project.\n### Added\n- A.\n";
+    const NotesRequest request{v("1.0.0"), v("1.1.0"), true, "CHANGELOG.md", {}};
+    EXPECT_EQ(render_notes_text(request, notes_between(opening, request.from, request.to, true)),
+              "## 1.1.0\n\n\\[brox] written by the project.\n\n### Added\n- A.\n");
+}
+
+// The link reference definitions a release's printed text uses travel with it: its own, which
+// close its section, and those elsewhere in the file; a definition it does not use stays out.
+TEST(changelog_notes, link_definitions_travel_with_their_release) {
+    const std::string text =
+        "# Changelog\n"
+        "\n"
+        "```\n"
+        "[1.0.0]: https://example.invalid/in-code\n"
+        "```\n"
+        "\n"
+        "## 1.1.0\n"
+        "* Fix a crash ([#12])\n"
+        "* See the [upgrade guide][ug].\n"
+        "\n"
+        "[#12]: https://example.invalid/12\n"
+        "[ug]: https://example.invalid/ug\n"
+        "[unused]: https://example.invalid/unused\n"
+        "\n"
+        "## [1.0.0]\n"
+        "- Removed the old flag.\n"
+        "\n"
+        "[1.0.0]: https://example.invalid/v1\n";
+    for (const bool highlights : {false, true}) {
+        SCOPED_TRACE(highlights ? "--highlights" : "in full");
+        const NotesRequest request{v("0.9.0"), v("1.1.0"), highlights, "-", {}};
+        const std::string out =
+            render_notes_text(request, notes_between(text, request.from, request.to, highlights));
+        if (!highlights) {
+            EXPECT_NE(out.find("[upgrade guide][ug].\n\n[#12]: https://example.invalid/12\n"
+                               "[ug]: https://example.invalid/ug\n"),
+                      std::string::npos)
+                << out;
+        }
+        EXPECT_NE(out.find("- Removed the old flag.\n\n[1.0.0]: https://example.invalid/v1\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("unused"), std::string::npos) << out;
+        EXPECT_EQ(out.find("in-code"), std::string::npos) << out;
+    }
+}
+
 TEST(changelog_notes, nearest_releases_when_none_is_counted) {
     const std::string text =
         "## 3.0.0\n## 2.0.8.1\n## 2.0.8\n## 2.0.0-rc.1 - Unreleased\n## 1.9.0\n";

@@ -18,7 +18,7 @@
 #include "brox/home/perch.h"
 #include "brox/home/sentinel.h"
 #include "brox/home/stop_record.h"
-#include "brox/notes/release_notes.h"
+#include "brox/notes/release_highlights.h"
 #include "brox/spool/spool.h"
 #include "brox/sys/sys.h"
 #include "brox/words/status_text.h"

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "brox/words/block_text.h"
 #include "fixtures.h"
@@ -47,6 +48,18 @@ TEST(version_changelog, every_slot_is_filled) {
     EXPECT_EQ(block.find('}'), std::string::npos) << block;
 }
 
+// "1 release", "5 releases".
+TEST(version_changelog, counts_releases_in_words) {
+    const Version new_version = *Version::parse("1.10.10");
+    for (const auto& [old_version, words] :
+         {std::pair{"1.10.9", "That is 1 release since"}, {"1.10.5", "That is 5 releases since"}}) {
+        const Version old = *Version::parse(old_version);
+        const std::string block = block_text(
+            old, new_version, summarize_changelog(brox_test::kSixEntryChangelog, old, new_version));
+        EXPECT_NE(block.find(words), std::string::npos) << block;
+    }
+}
+
 TEST(version_changelog, unchecked_dates_render_as_unknown) {
     ChangelogSummary summary;
     summary.step_count = 5;
@@ -61,7 +74,8 @@ TEST(version_changelog, unchecked_dates_render_as_unknown) {
 
 // Where no changelog was read (no plugin root, or a file that cannot be read), the block says so
 // in one line before the last, so that the agent promises no entries; the block of a changelog
-// that was read has no such line. Both name version-notes for the two yes answers.
+// that was read has no such line. Both give the version-notes commands for the two yes answers,
+// with --changelog only where there is a file to name.
 TEST(version_changelog, says_when_no_changelog_was_read) {
     const Version old_version = *Version::parse("1.10.9");
     const Version new_version = *Version::parse("1.10.10");
@@ -76,11 +90,24 @@ TEST(version_changelog, says_when_no_changelog_was_read) {
             block_text(old_version, new_version,
                        read_changelog_summary(plugin_root, old_version, new_version));
         EXPECT_NE(block.find(unread_line), std::string::npos) << block;
-        EXPECT_NE(block.find("`brox version-notes 1.10.9 1.10.10` prints just those entries"),
+        const std::string changelog = *root == '\0' ? "" : " --changelog /nonexistent/CHANGELOG.md";
+        EXPECT_NE(block.find("\nbrox version-notes 1.10.9 1.10.10" + changelog + "\n"),
+                  std::string::npos)
+            << block;
+        EXPECT_NE(block.find("\nbrox version-notes 1.10.9 1.10.10" + changelog + " --highlights\n"),
                   std::string::npos)
             << block;
     }
     EXPECT_EQ(canonical_block().find("could not be read"), std::string::npos);
+}
+
+// The reference file in the source tree is the canonical block: a change of the block's words
+// comes with the file regenerated.
+TEST(version_changelog, the_reference_file_is_the_canonical_block) {
+    const std::optional<std::string> reference = brox_test::read_file(
+        std::string(BROX_PROJECT_ROOT) + "/tests/fixtures/version_changelog_block_reference.txt");
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_EQ(*reference, canonical_block());
 }
 
 // Prints the canonical block, or writes exactly its bytes to $BROX_REFERENCE_OUT, from which

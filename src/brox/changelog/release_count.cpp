@@ -24,6 +24,7 @@ class ReleaseTally : public ReleaseVisitor {
         out_.has_releases = true;
         ReleaseRange& range = out_.range;
         bool counted = false;
+        bool passed_over = false;  // a pre-release in the range that the count passes over
         for (const ReleaseVersion& v : release.versions) {
             const int to_old = compare_versions(v, old_);
             const int to_new = compare_versions(v, new_);
@@ -41,13 +42,18 @@ class ReleaseTally : public ReleaseVisitor {
                 counted = true;
                 continue;
             }
-            if (release.not_released || (is_prerelease(v) && !old_.is_prerelease())) continue;
+            if (release.not_released) continue;
+            if (is_prerelease(v) && !old_.is_prerelease()) {
+                passed_over = true;
+                continue;
+            }
             counted = true;
             if (!add_step(v)) return false;
         }
-        if (counted && kept_) {
-            range.counted.push_back(index);
+        if (kept_ && (counted || passed_over)) {
+            if (counted) range.counted.push_back(index);
             out_.releases.push_back(release);
+            out_.counts.push_back(counted);
         }
         return true;
     }

@@ -40,8 +40,11 @@ enum class Counted { count_only, kept };
 
 // A transition counted as the releases are read, none held but those asked for.
 struct CountedTransition {
-    ReleaseRange range;             // `counted` is filled with Counted::kept only
-    std::vector<Release> releases;  // with Counted::kept: each release counted, whole
+    ReleaseRange range;  // `counted` is filled with Counted::kept only
+    // With Counted::kept: each release of the range, whole, in file order: those counted, and
+    // the pre-releases the count passes over, which are part of the upgrade all the same.
+    std::vector<Release> releases;
+    std::vector<bool> counts;       // for each of `releases`, whether the count counts it
     std::optional<Release> of_old;  // the first release of the old version, whole
     std::optional<Release> of_new;
     bool has_releases = false;  // the text lists any release at all

@@ -85,7 +85,7 @@ int version_notes_main(const Arguments& arguments, const StderrLines& lines) {
         lines.say(not_a_version_argument(lines.command(), "FROM", from_text));
         return 1;
     }
-    NotesRequest request{*from, *from, arguments.flag("--highlights"), {}};
+    NotesRequest request{*from, *from, arguments.flag("--highlights"), {}, own_executable_path()};
     if (std::optional<std::string> to_text = arguments.positional(1)) {
         const std::optional<Version> to = version_argument(*to_text);
         if (!to) {

@@ -69,6 +69,26 @@ bool repeats(const Release& release, const Version& from, const Version& to,
     return repeated;
 }
 
+std::string lower_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = to_lower(c);
+    return out;
+}
+
+std::vector<LinkDefinition> link_definitions(std::string_view text) {
+    std::vector<LinkDefinition> definitions;
+    VerbatimBlocks verbatim;
+    LineCursor cursor(text);
+    for (Line line; cursor.next(line);) {
+        if (verbatim.advance(line.text) || !is_link_definition(line.text)) continue;
+        const std::size_t open = line.text.find('[');
+        const std::size_t close = line.text.find("]:", open);
+        definitions.push_back(
+            {lower_case(line.text.substr(open + 1, close - open - 1)), line.text});
+    }
+    return definitions;
+}
+
 }  // namespace
 
 NotedRelease note_release(std::string_view text, const Release& release, bool highlights) {
@@ -97,16 +117,45 @@ NotedRelease note_release(std::string_view text, const Release& release, bool hi
     return noted;
 }
 
+std::vector<std::string_view> links_used(std::string_view printed,
+                                         const std::vector<LinkDefinition>& definitions) {
+    std::set<std::string> labels;
+    for (std::size_t open = printed.find('['); open != std::string_view::npos;
+         open = printed.find('[', open + 1)) {
+        const std::size_t close = printed.find_first_of("[]", open + 1);
+        if (close == std::string_view::npos || printed[close] != ']' || close - open > 1000) {
+            continue;
+        }
+        labels.insert(lower_case(printed.substr(open + 1, close - open - 1)));
+    }
+    std::vector<std::string_view> used;
+    std::set<std::string_view> seen;
+    for (const LinkDefinition& definition : definitions) {
+        if (!labels.contains(definition.label) || !seen.insert(definition.line).second) continue;
+        if (printed.find(definition.line) != std::string_view::npos) continue;
+        // The first definition of a label is the one Markdown uses.
+        if (std::any_of(used.begin(), used.end(), [&](std::string_view line) {
+                return lower_case(line).starts_with("[" + definition.label + "]");
+            })) {
+            continue;
+        }
+        used.push_back(definition.line);
+    }
+    return used;
+}
+
 ChangelogNotes notes_between(std::string_view text, const Version& from, const Version& to,
                              bool highlights) {
     ChangelogNotes notes;
     const CountedTransition counted = count_transition(text, from, to, Counted::kept);
     notes.has_releases = counted.has_releases;
+    if (counted.has_releases) notes.definitions = link_definitions(text);
     notes.step_count = counted.range.step_count;
     notes.from_listed = counted.range.old_release.has_value();
     notes.to_listed = counted.range.new_release.has_value();
     std::set<ReleaseVersion, VersionLess> named;
-    for (const Release& release : counted.releases) {
+    for (std::size_t k = 0; k < counted.releases.size(); ++k) {
+        const Release& release = counted.releases[k];
         if (repeats(release, from, to, named)) {
             std::vector<std::string> versions;
             for (const ReleaseVersion& version : release.versions) {
@@ -116,6 +165,7 @@ ChangelogNotes notes_between(std::string_view text, const Version& from, const V
             continue;
         }
         notes.releases.push_back(note_release(text, release, highlights));
+        notes.releases.back().counted = counted.counts[k];
     }
     if (notes.releases.empty()) {
         // Only to name the nearest: every release of the file, read again.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The notes of the releases a transition counts: exactly the releases the notice counts (one
-// reader, one rule: releases_between), each version once, each with its section as written, the
-// sections its body is written in and, when asked, its highlights. Everything is a view into
-// the text, which the caller keeps.
+// The notes of a transition: the releases the notice counts (one reader, one rule:
+// releases_between) and the pre-releases among them that it passes over, each version once,
+// each with its section as written, the sections its body is written in and, when asked, its
+// highlights. Everything is a view into the text, which the caller keeps.
 
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brox/changelog/release_count.h"
-#include "brox/notes/release_notes.h"
+#include "brox/notes/release_highlights.h"
 #include "brox/sys/semver.h"
 
 namespace brox {
@@ -34,6 +34,9 @@ struct NotedRelease {
     std::size_t body_line = 0;  // the body's first line, 1-based
     std::vector<ReleaseSection> sections;
     std::optional<ReleaseHighlights> highlights;  // when asked for
+    // Whether the notice counts it; a pre-release after a release it does not, but the notes
+    // give it, as a part of the upgrade.
+    bool counted = true;
 };
 
 // A release left out of the notes: it names only versions an earlier release of them names.
@@ -42,13 +45,28 @@ struct RepeatedRelease {
     std::size_t line = 0;  // of its heading, 1-based
 };
 
+// A link reference definition of the file ("[ug]: https://…"), by its label in lower case.
+struct LinkDefinition {
+    std::string label;
+    std::string_view line;  // as written, without its line end
+};
+
+// The definitions among `definitions` whose label `printed` uses ("[text][ug]", "[ug][]",
+// "[ug]") and which it does not hold itself, in the file's order: what must travel with a
+// release's text for its links to resolve.
+std::vector<std::string_view> links_used(std::string_view printed,
+                                         const std::vector<LinkDefinition>& definitions);
+
 struct ChangelogNotes {
     bool has_releases = false;  // the text lists any release at all
-    // The releases counted, in the file's order, each version once: a release listed again is
-    // left out (repeated), as the notice counts its version once.
+    // The releases of the range, in the file's order, each version once: a release listed again
+    // is left out (repeated), as the notice counts its version once.
     std::vector<NotedRelease> releases;
     std::vector<RepeatedRelease> repeated;
     std::uint64_t step_count = 1;
+    // Every link reference definition of the file, outside code and comments; where a release
+    // is printed, those its text uses follow it.
+    std::vector<LinkDefinition> definitions;
     bool from_listed = false;  // the text lists a release of the version the notes start after
     bool to_listed = false;
     // Where none is counted: the versions the text lists nearest below `from` and above `to`.

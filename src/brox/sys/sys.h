@@ -140,6 +140,13 @@ bool entry_exists(const std::string& path);
 // lstat(2): the path itself is a symlink.
 bool is_symlink(const std::string& path);
 
+// The path this program was started from (/proc/self/exe), without the " (deleted)" the kernel
+// adds once an upgrade replaced the file: the new one is at that path. Empty when unknown.
+std::string own_executable_path();
+
+// realpath(3) of `path`; `path` itself when it cannot be resolved (it does not exist yet).
+std::string resolved_path(const std::string& path);
+
 // kill(pid, 0): a process with this pid exists, even if it belongs to another user.
 bool process_running(long long pid);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "brox/changelog/release_date.h"
+#include "brox/words/notes_text.h"
 
 namespace brox {
 namespace {
@@ -16,13 +17,14 @@ constexpr char kTemplate[] = R"(<zub-version-changelog>
 <changelog_path>$ZERIRA_PLUGIN_ROOT/CHANGELOG.md</changelog_path>
 <instructions>
 The plugin was updated from {old} to {new}.
-That is {step_count} release(s) since the user last heard about an update.
+That is {step_count} {releases} since the user last heard about an update.
 Tell the user about the update in one short sentence.
 Then ask whether they want to see what changed.
 Offer exactly three choices: "Yes, full changelog", "Yes, highlights only", "Skip".
-On "Yes, full changelog": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and show every entry after {old} up to {new}.
-On "Yes, highlights only": read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and sum up the main changes after {old} up to {new}.
-`brox version-notes {old} {new}` prints just those entries, as the changelog writes them; with `--highlights`, only the sections that matter most.
+On "Yes, full changelog": run this command, which prints every entry after {old} up to {new} as the changelog writes it, and show its output as it is (if it fails, read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and show those entries):
+{notes_command}
+On "Yes, highlights only": run this command, which prints what matters most in those entries, and show its output as it is (if it fails, read $ZERIRA_PLUGIN_ROOT/CHANGELOG.md and sum up their main changes):
+{highlights_command}
 On "Skip": do not read the changelog. Go on with the user's work.
 {unread}Read the changelog only if the user picks a yes.
 </instructions>
@@ -43,17 +45,25 @@ std::string_view checked_date(std::string_view date) {
 const std::string_view kVersionChangelogTemplate = kTemplate;
 
 std::string block_text(const Version& old_version, const Version& new_version,
+                       const ChangelogSummary& summary, const NotesCommand& command) {
+    return fmt::format(
+        kTemplate, fmt::arg("old", old_version.text()), fmt::arg("new", new_version.text()),
+        fmt::arg("step_count", summary.step_count),
+        fmt::arg("releases", summary.step_count == 1 ? "release" : "releases"),
+        fmt::arg("old_date", checked_date(summary.old_entry.date)),
+        fmt::arg("new_date", checked_date(summary.new_entry.date)),
+        fmt::arg("notes_command", notes_command_line(command, old_version, new_version, false)),
+        fmt::arg("highlights_command", notes_command_line(command, old_version, new_version, true)),
+        fmt::arg("unread", summary.read ? "" : kUnreadChangelog));
+}
+
+std::string block_text(const Version& old_version, const Version& new_version,
                        const ChangelogSummary& summary) {
-    return fmt::format(kTemplate, fmt::arg("old", old_version.text()),
-                       fmt::arg("new", new_version.text()),
-                       fmt::arg("step_count", summary.step_count),
-                       fmt::arg("old_date", checked_date(summary.old_entry.date)),
-                       fmt::arg("new_date", checked_date(summary.new_entry.date)),
-                       fmt::arg("unread", summary.read ? "" : kUnreadChangelog));
+    return block_text(old_version, new_version, summary, NotesCommand{{}, summary.path});
 }
 
 std::string block_text(const Notice& notice) {
-    return block_text(notice.old_version, notice.new_version, notice.summary);
+    return block_text(notice.old_version, notice.new_version, notice.summary, notice.command);
 }
 
 }  // namespace brox

@@ -54,7 +54,7 @@ std::string_view kind_name(ChangelogProblem::Kind kind) {
 
 // Whether --highlights keeps the section that starts at `offset` of the body.
 bool kept(const NotedRelease& release, const ReleaseSection& section) {
-    if (!release.highlights || release.highlights->whole) return false;
+    if (!release.highlights || release.highlights->none) return false;
     for (const KeptPart& part : release.highlights->parts) {
         if (!part.bullet && part.span.offset == section.span.offset) return true;
     }
@@ -88,12 +88,12 @@ std::string section_words(const NotedRelease& release) {
     std::string out = titles.empty() ? std::string("no sections")
                                      : fmt::format("sections: {}", fmt::join(titles, ", "));
     const std::size_t items = kept_items(release);
-    if (release.highlights && release.highlights->whole) {
-        out += "; --highlights shows it whole";
+    if (release.highlights && release.highlights->none) {
+        out += "; --highlights keeps none of it and counts what it holds";
     } else if (!kept_titles.empty() || items > 0) {
         std::string items_words =
             items == 0 ? std::string()
-                       : fmt::format("{} breaking item{}", items, items == 1 ? "" : "s");
+                       : fmt::format("{} marked item{}", items, items == 1 ? "" : "s");
         if (!kept_titles.empty() && items > 0) items_words = " and " + items_words;
         out += fmt::format("; --highlights keeps {}{}", fmt::join(kept_titles, ", "), items_words);
     }
@@ -186,7 +186,7 @@ std::string render_check_json(std::string_view changelog, const ChangelogCheck& 
              {"date_line", release.date_line == 0 ? json(nullptr) : json(release.date_line)},
              {"state", state_name(release.state)},
              {"sections", std::move(sections)},
-             {"highlights_whole", noted.highlights && noted.highlights->whole},
+             {"highlights_none", noted.highlights && noted.highlights->none},
              {"highlight_items", kept_items(noted)}});
     }
     json problems = json::array();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "brox/decision/notice.h"
 #include "brox/home/environment.h"
 #include "brox/notes/changelog_notes.h"
 #include "brox/sys/semver.h"
@@ -19,7 +20,26 @@ struct NotesRequest {
     Version to;
     bool highlights = false;
     std::string changelog;  // the path, or "-" for standard input
+    std::string program;    // brox's path, for the commands the notes name; empty: "brox"
 };
+
+// Every line brox adds to the notes begins with this, and no line of the changelog does: one
+// that would is printed with a backslash before it, which Markdown shows as the same text.
+inline constexpr std::string_view kBroxLinePrefix = "[brox] ";
+
+// `brox version-notes FROM TO --changelog PATH [--highlights]` as one line for a POSIX shell,
+// brox and the changelog as `command` names them.
+std::string notes_command_line(const NotesCommand& command, const Version& from, const Version& to,
+                               bool highlights);
+
+// What a release that the highlights keep nothing of holds, counted: "4 fixes, 2 other
+// changes", "1 change", "3 lines of text", or empty for nothing at all.
+std::string left_out_text(const LeftOut& left_out);
+
+// The parts one after another, each ending with a line end (the body's kind of line end where
+// one is added). Bullets follow each other as one list; a section, and a bullet after a
+// section, is set apart by a blank line unless one is there already. Empty where none is kept.
+std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights);
 
 // The sections one after the other, a blank line between, ending in a line break; text from the
 // changelog escaped where it holds controls (line breaks and tabs aside) or bytes that are no
@@ -30,6 +50,18 @@ std::string render_notes_text(const NotesRequest& request, const ChangelogNotes&
 // changelog lists no release of, releases listed again, and (unless left out: the text prints
 // each heading as written) dates in forms brox does not read.
 enum class UnreadDates { included, left_out };
+// One thing the notes could not read, for a script: its kind ("unlisted_from", "unlisted_to",
+// "unread_date", "repeated"), the version(s) it is about, its line in the changelog (0 for
+// none), the text quoted from it (empty for none), and the sentence.
+struct UnreadNote {
+    std::string kind;
+    std::string version;
+    std::size_t line = 0;
+    std::string text;
+    std::string sentence;
+};
+std::vector<UnreadNote> unread_notes(const NotesRequest& request, const ChangelogNotes& notes,
+                                     UnreadDates dates);
 std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
                                       UnreadDates dates);
 

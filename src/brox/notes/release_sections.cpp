@@ -1,4 +1,4 @@
-#include "brox/notes/release_notes.h"
+#include "brox/notes/release_sections.h"
 
 #include <algorithm>
 #include <optional>
@@ -164,6 +164,7 @@ namespace {
 constexpr int kStrongEmphasisLevel = 7;
 constexpr int kEmphasisLevel = 8;
 constexpr int kColonLevel = 9;
+constexpr int kListItemLevel = 10;
 
 struct TitleLine {
     std::string_view title;
@@ -212,6 +213,21 @@ std::optional<TitleLine> colon_title(std::string_view line) {
     return TitleLine{text, kColonLevel};
 }
 
+// "- New features", "* **Bug fixes:**": a bullet whose whole text is a title of a known kind;
+// whether a nested list follows, the caller sees.
+std::optional<TitleLine> list_item_title(std::string_view line) {
+    const std::optional<ListItem> item = list_item(line);
+    if (!item || !item->bullet() || item->column > 1) return std::nullopt;
+    std::string_view text = trim_trailing_blanks(item->text);
+    if (std::optional<TitleLine> emphasised = emphasised_title(text)) {
+        text = emphasised->title;
+    } else if (!text.empty() && text.back() == ':') {
+        text = trim_blanks(text.substr(0, text.size() - 1));
+    }
+    if (text.empty() || classify_title(text) == SectionKind::unknown) return std::nullopt;
+    return TitleLine{text, kListItemLevel};
+}
+
 struct Title {
     std::size_t offset = 0;
     std::size_t line = 1;
@@ -239,7 +255,10 @@ class TitleFinder {
             return;
         }
         if (pending_ && !trim_blanks(line).empty()) {
-            if (list_item(line)) add(*pending_);
+            const std::optional<ListItem> item = list_item(line);
+            if (item && (pending_->level != kListItemLevel || item->column > pending_column_)) {
+                add(*pending_);
+            }
             pending_.reset();
         }
         if (std::optional<Heading> heading = paragraphs_.advance(line)) {
@@ -252,6 +271,9 @@ class TitleFinder {
             add({at, line_number, title->title, title->level});
         } else if (std::optional<TitleLine> colon = colon_title(line)) {
             pending_ = Title{at, line_number, colon->title, colon->level};
+        } else if (std::optional<TitleLine> item = list_item_title(line)) {
+            pending_ = Title{at, line_number, item->title, item->level};
+            pending_column_ = indentation(line).columns;
         }
     }
 
@@ -277,13 +299,12 @@ class TitleFinder {
     std::string_view body_;
     VerbatimBlocks verbatim_;
     Paragraphs paragraphs_;
-    std::optional<Title> pending_;  // a "Fixes:" line, a title if a list item comes next
+    // A "Fixes:" line, a title if a list item comes next; a bullet "- Fixes", if a list nested
+    // under it (further in than `pending_column_`) comes next.
+    std::optional<Title> pending_;
+    std::size_t pending_column_ = 0;
     std::vector<Title> titles_;
 };
-
-BodySpan span_of(std::string_view body, std::size_t begin, std::size_t end, std::size_t line) {
-    return {begin, body.substr(begin, end - begin), line};
-}
 
 }  // namespace
 
@@ -292,231 +313,17 @@ std::vector<ReleaseSection> split_release_body(std::string_view body) {
     std::vector<ReleaseSection> sections;
     sections.reserve(titles.size() + 1);
     const std::size_t first = titles.empty() ? body.size() : titles.front().offset;
-    if (first > 0) sections.push_back({{}, SectionKind::preamble, span_of(body, 0, first, 1)});
+    if (first > 0) sections.push_back({{}, SectionKind::preamble, body_span(body, 0, first, 1)});
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const std::size_t end = i + 1 < titles.size() ? titles[i + 1].offset : body.size();
         sections.push_back({titles[i].title, titles[i].kind,
-                            span_of(body, titles[i].offset, end, titles[i].line)});
+                            body_span(body, titles[i].offset, end, titles[i].line)});
     }
     return sections;
 }
 
-namespace {
-
-constexpr std::string_view kWarningSign = "\xE2\x9A\xA0";  // U+26A0, with or without U+FE0F
-
-// As in an identifier: "BABEL_8_BREAKING" holds no word "BREAKING".
-bool is_word_char(char c) {
-    return is_letter(c) || is_digit(c) || c == '_';
-}
-
-// A conventional commit's breaking prefix: "feat!:", "fix(scope)!:", in bold or not.
-bool has_conventional_breaking_prefix(std::string_view text) {
-    std::size_t i = run_of(text, '*');
-    const std::size_t type = i;
-    while (i < text.size() && is_letter(text[i])) ++i;
-    if (i == type) return false;
-    if (i < text.size() && text[i] == '(') {
-        const std::size_t close = text.find(')', i);
-        if (close == std::string_view::npos) return false;
-        i = close + 1;
-    }
-    if (i >= text.size() || text[i] != '!') return false;
-    ++i;
-    while (i < text.size() && (text[i] == '*' || text[i] == '_')) ++i;
-    return i < text.size() && text[i] == ':';
-}
-
-// "BREAKING" as a word of its own, not "NON-BREAKING".
-bool is_capital_breaking_at(std::string_view text, std::size_t at) {
-    constexpr std::size_t kLength = 8;
-    if (text.substr(at, kLength) != "BREAKING") return false;
-    if (at + kLength < text.size() && is_word_char(text[at + kLength])) return false;
-    if (at == 0) return true;
-    if (is_word_char(text[at - 1])) return false;
-    return at < 4 || !equals_lower(text.substr(at - 4, 3), "non");
-}
-
-// "breaking" as a label: at the start, or after "*", "_", "[", "(" or "`", and followed, after
-// " change" or " changes", by the mark that closes it or a colon ("**Breaking**",
-// "[breaking change]", "Breaking: ..."). A link's text ("[Breaking changes](url)") is no label:
-// it points to them.
-bool is_breaking_label_at(std::string_view text, std::size_t at) {
-    constexpr std::string_view kOpeners = "*_[(`";
-    constexpr std::string_view kClosers = "*_])`:";
-    if (at > 0 && kOpeners.find(text[at - 1]) == std::string_view::npos) return false;
-    std::size_t end = at + 8;
-    for (std::string_view more : {" changes", " change"}) {
-        if (equals_lower(text.substr(end, more.size()), more)) {
-            end += more.size();
-            break;
-        }
-    }
-    if (end >= text.size() || kClosers.find(text[end]) == std::string_view::npos) return false;
-    return !(text[end] == ']' && end + 1 < text.size() && text[end + 1] == '(');
-}
-
-// Whether a list item's first line, after its marker, marks the item as a breaking change.
-bool marks_breaking(std::string_view text) {
-    if (text.find(kWarningSign) != std::string_view::npos) return true;
-    if (has_conventional_breaking_prefix(text)) return true;
-    for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
-        if (!equals_lower(text.substr(at, 8), "breaking")) continue;
-        if (is_capital_breaking_at(text, at) || is_breaking_label_at(text, at)) return true;
-    }
-    return false;
-}
-
-// A line that ends a list item above it even without a blank line between: another item, a
-// heading, a thematic break or underline, a block quote.
-bool interrupts_list_item(std::string_view line, const Indented& indented, bool item) {
-    return item || parse_atx_heading(line) || is_thematic_break(indented.rest) ||
-           is_setext_underline(line) || indented.rest.starts_with('>');
-}
-
-// The list items marked breaking, each with its continuation lines, in sections the
-// highlights do not keep. An item ends at the first line indented no further than its marker
-// that does not continue its paragraph, and at the next section at the latest; a fenced code
-// block or HTML comment that starts inside it is a part of it to its end.
-class BreakingBullets {
-  public:
-    BreakingBullets(std::string_view body, const std::vector<ReleaseSection>& sections)
-        : body_(body), sections_(sections) {}
-
-    std::vector<BodySpan> find() {
-        LineCursor lines(body_);
-        for (Line line; lines.next(line);) take(line.begin, line.text, line.next, line.number);
-        close();
-        return std::move(found_);
-    }
-
-  private:
-    struct Open {
-        std::size_t start = 0;
-        std::size_t line = 1;
-        std::size_t marker_column = 0;
-        std::size_t end = 0;  // after its last line that is not blank, line end included
-        bool after_blank = false;
-        bool owns_verbatim = false;
-    };
-
-    bool in_verbatim() const { return verbatim_.open(); }
-
-    void take(std::size_t at, std::string_view line, std::size_t next, std::size_t line_number) {
-        while (section_ + 1 < sections_.size() && sections_[section_ + 1].span.offset <= at) {
-            ++section_;
-            close();
-        }
-        const Indented indented = indentation(line);
-        const bool was_verbatim = in_verbatim();
-        if (verbatim_.advance(line)) {
-            if (open_ && (was_verbatim || indented.columns > open_->marker_column)) {
-                open_->end = next;
-                open_->after_blank = false;
-                open_->owns_verbatim = in_verbatim();
-            } else {
-                close();
-            }
-            return;
-        }
-        if (trim_blanks(line).empty()) {
-            if (open_) open_->after_blank = true;
-            return;
-        }
-        const std::optional<ListItem> item = list_item(line);
-        if (open_) {
-            if (indented.columns > open_->marker_column ||
-                (!open_->after_blank && !interrupts_list_item(line, indented, item.has_value()))) {
-                open_->end = next;
-                open_->after_blank = false;
-                return;
-            }
-            close();
-        }
-        const bool section_kept = !sections_.empty() && is_highlight_kind(sections_[section_].kind);
-        if (item && !section_kept && marks_breaking(item->text)) {
-            open_ = Open{at, line_number, indented.columns, next};
-        }
-    }
-
-    void close() {
-        if (!open_) return;
-        found_.push_back(span_of(body_, open_->start, open_->end, open_->line));
-        open_.reset();
-    }
-
-    std::string_view body_;
-    const std::vector<ReleaseSection>& sections_;
-    std::size_t section_ = 0;  // the section the current line is in
-    VerbatimBlocks verbatim_;
-    std::optional<Open> open_;
-    std::vector<BodySpan> found_;
-};
-
-}  // namespace
-
-ReleaseHighlights select_highlights(std::string_view body,
-                                    const std::vector<ReleaseSection>& sections) {
-    ReleaseHighlights highlights;
-    const std::vector<BodySpan> bullets = BreakingBullets(body, sections).find();
-    for (auto kind = SectionKind::breaking; is_highlight_kind(kind);
-         kind = static_cast<SectionKind>(static_cast<int>(kind) + 1)) {
-        for (const ReleaseSection& section : sections) {
-            if (section.kind == kind) highlights.parts.push_back({kind, false, section.span});
-        }
-        if (kind == SectionKind::breaking) {
-            for (const BodySpan& bullet : bullets) highlights.parts.push_back({kind, true, bullet});
-        }
-    }
-    highlights.whole = highlights.parts.empty();
-    return highlights;
-}
-
-ReleaseHighlights select_highlights(std::string_view body) {
-    return select_highlights(body, split_release_body(body));
-}
-
-namespace {
-
-// The body's own line end, for the ones the joined text adds.
-std::string_view line_end_of(std::string_view body) {
-    const std::size_t end = body.find_first_of("\r\n");
-    if (end == std::string_view::npos || body[end] == '\n') return "\n";
-    return end + 1 < body.size() && body[end + 1] == '\n' ? "\r\n" : "\r";
-}
-
-bool ends_line(std::string_view text) {
-    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
-}
-
-// Whether `text`, which ends with a line end, ends with a blank line.
-bool ends_with_blank_line(std::string_view text) {
-    if (text.ends_with("\r\n")) {
-        text.remove_suffix(2);
-    } else {
-        text.remove_suffix(1);
-    }
-    text = trim_trailing_blanks(text);
-    return text.empty() || ends_line(text);
-}
-
-}  // namespace
-
-std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights) {
-    if (highlights.whole) return std::string(body);
-    const std::string_view line_end = line_end_of(body);
-    std::string text;
-    bool after_section = false;
-    for (const KeptPart& part : highlights.parts) {
-        // Bullets follow each other as one list; a section, or a bullet after one, is set apart.
-        if (!text.empty() && (!part.bullet || after_section) && !ends_with_blank_line(text)) {
-            text += line_end;
-        }
-        text += part.span.text;
-        if (!ends_line(part.span.text)) text += line_end;
-        after_section = !part.bullet;
-    }
-    return text;
+BodySpan body_span(std::string_view body, std::size_t begin, std::size_t end, std::size_t line) {
+    return {begin, body.substr(begin, end - begin), line};
 }
 
 }  // namespace brox

@@ -2,7 +2,7 @@
 // highlights: the title forms people and changelog tools write, the lines that look like
 // titles and are not, and bodies of any bytes, large ones included.
 
-#include "brox/notes/release_notes.h"
+#include "brox/notes/release_highlights.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "brox/words/notes_text.h"
 
 namespace brox {
 namespace {
@@ -73,7 +75,7 @@ std::string describe(std::string_view body) {
 
 // One line per kept part: its kind, whether a bullet, and its first line's number.
 std::string describe_highlights(const ReleaseHighlights& highlights) {
-    std::string text = highlights.whole ? "whole\n" : "";
+    std::string text = highlights.none ? "none\n" : "";
     for (const KeptPart& part : highlights.parts) {
         text += std::string(section_kind_name(part.kind)) + (part.bullet ? " bullet " : " ") +
                 std::to_string(part.span.line) + "\n";
@@ -166,7 +168,14 @@ TEST(release_notes, title_kinds) {
         {"Security / bug fixes", K::security},
         {"Thanks, and fixes", K::fixed},
         // Words the table does not have, or more of them than a row.
-        {"Upgrading", K::unknown},
+        {"Upgrading", K::breaking},
+        {"Migration guide", K::breaking},
+        {"Important changes", K::highlights},
+        {"Headline changes", K::highlights},
+        {"Deleted", K::removed},
+        {"Remove", K::removed},
+        {"Add", K::added},
+        {"Implemented enhancements", K::added},
         {"Fixes to the parser", K::unknown},
         {"Breaking changes in the API", K::unknown},
         {"Non-breaking changes", K::unknown},
@@ -280,12 +289,14 @@ TEST(release_notes, splits_at_colon_titles_over_a_list) {
                        "Thanks to:\n"
                        "- Someone.\n"
                        "Fixes: a crash.\n"
+                       // A bullet whose text is a title, over a nested list, is one.
                        "- Fixes:\n"
                        "  - nested.\n"
                        "Fixes:"),
               "1 added \"Features\"\n"
               "3 fixed \"Bug fixes\"\n"
-              "6 security \"Security\"\n");
+              "6 security \"Security\"\n"
+              "13 fixed \"Fixes\"\n");
 }
 
 // Lines that look like titles but are text, a list item, code or a comment.
@@ -332,7 +343,7 @@ TEST(release_notes, deeper_titles_of_no_kind_stay_in_their_section) {
                        "### Changes\n"
                        "#### Breaking\n"
                        "- Gone.\n"
-                       "##### Migrating\n"
+                       "##### Steps\n"
                        "Do this.\n"
                        "### Acknowledgements\n"
                        "- Someone.\n"
@@ -342,9 +353,9 @@ TEST(release_notes, deeper_titles_of_no_kind_stay_in_their_section) {
               "7 breaking \"Breaking\"\n"
               "11 unknown \"Acknowledgements\"\n"
               "13 unknown \"Older releases\"\n");
-    EXPECT_EQ(describe("#### Upgrading\n"
+    EXPECT_EQ(describe("#### Contents\n"
                        "### Fixed\n"),
-              "1 unknown \"Upgrading\"\n"
+              "1 unknown \"Contents\"\n"
               "2 fixed \"Fixed\"\n");
     // Emphasis is deeper than strong emphasis, a "Title:" line deeper than both.
     EXPECT_EQ(describe("**Breaking changes**\n"
@@ -447,9 +458,10 @@ TEST(release_notes, highlights_keep_bullets_marked_breaking_wherever_they_stand)
         "### Breaking changes\n"
         "- The kept section itself.\n";
     const ReleaseHighlights highlights = select_highlights(body);
+    // The opening text, before the first title, is kept whole.
     EXPECT_EQ(describe_highlights(highlights),
+              "preamble 1\n"
               "breaking 23\n"
-              "breaking bullet 1\n"
               "breaking bullet 4\n"
               "breaking bullet 5\n"
               "breaking bullet 6\n"
@@ -460,10 +472,12 @@ TEST(release_notes, highlights_keep_bullets_marked_breaking_wherever_they_stand)
               "breaking bullet 11\n"
               "added 20\n");
     EXPECT_EQ(highlights_text(body, highlights),
+              "- BREAKING: the preamble's.\n"
+              "- An ordinary one.\n"
+              "\n"
               "### Breaking changes\n"
               "- The kept section itself.\n"
               "\n"
-              "- BREAKING: the preamble's.\n"
               "- feat!: a conventional one.\n"
               "- fix(parser)!: a scoped one.\n"
               "* **refactor!:** a bold one.\n"
@@ -495,9 +509,9 @@ TEST(release_notes, breaking_bullets_keep_their_continuation_lines) {
         "\n"
         "\n"
         "- Ordinary, ends the one above.\n"
-        "  - \xE2\x9A\xA0 A nested one, kept alone.\n"
+        "  - \xE2\x9A\xA0 A nested one, which keeps its bullet.\n"
         "      with its own line.\n"
-        "  - Its sibling, not kept.\n"
+        "  - Its sibling, kept with it.\n"
         "- feat!: ends at a heading\n"
         "#### Details\n"
         "- feat!: ends at a thematic break\n"
@@ -528,8 +542,10 @@ TEST(release_notes, breaking_bullets_keep_their_continuation_lines) {
         "\n"
         "- not an item, in the fence\n"
         "  ```\n",
-        "  - \xE2\x9A\xA0 A nested one, kept alone.\n"
-        "      with its own line.\n",
+        "- Ordinary, ends the one above.\n"
+        "  - \xE2\x9A\xA0 A nested one, which keeps its bullet.\n"
+        "      with its own line.\n"
+        "  - Its sibling, kept with it.\n",
         "- feat!: ends at a heading\n",
         "- feat!: ends at a thematic break\n",
         "- feat!: ends at a quote\n",
@@ -539,24 +555,79 @@ TEST(release_notes, breaking_bullets_keep_their_continuation_lines) {
         "  and keeps its own line\n",
     };
     EXPECT_EQ(texts, expected);
-    EXPECT_EQ(highlights.parts[1].span.line, 15u);
-    EXPECT_EQ(highlights.parts[1].span.offset, body.find("  - \xE2\x9A\xA0"));
+    EXPECT_EQ(highlights.parts[1].span.line, 14u);
+    EXPECT_EQ(highlights.parts[1].span.offset, body.find("- Ordinary"));
 }
 
-TEST(release_notes, a_release_without_kept_sections_is_whole) {
-    for (std::string_view body : {
-             "- One.\n- Two.\n",
-             "",
-             "### Fixed\n- One.\n### Changed\n- Two.\n### Thanks\n- Someone.\n",
-             "Intro.\n**Note**\nWords.\n",
+// A release with nothing to keep: what it holds, counted, for brox's line under its heading.
+TEST(release_notes, a_release_with_nothing_to_keep_counts_what_it_holds) {
+    struct Row {
+        std::string_view body;
+        std::size_t fixes, other_changes, text_lines;
+    };
+    for (const Row& row : {
+             Row{"- One.\n- Two.\n", 0, 2, 0},
+             Row{"", 0, 0, 0},
+             Row{"### Fixed\n- One.\n  - Nested.\n### Changed\n- Two.\n### Thanks\n- Someone.\n", 1,
+                 2, 0},
+             Row{"Words only.\nMore words.\n\n", 0, 0, 2},
+             Row{"### Added\n\n### Fixed\n- One.\n", 1, 0, 0},
          }) {
-        const ReleaseHighlights highlights = select_highlights(body);
-        EXPECT_TRUE(highlights.whole) << body;
-        EXPECT_TRUE(highlights.parts.empty()) << body;
-        EXPECT_EQ(highlights_text(body, highlights), body);
+        SCOPED_TRACE(row.body);
+        const ReleaseHighlights highlights = select_highlights(row.body);
+        EXPECT_TRUE(highlights.none);
+        EXPECT_TRUE(highlights.parts.empty());
+        EXPECT_EQ(highlights.left_out.fixes, row.fixes);
+        EXPECT_EQ(highlights.left_out.other_changes, row.other_changes);
+        EXPECT_EQ(highlights.left_out.text_lines, row.text_lines);
+        EXPECT_EQ(highlights_text(row.body, highlights), "");
     }
-    EXPECT_FALSE(select_highlights("### Fixed\n- BREAKING: one.\n").whole);
-    EXPECT_FALSE(select_highlights("**New**\n- One.\n").whole);
+    EXPECT_FALSE(select_highlights("### Fixed\n- BREAKING: one.\n").none);
+    EXPECT_FALSE(select_highlights("**New**\n- One.\n").none);
+}
+
+// What a person would pick: the opening text, no empty section, titles as projects write them
+// (a bullet too), and the lines that carry a mark wherever they stand, a nested one with its
+// bullet.
+TEST(release_notes, highlights_a_person_would_pick) {
+    struct Row {
+        const char* name;
+        std::string_view body;
+        std::string_view highlights;
+    };
+    for (const Row& row : {
+             Row{"an empty section is never printed",
+                 "### Added\n\n### Removed\n\n### Fixed\n- Fix data loss on a second save.\n", ""},
+             Row{"the opening text is kept",
+                 "\n**Version 4 needs Go 1.22. Read the upgrade notes first.**\n\n"
+                 "### Added\n- A flag.\n",
+                 "**Version 4 needs Go 1.22. Read the upgrade notes first.**\n\n"
+                 "### Added\n- A flag.\n"},
+             Row{"titles as projects write them",
+                 "### Important changes\n- A hole closed.\n\n### Fixed\n- A typo.\n\n"
+                 "### Migration\n- Rename the file.\n",
+                 "### Migration\n- Rename the file.\n\n### Important changes\n- A hole "
+                 "closed.\n\n"},
+             Row{"a section written as a bullet",
+                 "- New features\n  - A switch.\n- Bug fixes\n  - A crash.\n",
+                 "- New features\n  - A switch.\n"},
+             Row{"marks in a generic section",
+                 "### Changes\n- The tool now requires Python 3.10 or later.\n- Tidier output.\n"
+                 "- Remove the `--legacy` switch.\n- The `load` call is deprecated.\n"
+                 "- Fix CVE-2026-0001 in the parser.\n",
+                 "- The tool now requires Python 3.10 or later.\n"
+                 "- Remove the `--legacy` switch.\n- The `load` call is deprecated.\n"
+                 "- Fix CVE-2026-0001 in the parser.\n"},
+             Row{"a nested mark keeps its bullet",
+                 "### Changed\n- Output:\n  - BREAKING: one JSON object a line.\n- Other.\n",
+                 "- Output:\n  - BREAKING: one JSON object a line.\n"},
+             Row{"a paragraph outside a list",
+                 "### Changed\nThe cache file has been removed; delete it by hand.\n\n- Other.\n",
+                 "The cache file has been removed; delete it by hand.\n"},
+         }) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(highlights_text(row.body, select_highlights(row.body)), row.highlights);
+    }
 }
 
 TEST(release_notes, a_title_of_no_kind_is_left_out) {
@@ -577,6 +648,7 @@ TEST(release_notes, highlights_text_joins_parts_with_the_bodys_line_ends) {
         "- Three.";
     EXPECT_EQ(highlights_text(body, select_highlights(body)),
               "- BREAKING: one.\r\n"
+              "\r\n"
               "- BREAKING: two.\r\n"
               "\r\n"
               "### Added\r\n"
@@ -591,15 +663,21 @@ TEST(release_notes, highlights_text_joins_parts_with_the_bodys_line_ends) {
 // another, bullets only from sections that are not kept.
 void expect_highlights_hold(std::string_view body, const std::vector<ReleaseSection>& sections,
                             const ReleaseHighlights& highlights) {
-    ASSERT_EQ(highlights.whole, highlights.parts.empty());
+    ASSERT_EQ(highlights.none, highlights.parts.empty());
     const LineStarts lines(body);
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     SectionKind last = SectionKind::breaking;
-    for (const KeptPart& part : highlights.parts) {
+    for (std::size_t k = 0; k < highlights.parts.size(); ++k) {
+        const KeptPart& part = highlights.parts[k];
         const BodySpan& span = part.span;
-        ASSERT_TRUE(is_highlight_kind(part.kind));
-        ASSERT_GE(part.kind, last);
-        last = part.kind;
+        // The opening text leads, then the kinds in their order.
+        if (part.kind == SectionKind::preamble) {
+            ASSERT_EQ(k, 0u);
+        } else {
+            ASSERT_TRUE(is_highlight_kind(part.kind));
+            ASSERT_GE(part.kind, last);
+            last = part.kind;
+        }
         ASSERT_LE(span.offset + span.text.size(), body.size());
         ASSERT_EQ(span.text.data(), body.data() + span.offset);
         ASSERT_FALSE(span.text.empty());

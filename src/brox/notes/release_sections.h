@@ -1,10 +1,9 @@
 #pragma once
 
-// One release's notes taken apart: the sections its body is written in ("### Added",
-// "**Breaking changes**", "Fixes:" over a list), the kind each section's title names, and the
-// highlights, the parts a reader short of time wants first. The body is the text after the
-// release's heading up to the next release heading. Everything returned is a view into it:
-// nothing is reworded, summarised or made up.
+// One release's body taken apart: the sections it is written in ("### Added",
+// "**Breaking changes**", "Fixes:" over a list) and the kind each section's title names. The
+// body is the text after the release's heading up to the next release heading. Everything
+// returned is a view into it.
 
 #include <array>
 #include <cstddef>
@@ -64,19 +63,43 @@ inline constexpr auto kTitleWords = std::to_array<TitleWords>({
     {"backward incompatible changes", SectionKind::breaking},
     {"incompatible changes", SectionKind::breaking},
     {"major changes", SectionKind::breaking},  // changesets
+    {"migration", SectionKind::breaking},
+    {"migration guide", SectionKind::breaking},
+    {"migration notes", SectionKind::breaking},
+    {"migrating", SectionKind::breaking},
+    {"upgrading", SectionKind::breaking},
+    {"upgrade notes", SectionKind::breaking},
+    {"upgrade guide", SectionKind::breaking},
+    {"upgrading notes", SectionKind::breaking},
+    {"notes for upgrading", SectionKind::breaking},
     {"security", SectionKind::security},
     {"security fix", SectionKind::security},
     {"security fixes", SectionKind::security},
     {"security updates", SectionKind::security},
+    {"security advisories", SectionKind::security},
+    {"vulnerabilities", SectionKind::security},
     {"removed", SectionKind::removed},
     {"removal", SectionKind::removed},
     {"removals", SectionKind::removed},
+    {"remove", SectionKind::removed},
+    {"removes", SectionKind::removed},
+    {"deleted", SectionKind::removed},
+    {"delete", SectionKind::removed},
+    {"removed features", SectionKind::removed},
     {"deprecated", SectionKind::deprecated},
     {"deprecation", SectionKind::deprecated},
     {"deprecations", SectionKind::deprecated},
+    {"deprecate", SectionKind::deprecated},
+    {"deprecated features", SectionKind::deprecated},
     {"highlights", SectionKind::highlights},
     {"release highlights", SectionKind::highlights},
     {"notable changes", SectionKind::highlights},
+    {"important changes", SectionKind::highlights},
+    {"important", SectionKind::highlights},
+    {"important notes", SectionKind::highlights},
+    {"headline changes", SectionKind::highlights},
+    {"notable", SectionKind::highlights},
+    {"major features", SectionKind::highlights},
     {"added", SectionKind::added},
     {"additions", SectionKind::added},
     {"new", SectionKind::added},
@@ -89,6 +112,10 @@ inline constexpr auto kTitleWords = std::to_array<TitleWords>({
     {"enhancements", SectionKind::added},
     {"improvements", SectionKind::added},
     {"minor changes", SectionKind::added},  // changesets
+    {"add", SectionKind::added},
+    {"adds", SectionKind::added},
+    {"implemented enhancements", SectionKind::added},
+    {"feature additions", SectionKind::added},
     {"changed", SectionKind::changed},
     {"changes", SectionKind::changed},
     {"whats changed", SectionKind::changed},
@@ -161,44 +188,18 @@ struct ReleaseSection {
 //     unless it ends with a full stop, which makes it a sentence;
 //   - a line "Title:" whose title names a kind in kTitleWords and which a list item follows,
 //     blank lines between allowed ("Fixes:" and then "- ...").
+//   - a bullet at the margin whose whole text names a kind in kTitleWords, in emphasis or
+//     with a colon or neither, under which a nested list follows ("- New features" over
+//     "  - ...").
 // None of them is indented (a heading up to three spaces, as Markdown allows), and none is
 // in a fenced code block or an HTML comment. The text before the first title is the preamble.
 // A title of no known kind deeper than the section it stands in starts no section of its
 // own: "#### CLI" under "### Added", or "**Note**" under a heading, is a part of that
-// section. Emphasis lines count as deeper than any heading, "Title:" lines as deeper still.
+// section. Emphasis lines count as deeper than any heading, "Title:" lines as deeper still,
+// and bullets deepest.
 std::vector<ReleaseSection> split_release_body(std::string_view body);
 
-struct KeptPart {
-    SectionKind kind = SectionKind::breaking;  // a bullet's is `breaking`
-    // A bullet marked breaking, kept on its own from a section the highlights do not keep.
-    bool bullet = false;
-    BodySpan span;
-};
-
-struct ReleaseHighlights {
-    // In the order they are to be printed: the sections of each kind the highlights keep,
-    // kind by kind in SectionKind's order and in the body's order within a kind, and the
-    // bullets marked breaking, in the body's order, after the breaking sections.
-    std::vector<KeptPart> parts;
-    // Nothing to keep: the release is to be shown in full, and said to be.
-    bool whole = false;
-};
-
-// The highlights of a release whose body was split into `sections`. Besides the sections of
-// the kinds kept, every list item marked breaking on its first line that is not in one of
-// those sections is kept whole: its continuation lines and nested lists, without the blank
-// lines after it. The marks: the word "BREAKING" in capitals (not "NON-BREAKING", nor a part
-// of an identifier), "⚠", a conventional "feat!:" or "fix(scope)!:", and "breaking" (any case,
-// " change" or " changes" may follow) as a label: "**Breaking**", "[breaking change]",
-// "Breaking:" at the start. A link's text is no label.
-ReleaseHighlights select_highlights(std::string_view body,
-                                    const std::vector<ReleaseSection>& sections);
-ReleaseHighlights select_highlights(std::string_view body);
-
-// The parts one after another, each ending with a line end (the body's kind of line end where
-// one is added). Bullets follow each other as one list; a section, and a bullet after a
-// section, is set apart by a blank line unless one is there already. The body itself when the
-// release is whole.
-std::string highlights_text(std::string_view body, const ReleaseHighlights& highlights);
+// The part of `body` from `begin` to `end`, whose first line is `line`.
+BodySpan body_span(std::string_view body, std::size_t begin, std::size_t end, std::size_t line);
 
 }  // namespace brox
