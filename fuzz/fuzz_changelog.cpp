@@ -142,10 +142,10 @@ std::uint64_t plain_step_count(const std::vector<brox::Release>& releases,
            1;
 }
 
-// version-notes prints the releases the notice counts, and no others: the counted releases in
-// file order, each version once, so that where every counted release names one version and the
-// installed version has one (and is newer than the old one, as version-notes requires), there
-// are as many as the notice's steps. Each section lies in its
+// version-notes prints the releases the notice counts and the pre-releases the count passes
+// over, in file order: the counted ones each version once, so that where every counted release
+// names one version and the installed version has one (and is newer than the old one, as
+// version-notes requires), there are as many as the notice's steps. Each section lies in its
 // release's span, from its heading on; its parts are views into it.
 void check_notes(std::string_view text, const std::vector<brox::Release>& releases,
                  const brox::ReleaseRange& range, const brox::ChangelogSummary& summary,
@@ -153,11 +153,25 @@ void check_notes(std::string_view text, const std::vector<brox::Release>& releas
     const brox::ChangelogNotes notes = brox::notes_between(text, old_version, new_version, true);
     FUZZ_CHECK(notes.has_releases == !releases.empty());
     FUZZ_CHECK(notes.step_count == summary.step_count);
-    FUZZ_CHECK(notes.releases.size() + notes.repeated.size() == range.counted.size());
+    const auto counted_notes = static_cast<std::size_t>(
+        std::count_if(notes.releases.begin(), notes.releases.end(),
+                      [](const brox::NotedRelease& noted) { return noted.counted; }));
+    // Each counted release is printed, or named as a repeat (as a passed-over one may be too).
+    FUZZ_CHECK(counted_notes <= range.counted.size() &&
+               counted_notes + notes.repeated.size() >= range.counted.size());
     bool one_version_each = true;
     std::size_t counted = 0;
     const char* previous_end = text.data();
     for (const brox::NotedRelease& noted : notes.releases) {
+        FUZZ_CHECK(noted.section.data() >= previous_end && within(text, noted.section));
+        previous_end = noted.section.data() + noted.section.size();
+        FUZZ_CHECK(noted.section.starts_with(noted.heading));
+        FUZZ_CHECK(noted.section.ends_with(noted.body) && within(noted.section, noted.body));
+        FUZZ_CHECK(noted.highlights.has_value());
+        for (const brox::KeptPart& part : noted.highlights->parts) {
+            FUZZ_CHECK(within(noted.body, part.span.text));
+        }
+        if (!noted.counted) continue;
         // The next counted release whose heading this is: in file order, none skipped but
         // repeats.
         while (counted < range.counted.size() &&
@@ -168,23 +182,16 @@ void check_notes(std::string_view text, const std::vector<brox::Release>& releas
         const brox::Release& release = releases[range.counted[counted++]];
         one_version_each = one_version_each && release.versions.size() == 1;
         FUZZ_CHECK(noted.section.data() == text.data() + release.begin);
-        FUZZ_CHECK(noted.section.data() >= previous_end);
-        previous_end = noted.section.data() + noted.section.size();
-        FUZZ_CHECK(noted.section.starts_with(noted.heading));
         FUZZ_CHECK(release.begin + noted.section.size() <= release.end);
         FUZZ_CHECK(noted.section.ends_with(noted.body) && within(noted.section, noted.body));
         FUZZ_CHECK(noted.line == release.line && noted.line <= noted.end_line &&
                    noted.end_line < release.end_line);
-        FUZZ_CHECK(noted.highlights.has_value());
-        for (const brox::KeptPart& part : noted.highlights->parts) {
-            FUZZ_CHECK(within(noted.body, part.span.text));
-        }
     }
     for (std::size_t i = counted; i < range.counted.size(); ++i) {
         one_version_each = one_version_each && releases[range.counted[i]].versions.size() == 1;
     }
     if (one_version_each && range.new_release && old_version < new_version) {
-        FUZZ_CHECK(notes.releases.size() == summary.step_count);
+        FUZZ_CHECK(counted_notes == summary.step_count);
     }
     if (notes.releases.empty()) return;
     // What is printed: no control character but line breaks and tabs, and JSON of valid UTF-8.
@@ -288,10 +295,29 @@ void check_changelog(std::string_view text) {
     FUZZ_CHECK(counted.range.old_release == range.old_release &&
                counted.range.new_release == range.new_release);
     FUZZ_CHECK(counted.has_releases == !releases.empty());
-    FUZZ_CHECK(counted.releases.size() == range.counted.size());
-    for (std::size_t k = 0; k < counted.releases.size() && k < range.counted.size(); ++k) {
-        FUZZ_CHECK(same_release(counted.releases[k], releases[range.counted[k]]));
+    // Besides those counted, the releases kept hold the pre-releases the count passes over, in
+    // file order: each a release of the list whose versions lie in the range.
+    FUZZ_CHECK(counted.counts.size() == counted.releases.size());
+    std::size_t next_counted = 0;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < counted.releases.size(); ++k) {
+        const brox::Release& kept = counted.releases[k];
+        if (counted.counts[k]) {
+            FUZZ_CHECK(next_counted < range.counted.size());
+            FUZZ_CHECK(same_release(kept, releases[range.counted[next_counted]]));
+            from = range.counted[next_counted++] + 1;
+            continue;
+        }
+        FUZZ_CHECK(std::any_of(
+            kept.versions.begin(), kept.versions.end(), [&](const brox::ReleaseVersion& v) {
+                return brox::is_prerelease(v) && brox::compare_versions(v, old_version) > 0 &&
+                       brox::compare_versions(v, new_version) <= 0;
+            }));
+        while (from < releases.size() && !same_release(kept, releases[from])) ++from;
+        FUZZ_CHECK(from < releases.size());
+        ++from;
     }
+    FUZZ_CHECK(next_counted == range.counted.size());
 
     brox::ChangelogSummary summary = brox::summarize_changelog(text, old_version, new_version);
     // At least one step, never more than the versions the text has room for ("# 0.0" and its
@@ -546,8 +572,11 @@ std::string generated_line(Recipe& recipe) {
             break;
         }
     }
-    // md4c takes a tab that ends a line for text after a definition, where CommonMark has a blank.
-    while (!line.empty() && line.back() == '\t') line.pop_back();
+    // md4c takes a tab among the blanks that end a line for text after a definition, where
+    // CommonMark has a blank: such blanks are left out.
+    const std::size_t last = line.find_last_not_of(" \t");
+    const std::size_t blanks = last == std::string::npos ? 0 : last + 1;
+    if (line.find('\t', blanks) != std::string::npos) line.erase(blanks);
     return line;
 }
 

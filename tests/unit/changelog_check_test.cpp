@@ -58,6 +58,8 @@ TEST(changelog_check, each_release_and_each_line_not_read) {
         {"## 1.3.0\n## 1.2.0\n", "1 1.3.0 -@0 release\n2 1.2.0 -@0 release\n"},
         {"## [1.3.0] - 05/06/2026\n", "1 1.3.0 -@1 release\n", "1 unread_date\n"},
         {"## 1.3.0\n\nReleased: July 2026\n", "1 1.3.0 -@3 release\n", "3 unread_date\n"},
+        // A setext heading's title of two lines, the date on its second.
+        {"# Changelog\n\n1.3.0\n05/06/2026\n---\n", "3 1.3.0 -@4 release\n", "4 unread_date\n"},
         {"## 1.3.0\n## 1.2.0\n## 1.2.0\n",
          "1 1.3.0 -@0 release\n2 1.2.0 -@0 release\n3 1.2.0 -@0 release\n", "3 listed_twice\n"},
         {"## 1.3.0\n## 1.2.0\n## 1.2.5\n",

@@ -425,10 +425,17 @@ ReleaseDate release_date(std::string_view text, const Release& release) {
     }
     const std::string_view heading = release.heading;
     out.unread_under = !out.unread.empty() && out.unread.data() >= heading.data() + heading.size();
-    if (under.date || out.unread_under) {
-        out.line =
-            release.line + count_line_ends(text, release.begin,
-                                           static_cast<std::size_t>(line.data() - text.data()));
+    // The line of the date read under the heading, or of the unread one wherever it stands (a
+    // setext heading's title may run over several lines).
+    const char* at = nullptr;
+    if (under.date) {
+        at = line.data();
+    } else if (out.line == 0 && !out.unread.empty()) {
+        at = out.unread.data();
+    }
+    if (at != nullptr) {
+        out.line = release.line +
+                   count_line_ends(text, release.begin, static_cast<std::size_t>(at - text.data()));
     }
     return out;
 }
