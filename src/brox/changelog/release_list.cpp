@@ -392,7 +392,8 @@ void hand_out_taken(std::string_view text, const std::vector<Candidate>& candida
             for (Line line; lines.next(line);) {
                 if (std::optional<ReleaseVersion> patch = patch_item(line.text, group)) {
                     Release& item = out.next(line.begin, line.number);
-                    item.versions.assign(1, std::move(*patch));
+                    item.versions.clear();
+                    item.versions.push_back(std::move(*patch));
                     item.heading = line.text;
                     any = true;
                 }
