@@ -137,7 +137,7 @@ int version_notes_main(const Arguments& arguments, const StderrLines& lines) {
     // The JSON carries them as "unread". Beside the text, everything brox could not read is
     // said where a person sees it: a date it does not read is no date the notice gives.
     if (!json) {
-        for (const std::string& what : notes_unread(request, notes, UnreadDates::included)) {
+        for (const std::string& what : notes_unread(request, notes)) {
             lines.say(what);
         }
     }

@@ -126,8 +126,7 @@ std::string highlights_text(std::string_view body, const ReleaseHighlights& high
     return text;
 }
 
-std::vector<UnreadNote> unread_notes(const NotesRequest& request, const ChangelogNotes& notes,
-                                     UnreadDates dates) {
+std::vector<UnreadNote> unread_notes(const NotesRequest& request, const ChangelogNotes& notes) {
     std::vector<UnreadNote> out;
     const std::string file = shown_changelog(request.changelog);
     if (!notes.from_listed) {
@@ -147,7 +146,7 @@ std::vector<UnreadNote> unread_notes(const NotesRequest& request, const Changelo
                                    file, request.to.text())});
     }
     for (const NotedRelease& release : notes.releases) {
-        if (dates == UnreadDates::left_out || release.unread_date.empty()) continue;
+        if (release.unread_date.empty()) continue;
         const std::string versions = fmt::format("{}", fmt::join(release.versions, ", "));
         out.push_back(
             {"unread_date", versions, release.line + (release.unread_date_under ? 1 : 0),
@@ -169,10 +168,9 @@ std::vector<UnreadNote> unread_notes(const NotesRequest& request, const Changelo
     return out;
 }
 
-std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
-                                      UnreadDates dates) {
+std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes) {
     std::vector<std::string> out;
-    for (UnreadNote& note : unread_notes(request, notes, dates)) {
+    for (UnreadNote& note : unread_notes(request, notes)) {
         out.push_back(std::move(note.sentence));
     }
     return out;
@@ -258,7 +256,7 @@ std::string render_notes_json(const NotesRequest& request, const ChangelogNotes&
         releases.push_back(std::move(item));
     }
     json unread = json::array();
-    for (const UnreadNote& note : unread_notes(request, notes, UnreadDates::included)) {
+    for (const UnreadNote& note : unread_notes(request, notes)) {
         unread.push_back({{"kind", note.kind},
                           {"version", note.version},
                           {"line", note.line == 0 ? json(nullptr) : json(note.line)},

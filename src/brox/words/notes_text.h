@@ -47,9 +47,7 @@ std::string highlights_text(std::string_view body, const ReleaseHighlights& high
 std::string render_notes_text(const NotesRequest& request, const ChangelogNotes& notes);
 
 // What the notes could not read, one sentence each: the versions they run between that the
-// changelog lists no release of, releases listed again, and (unless left out: the text prints
-// each heading as written) dates in forms brox does not read.
-enum class UnreadDates { included, left_out };
+// changelog lists no release of, releases listed again, and dates in forms brox does not read.
 // One thing the notes could not read, for a script: its kind ("unlisted_from", "unlisted_to",
 // "unread_date", "repeated"), the version(s) it is about, its line in the changelog (0 for
 // none), the text quoted from it (empty for none), and the sentence.
@@ -60,10 +58,8 @@ struct UnreadNote {
     std::string text;
     std::string sentence;
 };
-std::vector<UnreadNote> unread_notes(const NotesRequest& request, const ChangelogNotes& notes,
-                                     UnreadDates dates);
-std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes,
-                                      UnreadDates dates);
+std::vector<UnreadNote> unread_notes(const NotesRequest& request, const ChangelogNotes& notes);
+std::vector<std::string> notes_unread(const NotesRequest& request, const ChangelogNotes& notes);
 
 // One compact JSON object, ending in a line break.
 std::string render_notes_json(const NotesRequest& request, const ChangelogNotes& notes);
